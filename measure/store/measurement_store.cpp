@@ -1,0 +1,3 @@
+#include "measure/store/measurement_store.h"
+
+MeasurementStoreData MeasurementStore{};

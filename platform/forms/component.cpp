@@ -1,0 +1,34 @@
+#include "platform/forms/component.h"
+
+#include <algorithm>
+
+#include "platform/forms/application.h"
+
+TComponent::TComponent(TComponent* AOwner) : owner_(AOwner) {
+  if (owner_) owner_->InsertComponent(this);
+}
+
+TComponent::~TComponent() {
+  if (Application) Application->Backend().ComponentDestroying(this);
+  // Owned components go last first, as the owner's list is unwound.
+  while (!components_.empty()) delete components_.back();
+  if (owner_) owner_->RemoveComponent(this);
+}
+
+void TComponent::SetName(const std::string& name) {
+  if (name == name_) return;
+  name_ = name;
+  Changed();
+}
+
+void TComponent::Changed() {
+  ++change_count_;
+  if (Application) Application->Backend().ComponentChanged(this);
+}
+
+void TComponent::InsertComponent(TComponent* child) { components_.push_back(child); }
+
+void TComponent::RemoveComponent(TComponent* child) {
+  auto it = std::find(components_.begin(), components_.end(), child);
+  if (it != components_.end()) components_.erase(it);
+}

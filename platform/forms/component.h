@@ -1,0 +1,57 @@
+// The component model the window is made of: objects, owned components, events.
+#pragma once
+
+#include <cstdint>
+#include <functional>
+#include <string>
+#include <vector>
+
+class TObject {
+ public:
+  virtual ~TObject() = default;
+};
+
+// An event handler bound to a receiver: called with the object that raised the event.
+using TNotifyEvent = std::function<void(TObject* Sender)>;
+
+// Calls a handler from a copy, so a handler that destroys its sender (and with it the stored
+// handler) never runs on a destroyed function object.
+inline void FireEvent(const TNotifyEvent& event, TObject* sender) {
+  if (!event) return;
+  TNotifyEvent copy = event;
+  copy(sender);
+}
+
+// A component lives in its owner's list in creation order and is destroyed with its owner.
+class TComponent : public TObject {
+ public:
+  explicit TComponent(TComponent* AOwner);
+  ~TComponent() override;
+  TComponent(const TComponent&) = delete;
+  TComponent& operator=(const TComponent&) = delete;
+
+  const std::string& Name() const { return name_; }
+  void SetName(const std::string& name);
+  TComponent* Owner() const { return owner_; }
+  int ComponentCount() const { return static_cast<int>(components_.size()); }
+  TComponent* Components(int index) const { return components_.at(static_cast<size_t>(index)); }
+  int64_t Tag() const { return tag_; }
+  void SetTag(int64_t tag) { tag_ = tag; }
+
+  // Monotonic count of visible changes; the window view compares it with what it last drew.
+  uint64_t ChangeCount() const { return change_count_; }
+
+ protected:
+  // Something the view shows has changed: tell the view.
+  void Changed();
+
+ private:
+  void InsertComponent(TComponent* child);
+  void RemoveComponent(TComponent* child);
+
+  std::string name_;
+  TComponent* owner_ = nullptr;
+  std::vector<TComponent*> components_;
+  int64_t tag_ = 0;
+  uint64_t change_count_ = 0;
+};

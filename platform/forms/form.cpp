@@ -1,0 +1,71 @@
+#include "platform/forms/form.h"
+
+#include "platform/forms/application.h"
+
+TForm::TForm(TComponent* AOwner) : TWinControl(AOwner) {}
+
+TForm::~TForm() = default;
+
+void TForm::DoCreate() {
+  try {
+    FireEvent(OnCreate, this);
+  } catch (const std::exception& e) {
+    if (Application) Application->ShowException(e);
+  } catch (...) {
+    if (Application) Application->ShowException(std::string());
+  }
+}
+
+bool TForm::CloseQuery() {
+  bool can_close = true;
+  if (OnCloseQuery) {
+    auto handler = OnCloseQuery;
+    handler(this, can_close);
+  }
+  return can_close;
+}
+
+void TForm::Close() {
+  try {
+    if (!CloseQuery()) return;
+    TCloseAction action = TCloseAction::caHide;
+    if (OnClose) {
+      auto handler = OnClose;
+      handler(this, action);
+    }
+    if (action == TCloseAction::caNone) return;
+    if (Application && Application->MainForm() == this) {
+      Application->Terminate();
+    }
+    showing_ = false;
+    Changed();
+  } catch (const std::exception& e) {
+    // A failed close leaves the window open; the operator may close it again.
+    if (Application) Application->ShowException(e);
+  } catch (...) {
+    if (Application) Application->ShowException(std::string());
+  }
+}
+
+void TForm::Show() {
+  if (showing_) return;
+  showing_ = true;
+  Changed();
+}
+
+void TForm::SetActiveControl(TWinControl* c) {
+  if (c == active_control_) return;
+  active_control_ = c;
+  Changed();
+}
+
+void TForm::RegisterMethod(const std::string& name, TNotifyEvent method) { methods_[name] = std::move(method); }
+
+TNotifyEvent TForm::MethodAddress(const std::string& name) const {
+  auto it = methods_.find(name);
+  return it == methods_.end() ? TNotifyEvent() : it->second;
+}
+
+void TForm::ControlGone(TControl* c) {
+  if (active_control_ == c) active_control_ = nullptr;
+}

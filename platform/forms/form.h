@@ -1,0 +1,64 @@
+// A window: its close query and close events, and its published methods.
+#pragma once
+
+#include <functional>
+#include <map>
+#include <string>
+
+#include "platform/forms/control.h"
+
+enum class TCloseAction { caNone, caHide, caFree, caMinimize };
+enum class TFormBorderStyle { bsSizeable, bsSingle, bsDialog };
+enum class TPosition { poDesigned, poScreenCenter, poDesktopCenter };
+
+class TForm : public TWinControl {
+ public:
+  explicit TForm(TComponent* AOwner);
+  ~TForm() override;
+
+  // Width and Height are the outer size; the client area is what the frame leaves.
+  static constexpr int kFrameWidth = 8;
+  static constexpr int kFrameHeight = 31;
+  int ClientWidth() const { return Width() - kFrameWidth; }
+  int ClientHeight() const { return Height() - kFrameHeight; }
+  void SetClientSize(int w, int h) { SetBounds(Left(), Top(), w + kFrameWidth, h + kFrameHeight); }
+
+  TFormBorderStyle BorderStyle() const { return border_style_; }
+  void SetBorderStyle(TFormBorderStyle s) { border_style_ = s; }
+  bool BorderIconMaximize() const { return maximize_icon_; }
+  void SetBorderIconMaximize(bool v) { maximize_icon_ = v; }
+  TPosition Position() const { return position_; }
+  void SetPosition(TPosition p) { position_ = p; }
+
+  TNotifyEvent OnCreate;
+  std::function<void(TObject* Sender, bool& CanClose)> OnCloseQuery;
+  std::function<void(TObject* Sender, TCloseAction& Action)> OnClose;
+
+  // Runs OnCreate; an exception escaping it goes to the application's exception display.
+  void DoCreate();
+  // The close query, then the close; closing the main form ends the application.
+  // An exception from either handler is shown and abandons the close.
+  void Close();
+  bool CloseQuery();
+  bool Showing() const { return showing_; }
+  void Show();
+
+  // The control that has the keyboard focus, or none.
+  TWinControl* ActiveControl() const { return active_control_; }
+  void SetActiveControl(TWinControl* c);
+
+  // Published methods, looked up by name to bind events at run time.
+  void RegisterMethod(const std::string& name, TNotifyEvent method);
+  TNotifyEvent MethodAddress(const std::string& name) const;
+
+ private:
+  friend class TControl;
+  void ControlGone(TControl* c);
+
+  TFormBorderStyle border_style_ = TFormBorderStyle::bsSizeable;
+  bool maximize_icon_ = true;
+  TPosition position_ = TPosition::poDesigned;
+  bool showing_ = false;
+  TWinControl* active_control_ = nullptr;
+  std::map<std::string, TNotifyEvent> methods_;
+};

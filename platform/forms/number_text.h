@@ -1,0 +1,27 @@
+// Number texts with the one regional decimal separator.
+#pragma once
+
+#include <cstdint>
+#include <string>
+
+// The decimal separator that formatting and reading share.
+char DecimalSeparator();
+void SetDecimalSeparator(char c);
+// Takes the separator from the user's locale (LC_NUMERIC); '.' when the locale gives none.
+void InitDecimalSeparatorFromLocale();
+
+enum class TFloatFormat { ffGeneral, ffFixed };
+
+// General format: 15 significant digits, trailing zeros dropped, positional from 1E-4 up to
+// 15 integer digits, else d.dddE-n / d.dddEn.
+std::string FloatToStr(long double value);
+// Fixed format: `digits` decimals after rounding to `precision` significant digits.
+std::string FloatToStrF(long double value, TFloatFormat format, int precision, int digits);
+std::string IntToStr(int64_t value);
+// Decimal, or hexadecimal after "$", "0x" or "0X"; raises EConvertError naming the text.
+int StrToInt(const std::string& text);
+// As StrToInt, or the default when the text is not a whole number.
+int StrToIntDef(const std::string& text, int def);
+// Reads a plain decimal text with the regional separator in extended precision.
+// False when the text is not a number.
+bool TextToFloat(const std::string& text, long double& value);
