@@ -1,0 +1,17 @@
+#!/usr/bin/env bash
+# Installs what building, running and testing need on Debian 12 (as root); skips what is there.
+set -euo pipefail
+packages=(cmake g++ make pkg-config qt6-base-dev qt6-qpa-plugins libasound2-dev libxrandr-dev libx11-dev
+          libgtest-dev libgmock-dev libbenchmark-dev fonts-dejavu-core)
+missing=()
+for p in "${packages[@]}"; do
+  dpkg-query -W -f='${Status}' "$p" 2>/dev/null | grep -q "install ok installed" || missing+=("$p")
+done
+if [ ${#missing[@]} -gt 0 ]; then
+  if [ "$(id -u)" -ne 0 ]; then
+    echo "missing packages: ${missing[*]} (run as root to install them)" >&2
+    exit 1
+  fi
+  apt-get update -qq
+  DEBIAN_FRONTEND=noninteractive apt-get install -y -qq --no-install-recommends "${missing[@]}"
+fi
