@@ -1,0 +1,18 @@
+#include "platform/driver/backend.h"
+
+#include "platform/driver/simulated_board.h"
+
+namespace {
+std::unique_ptr<DriverBackend>& Installed() {
+  static std::unique_ptr<DriverBackend> backend;
+  return backend;
+}
+}  // namespace
+
+void SetDriverBackend(std::unique_ptr<DriverBackend> backend) { Installed() = std::move(backend); }
+
+DriverBackend& CurrentDriverBackend() {
+  std::unique_ptr<DriverBackend>& backend = Installed();
+  if (!backend) backend = SimulatedBoardFromEnvironment();
+  return *backend;
+}
