@@ -1,0 +1,77 @@
+#include "app/settings_file.h"
+
+#include "measure/store/measurement_store.h"
+#include "platform/os/version_info.h"
+
+namespace {
+
+const char* const SECTION_CHECK_BOX = "Settings_CheckBox";
+const char* const SECTION_EDIT = "Settings_Edit";
+const char* const SECTION_COMBO_BOX = "Settings_ComboBox";
+
+// Filled by board discovery at every start, so a stored choice would only name a stale board.
+const char* const BOARD_NUMBER_COMBO = "ComboBox_Settings_Board_Number";
+// In offset-zero mode these edits show 0; the operator's values already in the file stay.
+const char* const ACCOUNT_EDIT_PREFIX = "Edit_Accounts_Channel";
+
+std::string SettingsFolder;
+
+void vLoad_Check_Box(TCheckBox* box, TIniFile& ini) {
+  const bool checked = ini.ReadBool(SECTION_CHECK_BOX, box->Name(), box->Checked());
+  // A grayed box reads as not checked; a missing value must leave it grayed.
+  if (checked != box->Checked()) box->SetChecked(checked);
+}
+
+void vLoad_Combo_Box(TComboBox* combo, TIniFile& ini) {
+  if (combo->Name() == BOARD_NUMBER_COMBO) return;
+  const std::string stored = ini.ReadString(SECTION_COMBO_BOX, combo->Name(), IntToStr(combo->ItemIndex()));
+  // A stored value that is not a whole number counts as missing, as for check boxes: a damaged
+  // file must not stop the start-up before the boards are found.
+  combo->SetItemIndex(StrToIntDef(stored, combo->ItemIndex()));
+}
+
+}  // namespace
+
+std::string sSettings_Path() {
+  std::string folder = SettingsFolder;
+  if (folder.empty()) {
+    const std::string executable = ExecutablePath();
+    const size_t slash = executable.rfind('/');
+    folder = slash == std::string::npos ? "." : executable.substr(0, slash);
+  }
+  return folder + "/Settings.ini";
+}
+
+void vSettings_Set_Folder(const std::string& folder) {
+  SettingsFolder = folder;
+}
+
+void vSettings_Load(TForm* form, TIniFile& ini) {
+  if (form == nullptr) return;
+  for (int i = 0; i < form->ComponentCount(); ++i) {
+    TComponent* component = form->Components(i);
+    if (auto* box = dynamic_cast<TCheckBox*>(component)) {
+      vLoad_Check_Box(box, ini);
+    } else if (auto* edit = dynamic_cast<TEdit*>(component)) {
+      edit->SetText(ini.ReadString(SECTION_EDIT, edit->Name(), edit->Text()));
+    } else if (auto* combo = dynamic_cast<TComboBox*>(component)) {
+      vLoad_Combo_Box(combo, ini);
+    }
+  }
+}
+
+void vSettings_Save(TForm* form, TIniFile& ini) {
+  if (form == nullptr) return;
+  for (int i = 0; i < form->ComponentCount(); ++i) {
+    TComponent* component = form->Components(i);
+    if (auto* box = dynamic_cast<TCheckBox*>(component)) {
+      ini.WriteBool(SECTION_CHECK_BOX, box->Name(), box->Checked());
+    } else if (auto* edit = dynamic_cast<TEdit*>(component)) {
+      if (MeasurementStore.OffsetZeroMode && edit->Name().find(ACCOUNT_EDIT_PREFIX) != std::string::npos)
+        continue;
+      ini.WriteString(SECTION_EDIT, edit->Name(), edit->Text());
+    } else if (auto* combo = dynamic_cast<TComboBox*>(component)) {
+      ini.WriteInteger(SECTION_COMBO_BOX, combo->Name(), combo->ItemIndex());
+    }
+  }
+}
