@@ -1,0 +1,85 @@
+#include "measure/read_cycle.h"
+
+#include <cmath>
+#include <cstdlib>
+#include <limits>
+
+#include "board/channel_scan.h"
+#include "measure/evaluation.h"
+#include "measure/store/measurement_store.h"
+#include "platform/forms/forms.h"
+#include "platform/os/performance_counter.h"
+#include "util/form_main.h"
+
+int64_t llCounts_To_Microseconds(int64_t counts, int64_t frequency) {
+  if (frequency <= 0) return 0;
+  // Whole seconds and the rest apart: the product of the rest stays far inside 128 bits.
+  const int64_t seconds = counts / frequency;
+  const int64_t rest = counts % frequency;
+  const __int128 micros =
+      static_cast<__int128>(seconds) * 1000000 + static_cast<__int128>(rest) * 1000000 / frequency;
+  if (micros > std::numeric_limits<int64_t>::max()) return std::numeric_limits<int64_t>::max();
+  if (micros < std::numeric_limits<int64_t>::min()) return std::numeric_limits<int64_t>::min();
+  return static_cast<int64_t>(micros);
+}
+
+int64_t llTime_Now_Microseconds() {
+  int64_t frequency = 0;
+  int64_t counter = 0;
+  QueryPerformanceFrequency(&frequency);
+  QueryPerformanceCounter(&counter);
+  return llCounts_To_Microseconds(counter, frequency);
+}
+
+void vTime_Wait_Microseconds(int64_t microseconds) {
+  int64_t frequency = 0;
+  int64_t start = 0;
+  QueryPerformanceFrequency(&frequency);
+  QueryPerformanceCounter(&start);
+  if (frequency <= 0) return;
+  for (;;) {
+    int64_t now = 0;
+    QueryPerformanceCounter(&now);
+    if (llCounts_To_Microseconds(now - start, frequency) >= microseconds) return;
+  }
+}
+
+void vData_To_Series() {
+  MeasurementStoreData& store = MeasurementStore;
+  vBoard_Read_Channels(store.LastVoltages, store.LastCodes);
+  const int32_t k = store.ReadIndex;
+  if (k < 0 || k >= CYCLE_CAPACITY) return;
+  for (int ch = 0; ch < CHANNEL_COUNT; ++ch) {
+    store.InputSeries[ch][k] = store.LastVoltages[ch];
+    store.CodeSeries[ch][k] = static_cast<float>(store.LastCodes[ch]);
+    store.OffsetSeries[ch][k] = static_cast<float>(std::fabs(static_cast<double>(store.LastVoltages[ch]) -
+                                                             static_cast<double>(store.AccountVoltages[ch])));
+  }
+}
+
+void vRead_Cycle() {
+  MeasurementStoreData& store = MeasurementStore;
+  const int64_t t0 = llTime_Now_Microseconds();
+  // The frequency edit keeps the rate within 1 to 100000; a rate below that paces as 1 Hz.
+  const int64_t period = 1000000 / (store.SampleRateHz > 0 ? store.SampleRateHz : 1);
+
+  vData_To_Series();
+
+  if (!store.BackgroundMode) {
+    if (!store.StopRequested && Form_Main) vData_To_Interface(Form_Main);
+    if (Application) Application->ProcessMessages();
+  }
+
+  const int64_t t1 = llTime_Now_Microseconds();
+  // The counter's low 32 bits only: a signed 32-bit difference, made non-negative.
+  const int32_t low_difference = static_cast<int32_t>(static_cast<uint32_t>(t1) - static_cast<uint32_t>(t0));
+  const int64_t elapsed = std::llabs(static_cast<int64_t>(low_difference));
+
+  if (elapsed < period) {
+    vTime_Wait_Microseconds(period - elapsed);
+  } else if (elapsed > period && !store.StopRequested) {
+    if (TEdit* frequency = tcGet_Control<TEdit>("Edit_Settings_Board_Frequency")) {
+      frequency->SetText(IntToStr(1000000 / elapsed));
+    }
+  }
+}

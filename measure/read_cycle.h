@@ -1,0 +1,21 @@
+// One paced read cycle of all channels, and the microsecond clock it is paced by.
+#pragma once
+
+#include <cstdint>
+
+// Scans all channels and stores the scan into the series at ReadIndex.
+void vData_To_Series();
+
+// Scan, store, refresh the grid and let the window handle its messages, then wait out the
+// rest of the period of SampleRateHz; an overlong cycle shows its achieved rate instead.
+void vRead_Cycle();
+
+// Now on the performance counter, in whole microseconds.
+int64_t llTime_Now_Microseconds();
+
+// Spins on the performance counter for that many microseconds.
+void vTime_Wait_Microseconds(int64_t microseconds);
+
+// counts x 1000000 / frequency, truncated, exact over the whole 64-bit counter range
+// (saturated where the result itself does not fit); 0 for a frequency that is not positive.
+int64_t llCounts_To_Microseconds(int64_t counts, int64_t frequency);

@@ -1,0 +1,145 @@
+#include "measure/run_control.h"
+
+#include <algorithm>
+#include <string>
+
+#include "board/discovery.h"
+#include "measure/evaluation.h"
+#include "measure/read_cycle.h"
+#include "measure/store/measurement_store.h"
+#include "platform/forms/forms.h"
+#include "platform/os/beep.h"
+#include "platform/os/message_box_a.h"
+#include "util/form_main.h"
+#include "util/numeric_text.h"
+
+namespace {
+
+const char* const kStartCaption = "ПУСК";
+const char* const kStopCaption = "СТОП";
+const char* const kRateLoweredText =
+    "Из-за потерь времени на элементах интерфейса и/или функциях съема данных, частота съема данных была "
+    "снижена до реальной ~";
+
+template <class T>
+void vEnabled_Set(const char* name, bool enabled) {
+  if (T* control = tcGet_Control<T>(name)) control->SetEnabled(enabled);
+}
+
+void vCaption_Set(const char* name, const char* caption) {
+  if (TButton* button = tcGet_Control<TButton>(name)) button->SetCaption(caption);
+}
+
+void vProgress_Set(const char* name, bool checked) {
+  if (TCheckBox* box = tcGet_Control<TCheckBox>(name)) box->SetChecked(checked);
+}
+
+void vTolerance_Load(const char* name, float& tolerance) {
+  if (TEdit* edit = tcGet_Control<TEdit>(name))
+    tolerance = static_cast<float>(dString_To_Float(edit->Text()));
+}
+
+// The window's controls are gone: it was closed during a run that a nested "Очистить все"
+// left without RunActive, so its close query did not stop the run.
+bool bWindow_Released(TForm* form) {
+  return !form || form->ComponentCount() == 0;
+}
+
+// Ends a run whose window is gone: the board is closed and the run flags cleared, without
+// touching a control.
+void vRun_Abandon() {
+  MeasurementStore.StopRequested = true;
+  vBoard_Open_Close(false);
+  MeasurementStore.RunActive = false;
+}
+
+}  // namespace
+
+void vTest_Start(TForm* form) {
+  MeasurementStoreData& store = MeasurementStore;
+  vCaption_Set("Button_Settings_Start_Stop", kStopCaption);
+  if (TEdit* frequency = tcGet_Control<TEdit>("Edit_Settings_Board_Frequency")) {
+    frequency->SetTag(StrToInt(frequency->Text()));
+    store.SampleRateHz = StrToInt(frequency->Text());
+  }
+  vEnabled_Set<TCheckBox>("CheckBox_Settings_Gains_Calculate", false);
+  vEnabled_Set<TEdit>("Edit_Settings_Board_Frequency", false);
+  vProgress_Set("CheckBox_Progress_Read", false);
+  vProgress_Set("CheckBox_Progress_Gains_Accuracy", false);
+  vTest_Prepare(true);
+  store.RunActive = true;
+  vBoard_Open_Close(true);
+
+  bool released = false;
+  store.ReadIndex = 0;
+  while (store.ReadIndex < CYCLE_CAPACITY) {
+    if (store.StopRequested) {
+      --store.ReadIndex;
+      break;
+    }
+    if (bWindow_Released(form)) {
+      --store.ReadIndex;
+      released = true;
+      break;
+    }
+    vProgress_Set("CheckBox_Progress_Read", true);
+    vRead_Cycle();
+    ++store.ReadIndex;
+  }
+  if (store.ReadIndex == CYCLE_CAPACITY) store.ReadIndex = CYCLE_CAPACITY - 1;
+  if (store.StopRequested) return;
+  if (released || bWindow_Released(form)) {
+    vRun_Abandon();
+    return;
+  }
+  vTest_Stop(form);
+}
+
+void vTest_Stop(TForm* form) {
+  MeasurementStoreData& store = MeasurementStore;
+  store.StopRequested = true;
+  vBoard_Open_Close(false);
+  vEnabled_Set<TButton>("Button_Settings_SelfTest", store.ReadIndex == CYCLE_CAPACITY - 1);
+  vTest_Prepare(false);
+  store.RunActive = false;
+  vData_To_Interface(form);
+  Beep(2000, 500);
+  if (TEdit* frequency = tcGet_Control<TEdit>("Edit_Settings_Board_Frequency")) {
+    if (dString_To_Float(frequency->Text()) != static_cast<long double>(frequency->Tag())) {
+      const std::string text = kRateLoweredText + frequency->Text() + "Гц.";
+      MessageBoxA(nullptr, text.c_str(), "Уведомление", MB_OK | MB_ICONWARNING);
+      frequency->SetText(IntToStr(frequency->Tag()));
+    }
+  }
+  vEnabled_Set<TCheckBox>("CheckBox_Settings_Gains_Calculate", true);
+  vEnabled_Set<TEdit>("Edit_Settings_Board_Frequency", true);
+  vCaption_Set("Button_Settings_Start_Stop", kStartCaption);
+}
+
+void vTest_Prepare(bool full) {
+  MeasurementStoreData& store = MeasurementStore;
+  if (full) {
+    for (int ch = 0; ch < CHANNEL_COUNT; ++ch) {
+      store.LastVoltages[ch] = 0.0f;
+      store.MultiplierAverages[ch] = 0.0f;
+      if (TEdit* account = tcGet_Control<TEdit>("Edit_Accounts_Channel" + std::to_string(ch))) {
+        store.AccountVoltages[ch] = static_cast<float>(dString_To_Float(account->Text()));
+      }
+      std::fill(std::begin(store.InputSeries[ch]), std::end(store.InputSeries[ch]), 0.0f);
+      std::fill(std::begin(store.CodeSeries[ch]), std::end(store.CodeSeries[ch]), 0.0f);
+      std::fill(std::begin(store.OffsetSeries[ch]), std::end(store.OffsetSeries[ch]), 0.0f);
+    }
+    if (Form_Main) {
+      for (int i = 0; i < Form_Main->ComponentCount(); ++i) {
+        if (TLabel* label = dynamic_cast<TLabel*>(Form_Main->Components(i))) label->SetColor(clBtnFace);
+      }
+    }
+    store.StopRequested = false;
+    store.ReadIndex = 0;
+  }
+  vTolerance_Load("Edit_Settings_Tolerance_Offset_Accounts", store.ToleranceOffsetAccounts);
+  vTolerance_Load("Edit_Settings_Tolerance_Delta_Averages", store.ToleranceDeltaAverages);
+  vTolerance_Load("Edit_Settings_Tolerance_Deltas", store.ToleranceDeltas);
+  vTolerance_Load("Edit_Settings_Tolerance_Inputs", store.ToleranceInputs);
+  store.RunActive = false;
+}

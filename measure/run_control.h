@@ -1,0 +1,17 @@
+// Starting, running and ending a measurement run, and preparing the store for one.
+#pragma once
+
+class TForm;
+
+// The whole run, inside the start button's click handler: prepare, open the board, then up to
+// 32000 paced cycles; ends through vTest_Stop unless a cycle already ended it.
+void vTest_Start(TForm* form);
+
+// Ends the run: closes the board, shows the final evaluation, beeps, reports a lowered rate
+// and gives the start button back its idle caption.
+void vTest_Stop(TForm* form);
+
+// full: zeroes the series and per-channel values, reloads the expected voltages, gives every
+// label the button-face colour, clears StopRequested and ReadIndex. Always: reloads the four
+// tolerances and clears RunActive.
+void vTest_Prepare(bool full);
