@@ -1,0 +1,64 @@
+// Start-up in two stages, and the close: what the window does from creation to its end.
+#include <memory>
+
+#include "app/environment_guards.h"
+#include "app/form_main.h"
+#include "app/settings_file.h"
+#include "board/discovery.h"
+#include "board/range_choice.h"
+#include "measure/evaluation.h"
+#include "measure/run_control.h"
+#include "measure/store/measurement_store.h"
+
+// Stage 1, while the window is being created; the order is binding.
+void TForm_Main::FormCreate(TObject* /*Sender*/) {
+  vScreen_Resolution_Check();
+  vGrid_Create();
+  vComponents_Walk();
+  vGrid_Columns_Name();
+  vWindow_Size_Fit();
+  SetCaption(Application->Title() + " v." + sFile_Version());
+  vGains_List_Fill();
+  SettingsIni = std::make_unique<TIniFile>(sSettings_Path());
+  vSettings_Load(this, *SettingsIni);
+  vProcess_Priority_Raise();
+  Timer_PostOpen->SetEnabled(true);
+}
+
+// Stage 2, once the loop runs and the window is on screen.
+void TForm_Main::Timer_PostOpenTimer(TObject* /*Sender*/) {
+  Timer_PostOpen->SetEnabled(false);
+  CheckBox_Progress_Offset_Mode->SetChecked(false);
+  vTest_Prepare(true);
+  vGains_To_Interface(true);
+  vData_To_Interface(this);
+  SetFocus();
+  Button_Settings_Start_Stop->SetFocus();
+  if (!bBoards_Find()) Close();  // the timer may be gone after this: touch nothing more
+}
+
+// A run is stopped before the window goes. Besides RunActive, a start button still showing
+// "СТОП" with no stop requested yet means a run loop is on the stack: "Очистить все" clears
+// RunActive in the middle of a run, and that run must end here too, before the close
+// releases the controls its later cycles would use.
+void TForm_Main::FormCloseQuery(TObject* /*Sender*/, bool& /*CanClose*/) {
+  const bool run_loop_going = Button_Settings_Start_Stop && Button_Settings_Start_Stop->Caption() == "СТОП" &&
+                              !MeasurementStore.StopRequested;
+  if (MeasurementStore.RunActive || run_loop_going) vTest_Stop(this);
+}
+
+void TForm_Main::FormClose(TObject* /*Sender*/, TCloseAction& Action) {
+  if (SettingsIni) {
+    try {
+      vSettings_Save(this, *SettingsIni);
+    } catch (const EIniFileException& e) {
+      // The file refused the write: the window stays as it is, so the operator can close again.
+      Application->ShowException(e);
+      Action = TCloseAction::caNone;
+      return;
+    }
+  }
+  vDesign_Controls_Forget();
+  while (ComponentCount() > 0) delete Components(0);
+  SettingsIni.reset();
+}
