@@ -1,0 +1,32 @@
+// The program entry: the application object with the real window, the main form, the loop.
+#include <iostream>
+#include <memory>
+
+#include "app/form_main.h"
+#include "platform/forms/forms.h"
+#include "platform/forms_qt/qt_view.h"
+#include "util/form_main.h"
+
+int main(int argc, char** argv) {
+  InitDecimalSeparatorFromLocale();
+  std::unique_ptr<TFormsBackend> backend = CreateQtBackend(argc, argv);
+  if (!backend) {
+    const std::string problem = QtDisplayProblem();
+    std::cerr << "Kivmar_ADC: " << (problem.empty() ? "no display available" : problem) << '\n';
+    return 1;
+  }
+  TApplication app(std::move(backend));
+  try {
+    app.SetTitle("Кивмар PCI-1713x");
+    TForm_Main* form = nullptr;
+    app.CreateForm(form);
+    Form_Main = form;
+    app.Run();
+  } catch (const Exception& e) {
+    app.ShowException(e);
+  } catch (...) {
+    // Anything that is not the platform's exception is shown with an empty message.
+    app.ShowException(Exception(""));
+  }
+  return 0;
+}

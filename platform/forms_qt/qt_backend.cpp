@@ -1,0 +1,226 @@
+#include "platform/forms_qt/qt_backend.h"
+
+#include <QAbstractEventDispatcher>
+#include <QComboBox>
+#include <QCoreApplication>
+#include <QLineEdit>
+#include <QScreen>
+#include <algorithm>
+
+#include "platform/forms_qt/qt_look.h"
+#include "platform/forms_qt/qt_message_box.h"
+
+TQtBackend::TQtBackend(std::unique_ptr<QApplication> owned_app)
+    : owned_app_(std::move(owned_app)), widgets_(static_cast<TUserActions&>(*this)) {
+  // Closing a window is the form's decision, never Qt's.
+  QGuiApplication::setQuitOnLastWindowClosed(false);
+  since_sync_.start();
+  sync_timer_.setSingleShot(true);
+  QObject::connect(&sync_timer_, &QTimer::timeout, &context_, [this] { SyncNow(); });
+  // Before the loop sleeps the window shows everything, and a terminated application stops it.
+  if (QAbstractEventDispatcher* dispatcher = QAbstractEventDispatcher::instance()) {
+    QObject::connect(dispatcher, &QAbstractEventDispatcher::aboutToBlock, &context_, [this] {
+      if (widgets_.Pending()) SyncNow();
+      QuitIfTerminated();
+    });
+  }
+}
+
+TQtBackend::~TQtBackend() {
+  sync_timer_.stop();
+  for (auto& [timer, qtimer] : timers_) delete qtimer;
+}
+
+template <class F>
+void TQtBackend::RunHandler(F&& handler) {
+  // Nothing may unwind through Qt's frames.
+  try {
+    handler();
+  } catch (const std::exception& e) {
+    ShowException(e.what());
+  } catch (...) {
+    ShowException(std::string());
+  }
+}
+
+TApplication* TQtBackend::App() const { return app_ ? app_ : Application; }
+
+QWidget* TQtBackend::MainWindow() const {
+  TApplication* app = App();
+  QWidget* window = app && app->MainForm() ? WidgetOf(app->MainForm()) : nullptr;
+  return window && window->isVisible() ? window : nullptr;
+}
+
+// ---- loop
+
+void TQtBackend::RunLoop(TApplication& app) {
+  app_ = &app;
+  if (app.Terminated()) return;
+  // Timer intervals count from the start of the loop, as its messages only arrive from there.
+  AdoptTimers(true);
+  if (TForm* main = app.MainForm()) main->Show();
+  SyncNow();
+  if (app.Terminated()) return;
+  QEventLoop loop;
+  loop_ = &loop;
+  loop.exec();
+  loop_ = nullptr;
+}
+
+void TQtBackend::ProcessMessages(TApplication& app) {
+  app_ = &app;
+  AdoptTimers(false);
+  SyncIfDue();
+  QCoreApplication::processEvents();
+  QuitIfTerminated();
+}
+
+void TQtBackend::QuitIfTerminated() {
+  TApplication* app = App();
+  if (loop_ && app && app->Terminated()) loop_->exit(0);
+}
+
+// ---- pushing changes to the widgets
+
+void TQtBackend::ComponentChanged(TComponent* component) {
+  widgets_.MarkChanged(component);
+  ScheduleSync();
+}
+
+void TQtBackend::ComponentDestroying(TComponent* component) {
+  widgets_.Forget(component);
+  auto it = timers_.find(component);
+  if (it != timers_.end()) {
+    QTimer* qtimer = it->second;
+    qtimer->stop();
+    timer_of_.erase(qtimer);
+    qtimer->deleteLater();
+    timers_.erase(it);
+  }
+}
+
+void TQtBackend::ScheduleSync() {
+  if (sync_timer_.isActive()) return;
+  const qint64 wait = kSyncIntervalMs - since_sync_.elapsed();
+  sync_timer_.start(static_cast<int>(std::clamp<qint64>(wait, 0, kSyncIntervalMs)));
+}
+
+void TQtBackend::SyncIfDue() {
+  if (widgets_.Pending() && since_sync_.elapsed() >= kSyncIntervalMs) SyncNow();
+}
+
+void TQtBackend::SyncNow() {
+  sync_timer_.stop();
+  since_sync_.restart();
+  ++sync_count_;
+  static const std::vector<TForm*> kNoForms;
+  TApplication* app = App();
+  widgets_.Sync(app ? app->Forms() : kNoForms);
+}
+
+// ---- user actions: only these reach the model; the model's answer goes back to the widget
+
+void TQtBackend::TextEdited(QWidget* widget) {
+  auto* edit = dynamic_cast<TEdit*>(widgets_.ControlOf(widget));
+  if (!edit) return;
+  auto* line = static_cast<QLineEdit*>(widget);
+  const QString text = line->text();
+  RunHandler([&] { edit->UserEdit(ToUtf8(text), CaretFromWidget(text, line->cursorPosition())); });
+  // The handler may have released the edit; only the map knows whether it is still there.
+  if (widgets_.ControlOf(widget) == edit) widgets_.PushNow(edit, true);
+  AfterUserAction();
+}
+
+void TQtBackend::ButtonClicked(QWidget* widget) {
+  TControl* button = widgets_.ControlOf(widget);
+  if (!button) return;
+  RunHandler([button] { button->Click(); });
+  AfterUserAction();
+}
+
+void TQtBackend::CheckBoxClicked(QWidget* widget) {
+  auto* box = dynamic_cast<TCheckBox*>(widgets_.ControlOf(widget));
+  if (!box) return;
+  RunHandler([box] { box->Toggle(); });
+  if (widgets_.ControlOf(widget) == box) widgets_.PushNow(box, true);
+  AfterUserAction();
+}
+
+void TQtBackend::ComboActivated(QWidget* widget, int index) {
+  auto* combo = dynamic_cast<TComboBox*>(widgets_.ControlOf(widget));
+  if (!combo) return;
+  RunHandler([combo, index] { combo->UserSelect(index); });
+  if (widgets_.ControlOf(widget) == combo) widgets_.PushNow(combo, true);
+  AfterUserAction();
+}
+
+void TQtBackend::CloseRequested(QWidget* window) {
+  auto* form = dynamic_cast<TForm*>(widgets_.ControlOf(window));
+  if (!form) return;
+  RunHandler([form] { form->Close(); });
+  AfterUserAction();
+}
+
+void TQtBackend::AfterUserAction() {
+  QuitIfTerminated();
+  if (widgets_.Pending()) ScheduleSync();
+}
+
+// ---- timers
+
+void TQtBackend::TimerChanged(TTimer* timer) { ApplyTimer(timer); }
+
+void TQtBackend::AdoptTimers(bool restart) {
+  for (TTimer* timer : TTimer::All()) {
+    auto it = timers_.find(timer);
+    if (it == timers_.end()) {
+      ApplyTimer(timer);
+    } else if (restart && it->second->isActive()) {
+      it->second->start();
+    }
+  }
+}
+
+void TQtBackend::ApplyTimer(TTimer* timer) {
+  QTimer*& qtimer = timers_[timer];
+  if (!qtimer) {
+    qtimer = new QTimer(&context_);
+    timer_of_[qtimer] = timer;
+    QTimer* created = qtimer;
+    QObject::connect(qtimer, &QTimer::timeout, &context_, [this, created] { TimerFired(created); });
+  }
+  qtimer->setInterval(std::max(0, timer->Interval()));
+  // A change of either property starts the count again; an interval of 0 never fires.
+  if (timer->Enabled() && timer->Interval() > 0) {
+    qtimer->start();
+  } else {
+    qtimer->stop();
+  }
+}
+
+void TQtBackend::TimerFired(QTimer* qtimer) {
+  auto it = timer_of_.find(qtimer);
+  if (it == timer_of_.end()) return;
+  TTimer* timer = it->second;
+  RunHandler([timer] { timer->Tick(); });  // may destroy the timer: nothing of it is touched afterwards
+  QuitIfTerminated();
+}
+
+// ---- boxes and the screen
+
+int TQtBackend::MessageBox(const std::string& text, const std::string& caption, unsigned flags) {
+  SyncNow();
+  return ShowQtMessageBox(MainWindow(), text, caption, flags);
+}
+
+void TQtBackend::ShowException(const std::string& message) {
+  SyncNow();
+  TApplication* app = App();
+  ShowQtMessageBox(MainWindow(), message, app ? app->Title() : std::string(), MB_OK | MB_ICONERROR);
+}
+
+TScreenSize TQtBackend::ScreenSize() const {
+  const QScreen* screen = QGuiApplication::primaryScreen();
+  if (!screen) return {};
+  return {screen->size().width(), screen->size().height()};
+}

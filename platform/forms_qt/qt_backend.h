@@ -1,0 +1,74 @@
+// The Qt backend of the toolkit: the loop, timers, message boxes and the widgets of the forms.
+#pragma once
+
+#include <QApplication>
+#include <QElapsedTimer>
+#include <QEventLoop>
+#include <QObject>
+#include <QTimer>
+#include <memory>
+#include <unordered_map>
+
+#include "platform/forms/forms.h"
+#include "platform/forms_qt/qt_view.h"
+#include "platform/forms_qt/widget_factory.h"
+#include "platform/forms_qt/widget_sync.h"
+
+class TQtBackend : public TFormsBackend, private TUserActions {
+ public:
+  // Takes the QApplication when the backend created it; needs one to exist either way.
+  explicit TQtBackend(std::unique_ptr<QApplication> owned_app = nullptr);
+  ~TQtBackend() override;
+
+  void RunLoop(TApplication& app) override;
+  void ProcessMessages(TApplication& app) override;
+  int MessageBox(const std::string& text, const std::string& caption, unsigned flags) override;
+  void ShowException(const std::string& message) override;
+  TScreenSize ScreenSize() const override;
+
+  void ComponentChanged(TComponent* component) override;
+  void ComponentDestroying(TComponent* component) override;
+  void TimerChanged(TTimer* timer) override;
+
+  // The widget that shows a control, or none.
+  QWidget* WidgetOf(const TComponent* component) const { return widgets_.WidgetOf(component); }
+  // Pushes every pending change now, whatever the time since the last push.
+  void SyncNow();
+  // How many pushes have been made so far.
+  int SyncCount() const { return sync_count_; }
+
+  // Pushes of changes are at most this often, so a fast run never waits on painting.
+  static constexpr int kSyncIntervalMs = 16;
+
+ private:
+  void TextEdited(QWidget* edit) override;
+  void ButtonClicked(QWidget* button) override;
+  void CheckBoxClicked(QWidget* box) override;
+  void ComboActivated(QWidget* combo, int index) override;
+  void CloseRequested(QWidget* window) override;
+
+  // Runs a model handler as the loop does: an exception it raises is shown, and the loop goes on.
+  template <class F>
+  void RunHandler(F&& handler);
+
+  TApplication* App() const;
+  void ScheduleSync();
+  void SyncIfDue();
+  void AfterUserAction();
+  void QuitIfTerminated();
+  void AdoptTimers(bool restart);
+  void ApplyTimer(TTimer* timer);
+  void TimerFired(QTimer* qtimer);
+  QWidget* MainWindow() const;
+
+  std::unique_ptr<QApplication> owned_app_;  // first in, last out
+  QObject context_;                           // receiver of the backend's own connections
+  TWidgetSync widgets_;
+  std::unordered_map<const TComponent*, QTimer*> timers_;
+  std::unordered_map<const QTimer*, TTimer*> timer_of_;
+  QElapsedTimer since_sync_;
+  QTimer sync_timer_;
+  QEventLoop* loop_ = nullptr;
+  TApplication* app_ = nullptr;
+  int sync_count_ = 0;
+};

@@ -1,0 +1,9 @@
+// Modal message boxes with the system's captions, icons, buttons and answers.
+#pragma once
+
+#include <QWidget>
+#include <string>
+
+// Shows a modal box and returns IDOK, IDCANCEL, IDYES or IDNO. A box closed with Esc or its
+// close button answers No for Yes/No, Cancel for OK/Cancel and OK for a single OK button.
+int ShowQtMessageBox(QWidget* parent, const std::string& text, const std::string& caption, unsigned flags);

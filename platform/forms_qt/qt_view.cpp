@@ -1,0 +1,51 @@
+#include "platform/forms_qt/qt_view.h"
+
+#include <QApplication>
+#include <QStyle>
+#include <QStyleFactory>
+#include <cstdlib>
+
+#include "platform/forms_qt/qt_backend.h"
+
+#ifdef KIVMAR_HAVE_XCB
+#include <xcb/xcb.h>
+#endif
+
+namespace {
+
+bool IsSet(const char* name) {
+  const char* value = std::getenv(name);
+  return value && *value;
+}
+
+}  // namespace
+
+std::string QtDisplayProblem() {
+  if (QCoreApplication::instance()) return {};
+  // A platform chosen by name (offscreen, vnc, ...) needs no display; only X11 is checked here.
+  const std::string platform = IsSet("QT_QPA_PLATFORM") ? std::getenv("QT_QPA_PLATFORM") : "";
+  if (!platform.empty() && platform.rfind("xcb", 0) != 0) return {};
+  const bool wayland = platform.empty() && IsSet("WAYLAND_DISPLAY");
+  if (wayland) return {};
+  if (!IsSet("DISPLAY")) return "no display available (DISPLAY is not set)";
+#ifdef KIVMAR_HAVE_XCB
+  // Qt aborts when it cannot reach the X server; find out first.
+  xcb_connection_t* connection = xcb_connect(nullptr, nullptr);
+  const bool failed = xcb_connection_has_error(connection) != 0;
+  xcb_disconnect(connection);
+  if (failed) return std::string("no display available (cannot open DISPLAY ") + std::getenv("DISPLAY") + ")";
+#endif
+  return {};
+}
+
+std::unique_ptr<TFormsBackend> CreateQtBackend(int& argc, char** argv) {
+  if (!QtDisplayProblem().empty()) return nullptr;
+  std::unique_ptr<QApplication> owned;
+  if (!QCoreApplication::instance()) owned = std::make_unique<QApplication>(argc, argv);
+  if (!qobject_cast<QApplication*>(QCoreApplication::instance())) return nullptr;
+  // The classic 3-D look the window was laid out for.
+  if (QApplication::style()->name().compare("windows", Qt::CaseInsensitive) != 0) {
+    if (QStyle* style = QStyleFactory::create("Windows")) QApplication::setStyle(style);
+  }
+  return std::make_unique<TQtBackend>(std::move(owned));
+}

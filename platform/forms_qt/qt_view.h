@@ -1,0 +1,16 @@
+// The real window of the toolkit. This header is free of Qt, so the program entry can pick the
+// view without including it.
+#pragma once
+
+#include <memory>
+#include <string>
+
+#include "platform/forms/backend.h"
+
+// Why no window can be shown here ("no display available (...)"), or empty when one can.
+std::string QtDisplayProblem();
+
+// The Qt backend; creates the QApplication unless one exists. Returns none when there is no
+// display (see QtDisplayProblem), so the caller can say so instead of Qt aborting.
+// argc and argv must outlive the backend.
+std::unique_ptr<TFormsBackend> CreateQtBackend(int& argc, char** argv);
