@@ -1,5 +1,7 @@
 // Cost of one evaluation of all channels, at the start and at the end of a run, and of the
-// name lookups it makes: a full store at cycle 31999 walks 2 x 32 x 32000 readings.
+// name lookups it makes. The sums are carried from call to call, so a call adds only the
+// cycles stored since the one before; From_Cycle_0 drops them first and walks every stored
+// reading, 2 x 32 x 32000 of them at cycle 31999, as each call once did.
 #include <benchmark/benchmark.h>
 
 #include <cmath>
@@ -74,14 +76,47 @@ Window& TheWindow() {
   return window;
 }
 
+// A call for the same cycle as the one before: what a run pays per cycle, give or take the
+// 64 readings of the newest cycle.
 void BM_Evaluation(benchmark::State& state) {
   TheWindow();
   MeasurementStore.ReadIndex = static_cast<int32_t>(state.range(0));
+  vEvaluation_Cache_Reset();
   for (auto _ : state) vData_To_Interface(Form_Main);
+}
+BENCHMARK(BM_Evaluation)->Arg(0)->Arg(1000)->Arg(CYCLE_CAPACITY - 1)->Unit(benchmark::kMicrosecond);
+
+// Every call sums from cycle 0 again.
+void BM_Evaluation_From_Cycle_0(benchmark::State& state) {
+  TheWindow();
+  MeasurementStore.ReadIndex = static_cast<int32_t>(state.range(0));
+  for (auto _ : state) {
+    vEvaluation_Cache_Reset();
+    vData_To_Interface(Form_Main);
+  }
   state.counters["readings"] = benchmark::Counter(2.0 * CHANNEL_COUNT * (state.range(0) + 1),
                                                   benchmark::Counter::kIsIterationInvariantRate);
 }
-BENCHMARK(BM_Evaluation)->Arg(0)->Arg(1000)->Arg(CYCLE_CAPACITY - 1)->Unit(benchmark::kMicrosecond);
+BENCHMARK(BM_Evaluation_From_Cycle_0)
+    ->Arg(0)
+    ->Arg(1000)
+    ->Arg(CYCLE_CAPACITY - 1)
+    ->Unit(benchmark::kMicrosecond);
+
+// The evaluations of a whole run that shows the grid: cycles 0 to 31999, one call each.
+void BM_Run_Of_Evaluations(benchmark::State& state) {
+  TheWindow();
+  for (auto _ : state) {
+    vEvaluation_Cache_Reset();
+    for (int32_t k = 0; k < CYCLE_CAPACITY; ++k) {
+      MeasurementStore.ReadIndex = k;
+      vData_To_Interface(Form_Main);
+    }
+  }
+  state.counters["calls_per_second"] =
+      benchmark::Counter(static_cast<double>(CYCLE_CAPACITY), benchmark::Counter::kIsIterationInvariantRate);
+}
+BENCHMARK(BM_Run_Of_Evaluations)->Iterations(1)->Unit(benchmark::kMillisecond);
 
 // One call looks up about 13 controls per channel by name.
 void BM_Lookup_Of_One_Call(benchmark::State& state) {

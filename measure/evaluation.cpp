@@ -10,20 +10,20 @@
 
 namespace {
 
-// Accumulators of one channel over the stored cycles, each step rounded to single precision.
-struct ChannelStatistics {
-  float input_sum = 0.0f;
-  float offset_max = -2147483648.0f;
-  float offset_min = 2147483648.0f;
-  float offset_sum = 0.0f;
+// The sums carried from one call to the next: stats[ch] covers cycles 0 to cycles[ch]-1.
+struct StatisticsCache {
+  int cycles[CHANNEL_COUNT] = {};
+  ChannelStatistics stats[CHANNEL_COUNT];
 };
 
-ChannelStatistics Channel_Statistics(int ch, int n) {
+StatisticsCache Cache;
+
+// s extended by cycles from to n-1 of channel ch, in cycle order.
+ChannelStatistics Statistics_Added(ChannelStatistics s, int ch, int from, int n) {
   const MeasurementStoreData& store = MeasurementStore;
   const float* inputs = store.InputSeries[ch];
   const float* offsets = store.OffsetSeries[ch];
-  ChannelStatistics s;
-  for (int i = 0; i < n; ++i) {
+  for (int i = from; i < n; ++i) {
     s.input_sum += inputs[i];
     const float offset = offsets[i];
     if (offset > s.offset_max) s.offset_max = offset;
@@ -96,6 +96,35 @@ void vNeighbour_Judge(Judge& judge, int ch) {
 }
 
 }  // namespace
+
+ChannelStatistics Channel_Statistics_Direct(int ch, int n) {
+  return Statistics_Added(ChannelStatistics(), ch, 0, n);
+}
+
+ChannelStatistics Channel_Statistics(int ch, int n) {
+  int& cycles = Cache.cycles[ch];
+  ChannelStatistics& s = Cache.stats[ch];
+  if (n < cycles) {
+    cycles = 0;
+    s = ChannelStatistics();
+  }
+  if (n > cycles) {
+    s = Statistics_Added(s, ch, cycles, n);
+    cycles = n;
+  }
+  return s;
+}
+
+void vEvaluation_Cache_Reset() { Cache = StatisticsCache(); }
+
+void vEvaluation_Cycle_Stored(int cycle) {
+  for (int ch = 0; ch < CHANNEL_COUNT; ++ch) {
+    if (cycle < Cache.cycles[ch]) {
+      Cache.cycles[ch] = 0;
+      Cache.stats[ch] = ChannelStatistics();
+    }
+  }
+}
 
 void vData_To_Interface(TForm* form) {
   MeasurementStoreData& store = MeasurementStore;

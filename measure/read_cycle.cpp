@@ -49,6 +49,7 @@ void vData_To_Series() {
   vBoard_Read_Channels(store.LastVoltages, store.LastCodes);
   const int32_t k = store.ReadIndex;
   if (k < 0 || k >= CYCLE_CAPACITY) return;
+  vEvaluation_Cycle_Stored(k);
   for (int ch = 0; ch < CHANNEL_COUNT; ++ch) {
     store.InputSeries[ch][k] = store.LastVoltages[ch];
     store.CodeSeries[ch][k] = static_cast<float>(store.LastCodes[ch]);

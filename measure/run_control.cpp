@@ -129,6 +129,7 @@ void vTest_Prepare(bool full) {
       std::fill(std::begin(store.CodeSeries[ch]), std::end(store.CodeSeries[ch]), 0.0f);
       std::fill(std::begin(store.OffsetSeries[ch]), std::end(store.OffsetSeries[ch]), 0.0f);
     }
+    vEvaluation_Cache_Reset();
     if (Form_Main) {
       for (int i = 0; i < Form_Main->ComponentCount(); ++i) {
         if (TLabel* label = dynamic_cast<TLabel*>(Form_Main->Components(i))) label->SetColor(clBtnFace);

@@ -18,6 +18,7 @@ TComponent::~TComponent() {
 void TComponent::SetName(const std::string& name) {
   if (name == name_) return;
   name_ = name;
+  ++registry_change_count_;
   Changed();
 }
 
@@ -26,9 +27,13 @@ void TComponent::Changed() {
   if (Application) Application->Backend().ComponentChanged(this);
 }
 
-void TComponent::InsertComponent(TComponent* child) { components_.push_back(child); }
+void TComponent::InsertComponent(TComponent* child) {
+  components_.push_back(child);
+  ++registry_change_count_;
+}
 
 void TComponent::RemoveComponent(TComponent* child) {
   auto it = std::find(components_.begin(), components_.end(), child);
   if (it != components_.end()) components_.erase(it);
+  ++registry_change_count_;
 }

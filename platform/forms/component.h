@@ -41,6 +41,10 @@ class TComponent : public TObject {
   // Monotonic count of visible changes; the window view compares it with what it last drew.
   uint64_t ChangeCount() const { return change_count_; }
 
+  // Process-wide count of changes to what a name lookup could find: a component joined or left
+  // an owner's list, or was renamed. An index of names stays right while it stays the same.
+  static uint64_t RegistryChangeCount() { return registry_change_count_; }
+
  protected:
   // Something the view shows has changed: tell the view.
   void Changed();
@@ -54,4 +58,5 @@ class TComponent : public TObject {
   std::vector<TComponent*> components_;
   int64_t tag_ = 0;
   uint64_t change_count_ = 0;
+  inline static uint64_t registry_change_count_ = 0;
 };

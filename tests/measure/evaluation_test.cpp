@@ -44,8 +44,10 @@ class Evaluation : public MeasureFixture {
   void StopOnAlarm(bool on) { Get<TCheckBox>("CheckBox_Settings_Stop").SetChecked(on); }
   bool Red(const std::string& prefix, int ch) { return Label(prefix, ch).Color() == clRed; }
   bool Face(const std::string& prefix, int ch) { return Label(prefix, ch).Color() == clBtnFace; }
+  // The store is filled by hand here, behind the back of the sums carried between calls.
   void Evaluate() {
     Beeps.clear();
+    vEvaluation_Cache_Reset();
     vData_To_Interface(Form);
   }
 };

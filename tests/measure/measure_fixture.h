@@ -5,6 +5,7 @@
 #include <map>
 #include <string>
 
+#include "measure/evaluation.h"
 #include "support/app_fixture.h"
 
 class MeasureFixture : public AppFixture {
@@ -12,6 +13,7 @@ class MeasureFixture : public AppFixture {
   void SetUp() override {
     AppFixture::SetUp();
     RunStage2();
+    vEvaluation_Cache_Reset();  // tests may fill the store by hand from here on
     Backend->Boxes.clear();
     Beeps.clear();
     Backend->OnProcessMessages = [this] {

@@ -16,6 +16,7 @@
 
 #include "app/form_main.h"
 #include "board/driver_calls.h"
+#include "measure/evaluation.h"
 #include "measure/store/measurement_store.h"
 #include "platform/driver/simulated_board.h"
 #include "platform/forms/forms.h"
@@ -164,6 +165,7 @@ class AppFixture : public ::testing::Test {
   // What a new process starts with: a zeroed store, no board open, a new application object.
   void NewProgramState() {
     std::memset(&MeasurementStore, 0, sizeof MeasurementStore);
+    vEvaluation_Cache_Reset();  // the sums carried between evaluations belong to the old store
     vBoard_Globals_Reset();
     auto backend = std::make_unique<THeadlessBackend>();
     Backend = backend.get();
