@@ -54,6 +54,8 @@ void vColor_Set(TControl* control, bool out_of_tolerance) {
   if (control) control->SetColor(out_of_tolerance ? clRed : clBtnFace);
 }
 
+bool g_tolerance_exceeded = false;
+
 // Colours the value's label; an out-of-tolerance value raises the alarm, which beeps and
 // stops the run when stopping is enabled and the run is not in the background.
 class Judge {
@@ -63,6 +65,7 @@ class Judge {
     if (out_of_tolerance) vAlarm();
   }
   void vAlarm() {
+    g_tolerance_exceeded = true;
     if (MeasurementStore.BackgroundMode || !bBox_Checked("CheckBox_Settings_Stop")) return;
     stop_due_ = true;
     Beep(2000, 200);
@@ -173,3 +176,7 @@ void vData_To_Interface(TForm* form) {
   }
   if (judge.StopDue()) vTest_Stop(form);
 }
+
+bool bEvaluation_Tolerance_Exceeded() { return g_tolerance_exceeded; }
+
+void vEvaluation_Tolerance_Reset() { g_tolerance_exceeded = false; }

@@ -29,6 +29,11 @@ void vEvaluation_Cache_Reset();
 // A scan was stored at this cycle: sums that already include it start over.
 void vEvaluation_Cycle_Stored(int cycle);
 
+// Whether a judged value was out of tolerance since the store was last cleared for a run,
+// whether or not stopping was enabled: the end of the run tells the operator by sound.
+bool bEvaluation_Tolerance_Exceeded();
+void vEvaluation_Tolerance_Reset();
+
 // Recomputes and shows all 32 channels for cycles 0 to ReadIndex, judges the shown ones
 // during a run (or all at the end of a background run), and calls vTest_Stop when an alarm
 // asked for it.

@@ -39,6 +39,23 @@ void vTolerance_Load(const char* name, float& tolerance) {
     tolerance = static_cast<float>(dString_To_Float(edit->Text()));
 }
 
+// The longest tone the sound box may ask for: a longer one would hold the window for minutes.
+constexpr long double SOUND_PERIOD_MAX_MS = 5000;
+
+// With "Звук при выходе разброса за допуск" ticked, a run in which a judged value left its
+// tolerance ends with one tone of the box's pitch and length, after the stop beep; this also
+// reaches the operator when stopping is off or the run ran in the background.
+void vTolerance_Sound() {
+  TCheckBox* sound = tcGet_Control<TCheckBox>("CheckBox_Settings_Sound");
+  if (!sound || !sound->Checked() || !bEvaluation_Tolerance_Exceeded()) return;
+  TEdit* period = tcGet_Control<TEdit>("Edit_Settings_Sound_Period");
+  TEdit* gamma = tcGet_Control<TEdit>("Edit_Settings_Sound_Gamma");
+  if (!period || !gamma) return;
+  const long double ms = std::clamp<long double>(dString_To_Float(period->Text()), 0, SOUND_PERIOD_MAX_MS);
+  const long double hz = std::clamp<long double>(dString_To_Float(gamma->Text()), 0, 1000000);
+  Beep(static_cast<unsigned>(hz), static_cast<unsigned>(ms));
+}
+
 // The window's controls are gone: it was closed during a run that a nested "Очистить все"
 // left without RunActive, so its close query did not stop the run.
 bool bWindow_Released(TForm* form) {
@@ -104,6 +121,7 @@ void vTest_Stop(TForm* form) {
   store.RunActive = false;
   vData_To_Interface(form);
   Beep(2000, 500);
+  vTolerance_Sound();
   if (TEdit* frequency = tcGet_Control<TEdit>("Edit_Settings_Board_Frequency")) {
     if (dString_To_Float(frequency->Text()) != static_cast<long double>(frequency->Tag())) {
       const std::string text = kRateLoweredText + frequency->Text() + "Гц.";
@@ -130,6 +148,7 @@ void vTest_Prepare(bool full) {
       std::fill(std::begin(store.OffsetSeries[ch]), std::end(store.OffsetSeries[ch]), 0.0f);
     }
     vEvaluation_Cache_Reset();
+    vEvaluation_Tolerance_Reset();
     if (Form_Main) {
       for (int i = 0; i < Form_Main->ComponentCount(); ++i) {
         if (TLabel* label = dynamic_cast<TLabel*>(Form_Main->Components(i))) label->SetColor(clBtnFace);

@@ -373,6 +373,7 @@ TEST_P(DropAlarmTest, ChannelBelowItsNeighbourStopsTheRunAtCycleZero) {
   std::vector<BeepCall> expected_beeps = {{ALARM_HZ, INDICATOR_MS}};  // "Получение данных" ticked
   for (int i = 0; i < c.AlarmBeeps; ++i) expected_beeps.push_back({ALARM_HZ, ALARM_MS});
   expected_beeps.push_back({ALARM_HZ, STOP_MS});
+  expected_beeps.push_back({2000, 100});  // the sound box's tone: a value left its tolerance
   EXPECT_EQ(Beeps, expected_beeps);
   vExpect_Idle_After_Run();
   EXPECT_FALSE(Form->Button_Settings_SelfTest->Enabled());
@@ -466,5 +467,69 @@ TEST_F(FullRunTest, ShownRateFollowsTheLatestOverlongCycle) {
   EXPECT_EQ(MeasurementStore.SampleRateHz, 10);
   vExpect_Idle_After_Run();
 }
+
+// --- The sound box: one tone at the end of a run in which a value left its tolerance ----------
+
+struct SoundCase {
+  const char* Name;
+  bool Sound;            // "Звук при выходе разброса за допуск"
+  bool Stop;             // "Стоп при выходе за допуск"
+  bool Background;
+  bool Fault;            // channel 5 reads 0.2 V under channel 4, judged
+  const char* Period;
+  const char* Gamma;
+  std::vector<BeepCall> Tail;  // what sounds after the stop beep
+};
+
+class SoundBoxTest : public FullRunTest, public ::testing::WithParamInterface<SoundCase> {};
+
+TEST_P(SoundBoxTest, EndOfRunToneFollowsTheBoxAndTheFindings) {
+  const SoundCase& c = GetParam();
+  SimScenario scenario = DefaultSimScenario();
+  scenario.Devices[0].Noise = 0;
+  if (c.Fault) scenario.Devices[0].Volts[5] = scenario.Devices[0].Volts[4] - 0.2;
+  vOpen_On(scenario);
+  vType(Get<TEdit>("Edit_Accounts_Channel5"), "0.9");  // the ladder's value: only a fault is out
+  vTick(&Get<TCheckBox>("CheckBox_Stop_Channel5"));
+  if (Form->CheckBox_Settings_Stop->Checked() != c.Stop) vTick(Form->CheckBox_Settings_Stop);
+  if (Form->CheckBox_Settings_BackGround->Checked() != c.Background) vTick(Form->CheckBox_Settings_BackGround);
+  vType(*Form->Edit_Settings_Sound_Period, c.Period);
+  vType(*Form->Edit_Settings_Sound_Gamma, c.Gamma);
+  if (Form->CheckBox_Settings_Sound->Checked() != c.Sound) vTick(Form->CheckBox_Settings_Sound);
+  Beeps.clear();
+
+  iRun_With([this](int cycle) {
+    if (cycle == 3) Form->Button_Settings_Start_Stop->Click();
+  });
+
+  auto stop = std::find(Beeps.begin(), Beeps.end(), BeepCall{ALARM_HZ, STOP_MS});
+  ASSERT_NE(stop, Beeps.end());
+  EXPECT_EQ(std::vector<BeepCall>(stop + 1, Beeps.end()), c.Tail);
+  EXPECT_EQ(iBeeps(Beeps, STOP_MS), 1);
+
+  // The next run starts clean: no finding, no tone.
+  if (c.Fault && c.Sound) {
+    if (c.Background) vTick(Form->CheckBox_Settings_BackGround);
+    vTick(&Get<TCheckBox>("CheckBox_Stop_Channel5"));
+    Beeps.clear();
+    iRun_With([this](int cycle) {
+      if (cycle == 2) Form->Button_Settings_Start_Stop->Click();
+    });
+    ASSERT_FALSE(Beeps.empty());
+    EXPECT_EQ(Beeps.back(), (BeepCall{ALARM_HZ, STOP_MS}));
+  }
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Cases, SoundBoxTest,
+    ::testing::Values(
+        SoundCase{"FaultWithStopOff", true, false, false, true, "300", "1500", {{1500, 300}}},
+        SoundCase{"FaultWithStopOn", true, true, false, true, "100", "2000", {{2000, 100}}},
+        SoundCase{"FaultInTheBackground", true, false, true, true, "250", "880.5", {{880, 250}}},
+        SoundCase{"BoxClear", false, false, false, true, "300", "1500", {}},
+        SoundCase{"NoFault", true, false, false, false, "300", "1500", {}},
+        SoundCase{"OverlongToneIsCut", true, false, false, true, "600000", "1000", {{1000, 5000}}},
+        SoundCase{"NegativePitchIsSilentForItsLength", true, false, false, true, "100", "-5", {{0, 100}}}),
+    [](const ::testing::TestParamInfo<SoundCase>& info) { return std::string(info.param.Name); });
 
 }  // namespace
