@@ -8,9 +8,11 @@
 
 int main(int argc, char** argv) {
   // CTest runs the program without the test's environment, so choose the platform here: an
-  // offscreen screen of 1600 x 900 at 96 dpi, large enough for the main window.
+  // offscreen screen of 1600 x 900 at 96 dpi, large enough for the main window. A plain
+  // "offscreen" from the environment gets the same screen.
   QTemporaryFile screens;
-  if (!std::getenv("QT_QPA_PLATFORM")) {
+  const char* chosen = std::getenv("QT_QPA_PLATFORM");
+  if (!chosen || std::string(chosen) == "offscreen") {
     std::string platform = "offscreen";
     if (screens.open()) {
       screens.write(R"({"screens": [{"name": "test", "x": 0, "y": 0, "width": 1600, "height": 900,)"

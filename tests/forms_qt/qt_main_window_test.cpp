@@ -116,7 +116,7 @@ TEST_F(QtMainWindow, LooksAsLaidOut) {
   ASSERT_NE(column, nullptr);
   EXPECT_EQ(column->title(), QString::fromUtf8("Каналы"));
   EXPECT_TRUE(column->font().underline());
-  EXPECT_TRUE(Boxes.empty());
+  EXPECT_TRUE(Boxes.empty()) << (Boxes.empty() ? std::string() : Boxes.front());
 }
 
 TEST_F(QtMainWindow, CloseDuringARunStopsItSavesAndReleasesEveryWidget) {
