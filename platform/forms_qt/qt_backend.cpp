@@ -11,7 +11,9 @@
 #include "platform/forms_qt/qt_message_box.h"
 
 TQtBackend::TQtBackend(std::unique_ptr<QApplication> owned_app)
-    : owned_app_(std::move(owned_app)), widgets_(static_cast<TUserActions&>(*this)) {
+    : owned_app_(std::move(owned_app)),
+      widgets_(static_cast<TUserActions&>(*this)),
+      termination_([this] { TerminationRequested(); }) {
   // Closing a window is the form's decision, never Qt's.
   QGuiApplication::setQuitOnLastWindowClosed(false);
   since_sync_.start();
@@ -158,6 +160,18 @@ void TQtBackend::CloseRequested(QWidget* window) {
   auto* form = dynamic_cast<TForm*>(widgets_.ControlOf(window));
   if (!form) return;
   RunHandler([form] { form->Close(); });
+  AfterUserAction();
+}
+
+void TQtBackend::TerminationRequested() {
+  TApplication* app = App();
+  TForm* main = app ? app->MainForm() : nullptr;
+  if (!main || !app->MainForm()->Showing()) {
+    if (app) app->Terminate();
+    QuitIfTerminated();
+    return;
+  }
+  RunHandler([main] { main->Close(); });
   AfterUserAction();
 }
 

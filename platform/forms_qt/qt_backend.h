@@ -11,6 +11,7 @@
 
 #include "platform/forms/forms.h"
 #include "platform/forms_qt/qt_view.h"
+#include "platform/forms_qt/termination_signals.h"
 #include "platform/forms_qt/widget_factory.h"
 #include "platform/forms_qt/widget_sync.h"
 
@@ -55,6 +56,8 @@ class TQtBackend : public TFormsBackend, private TUserActions {
   void ScheduleSync();
   void SyncIfDue();
   void AfterUserAction();
+  // SIGTERM, SIGINT or SIGHUP arrived: the main window is closed as the operator closes it.
+  void TerminationRequested();
   void QuitIfTerminated();
   void AdoptTimers(bool restart);
   void ApplyTimer(TTimer* timer);
@@ -71,4 +74,5 @@ class TQtBackend : public TFormsBackend, private TUserActions {
   QEventLoop* loop_ = nullptr;
   TApplication* app_ = nullptr;
   int sync_count_ = 0;
+  TTerminationSignals termination_;
 };

@@ -1,4 +1,6 @@
 // The window: frame, places, colours, z-order, the close request and the loop.
+#include <csignal>
+
 #include <QCheckBox>
 #include <QDir>
 #include <QElapsedTimer>
@@ -111,6 +113,34 @@ TEST_F(QtWindow, CloseRequestRunsCloseQueryThenCloseAndEndsTheApplication) {
   EXPECT_TRUE(App->Terminated());
   Backend->SyncNow();
   EXPECT_FALSE(window->isVisible());
+}
+
+// Ctrl+C in the terminal, a logout or a plain kill: the window closes as the operator closes it.
+TEST_F(QtWindow, TerminationSignalsCloseTheWindowThroughItsClosePath) {
+  for (int signal_number : {SIGTERM, SIGINT, SIGHUP}) {
+    int queries = 0, closes = 0;
+    bool allow = false;
+    Form->OnCloseQuery = [&](TObject*, bool& can_close) {
+      ++queries;
+      can_close = allow;
+    };
+    Form->OnClose = [&](TObject*, TCloseAction&) { ++closes; };
+    ShowForm();
+    ASSERT_EQ(raise(signal_number), 0);
+    for (int i = 0; i < 20 && queries == 0; ++i) QApplication::processEvents(QEventLoop::AllEvents, 10);
+    EXPECT_EQ(queries, 1) << "signal " << signal_number;
+    EXPECT_EQ(closes, 0) << "a refused close keeps the program";
+    EXPECT_FALSE(App->Terminated());
+
+    allow = true;
+    ASSERT_EQ(raise(signal_number), 0);
+    for (int i = 0; i < 20 && closes == 0; ++i) QApplication::processEvents(QEventLoop::AllEvents, 10);
+    EXPECT_EQ(queries, 2);
+    EXPECT_EQ(closes, 1);
+    EXPECT_TRUE(App->Terminated());
+    TearDown();
+    SetUp();
+  }
 }
 
 TEST_F(QtWindow, RefusedCloseKeepsTheWindow) {
