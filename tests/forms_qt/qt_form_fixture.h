@@ -11,6 +11,21 @@
 #include "platform/forms/forms.h"
 #include "platform/forms_qt/qt_backend.h"
 
+// Runs the application's loop; a stuck loop is ended after `ms` and reported as false.
+inline bool bRun_With_Deadline(TApplication& app, int ms) {
+  bool stuck = false;
+  QTimer deadline;
+  deadline.setSingleShot(true);
+  QObject::connect(&deadline, &QTimer::timeout, [&] {
+    stuck = true;
+    app.Terminate();
+    QCoreApplication::exit(0);
+  });
+  deadline.start(ms);
+  app.Run();
+  return !stuck;
+}
+
 class QtFormFixture : public ::testing::Test {
  protected:
   void SetUp() override {
@@ -54,19 +69,7 @@ class QtFormFixture : public ::testing::Test {
     return window;
   }
 
-  // Runs the application's loop; a stuck loop is ended after a few seconds and reported.
-  bool RunWithDeadline(int ms = 5000) {
-    bool stuck = false;
-    QTimer deadline;
-    deadline.setSingleShot(true);
-    QObject::connect(&deadline, &QTimer::timeout, [&] {
-      stuck = true;
-      QCoreApplication::exit(0);
-    });
-    deadline.start(ms);
-    App->Run();
-    return !stuck;
-  }
+  bool RunWithDeadline(int ms = 5000) { return bRun_With_Deadline(*App, ms); }
 
   std::unique_ptr<TApplication> App;
   TQtBackend* Backend = nullptr;

@@ -18,6 +18,7 @@
 #include "platform/forms/forms.h"
 #include "platform/forms_qt/qt_backend.h"
 #include "platform/os/beep.h"
+#include "qt_form_fixture.h"
 #include "support/app_fixture.h"
 #include "util/form_main.h"
 
@@ -67,19 +68,7 @@ class QtMainWindow : public ::testing::Test {
     Form_Main = Form;
   }
 
-  bool RunWithDeadline(int ms) {
-    bool stuck = false;
-    QTimer deadline;
-    deadline.setSingleShot(true);
-    QObject::connect(&deadline, &QTimer::timeout, [&] {
-      stuck = true;
-      App->Terminate();
-      QCoreApplication::exit(0);
-    });
-    deadline.start(ms);
-    App->Run();
-    return !stuck;
-  }
+  bool RunWithDeadline(int ms) { return bRun_With_Deadline(*App, ms); }
 
   std::unique_ptr<TApplication> App;
   TQtBackend* Backend = nullptr;
