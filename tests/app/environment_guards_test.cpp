@@ -10,6 +10,8 @@
 
 #include <gtest/gtest.h>
 
+#include "support/fake_display_modes.h"
+
 #include "platform/forms/application.h"
 #include "platform/forms/headless_backend.h"
 #include "platform/forms/message_box.h"
@@ -36,16 +38,6 @@ DEVMODEA Mode(uint32_t width, uint32_t height, uint32_t bits, uint32_t hz) {
   return m;
 }
 
-class FakeDisplayModes : public DisplayModes {
- public:
-  std::vector<DEVMODEA> Modes() override { return modes; }
-  int32_t Change(const DEVMODEA& mode) override {
-    changes.push_back(mode);
-    return DISP_CHANGE_SUCCESSFUL;
-  }
-  std::vector<DEVMODEA> modes;
-  std::vector<DEVMODEA> changes;
-};
 
 class ResolutionGuard : public ::testing::Test {
  protected:

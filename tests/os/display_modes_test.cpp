@@ -7,6 +7,8 @@
 
 #include <gtest/gtest.h>
 
+#include "support/fake_display_modes.h"
+
 namespace {
 
 DEVMODEA Mode(uint32_t width, uint32_t height, uint32_t hz) {
@@ -20,17 +22,6 @@ DEVMODEA Mode(uint32_t width, uint32_t height, uint32_t hz) {
   return m;
 }
 
-class FakeDisplayModes : public DisplayModes {
- public:
-  std::vector<DEVMODEA> Modes() override { return modes; }
-  int32_t Change(const DEVMODEA& mode) override {
-    changes.push_back(mode);
-    return answer;
-  }
-  std::vector<DEVMODEA> modes;
-  std::vector<DEVMODEA> changes;
-  int32_t answer = DISP_CHANGE_SUCCESSFUL;
-};
 
 class DisplayModesTest : public ::testing::Test {
  protected:

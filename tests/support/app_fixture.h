@@ -23,6 +23,7 @@
 #include "platform/forms/headless_backend.h"
 #include "platform/os/beep.h"
 #include "platform/os/display_modes.h"
+#include "support/fake_display_modes.h"
 #include "platform/os/performance_counter.h"
 #include "platform/os/processes.h"
 #include "util/form_main.h"
@@ -46,18 +47,6 @@ class FakeProcessServices : public ProcessServices {
   bool SetCurrentThreadTimeCritical() override {
     ++ThreadRaises;
     return true;
-  }
-};
-
-// A display that offers no modes, so nothing is ever switched.
-class FakeDisplayModes : public DisplayModes {
- public:
-  std::vector<DEVMODEA> Offered;
-  std::vector<DEVMODEA> Changes;
-  std::vector<DEVMODEA> Modes() override { return Offered; }
-  int32_t Change(const DEVMODEA& mode) override {
-    Changes.push_back(mode);
-    return DISP_CHANGE_SUCCESSFUL;
   }
 };
 
