@@ -20,24 +20,50 @@ int FontPixelSize(int points) {
   return (points * 4 + 1) / 3;
 }
 
+namespace {
+
+// The first of the wanted faces that is installed (families may be listed with their foundry:
+// "Nimbus Sans [urw]"), or an empty name.
+QString InstalledFamily(const QStringList& wanted) {
+  const QStringList installed = QFontDatabase::families();
+  for (const QString& name : wanted)
+    for (const QString& family : installed)
+      if (family.compare(name, Qt::CaseInsensitive) == 0 || family.startsWith(name + " [", Qt::CaseInsensitive))
+        return name;
+  return QString();
+}
+
+}  // namespace
+
 QString SansFamily() {
   static const QString family = [] {
     // Faces whose widths and line height come closest to the original at the same pixel size
     // (13-pixel lines at 8 pt), so texts fit the places they were laid out for.
-    const QStringList wanted = {"DejaVu Sans Condensed", "Liberation Sans", "Arimo", "Nimbus Sans", "DejaVu Sans"};
-    const QStringList installed = QFontDatabase::families();
-    // Families may be listed with their foundry: "Nimbus Sans [urw]".
-    for (const QString& name : wanted)
-      for (const QString& family : installed)
-        if (family.compare(name, Qt::CaseInsensitive) == 0 || family.startsWith(name + " [", Qt::CaseInsensitive))
-          return name;
-    return QString("Sans Serif");
+    const QString found =
+        InstalledFamily({"DejaVu Sans Condensed", "Liberation Sans", "Arimo", "Nimbus Sans", "DejaVu Sans"});
+    return found.isEmpty() ? QString("Sans Serif") : found;
+  }();
+  return family;
+}
+
+QString WindowSansFamily() {
+  static const QString family = [] {
+    const QString found = InstalledFamily({"Liberation Sans", "Arimo"});
+    return found.isEmpty() ? SansFamily() : found;
   }();
   return family;
 }
 
 QFont ToQFont(const TFont& font) {
-  QFont f(font.Name == "MS Sans Serif" ? SansFamily() : ToQString(font.Name));
+  QFont f;
+  if (font.Name == "MS Sans Serif" && font.Size <= WINDOW_FONT_POINTS && WindowSansFamily() != SansFamily()) {
+    // The original's 8-point cut is narrower than any free face of its height: an Arial-metric
+    // face drawn semi-condensed (87 % of its width) gives the window's captions the room they were laid out in.
+    f.setFamily(WindowSansFamily());
+    f.setStretch(WINDOW_FONT_STRETCH);
+  } else {
+    f.setFamily(font.Name == "MS Sans Serif" ? SansFamily() : ToQString(font.Name));
+  }
   f.setPixelSize(std::max(1, FontPixelSize(font.Size)));
   f.setBold(font.Bold);
   f.setUnderline(font.Underline);

@@ -16,8 +16,13 @@ std::string ToUtf8(const QString& text);
 
 // Font sizes are given in points at 96 dpi: the same pixel height on every screen.
 int FontPixelSize(int points);
-// The installed font that stands in for "MS Sans Serif".
+// The installed font that stands in for "MS Sans Serif" above 8 points (the grid's cells).
 QString SansFamily();
+// The window's own font, "MS Sans Serif" of 8 points and less, is drawn in this face narrowed to
+// WINDOW_FONT_STRETCH percent of its width; without such a face, in SansFamily() as it is.
+constexpr int WINDOW_FONT_POINTS = 8;
+constexpr int WINDOW_FONT_STRETCH = QFont::SemiCondensed;  // 87
+QString WindowSansFamily();
 QFont ToQFont(const TFont& font);
 // The height of an auto-sized edit: the line height the font had on the original screen
 // (1.2 times its pixel size) and 8 pixels of 3-D border, so 21 for 8 pt and 24 for 10 pt.

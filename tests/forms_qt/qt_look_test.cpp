@@ -27,6 +27,34 @@ TEST(QtLook, FontKeepsBoldUnderlineAndPixelSize) {
   EXPECT_EQ(qfont.family(), SansFamily());
 }
 
+TEST(QtLook, TheWindowFontIsANarrowedArialMetricFaceAndTheGridKeepsItsOwn) {
+  struct Row {
+    int points;
+    bool bold;
+    const char* family;  // none: the grid's face
+    int stretch;
+    int pixels;
+  };
+  const Row rows[] = {
+      {8, false, "Liberation Sans", 87, 11},
+      {8, true, "Liberation Sans", 87, 11},
+      {10, true, nullptr, QFont::AnyStretch, 13},
+      {12, false, nullptr, QFont::AnyStretch, 16},
+  };
+  for (const Row& row : rows) {
+    SCOPED_TRACE(row.points);
+    TFont font;
+    font.Size = row.points;
+    font.Bold = row.bold;
+    const QFont qfont = ToQFont(font);
+    EXPECT_EQ(qfont.family(), row.family ? QString(row.family) : SansFamily());
+    EXPECT_EQ(qfont.stretch(), row.stretch);
+    EXPECT_EQ(qfont.pixelSize(), row.pixels);
+    EXPECT_EQ(qfont.bold(), row.bold);
+  }
+  EXPECT_EQ(SansFamily(), QString("DejaVu Sans Condensed"));
+}
+
 TEST(QtLook, LabelTextFollowsTheAcceleratorRule) {
   struct Row {
     const char* caption;

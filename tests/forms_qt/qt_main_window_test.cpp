@@ -1,13 +1,22 @@
 // The real main window on the Qt backend: its look, and a close in the middle of a run.
 #include <QAbstractButton>
+#include <QCheckBox>
+#include <QFontMetrics>
 #include <QGroupBox>
 #include <QImage>
+#include <QLabel>
 #include <QMessageBox>
 #include <QPushButton>
+#include <QStyle>
+#include <QStyleOptionButton>
 #include <QTemporaryDir>
 #include <QTest>
+#include <algorithm>
 #include <filesystem>
 #include <memory>
+#include <optional>
+#include <string>
+#include <vector>
 
 #include "app/form_main.h"
 #include "app/settings_file.h"
@@ -137,4 +146,89 @@ TEST_F(QtMainWindow, CloseDuringARunStopsItSavesAndReleasesEveryWidget) {
   EXPECT_LT(MeasurementStore.ReadIndex, 31999);
   EXPECT_EQ(Form->ComponentCount(), 0);
   EXPECT_TRUE(std::filesystem::exists(sSettings_Path()));
+}
+
+namespace {
+
+// The room a control gives its caption and the size its caption takes there, in the font and
+// style the widget draws it with; an empty caption or a widget without one gives nothing.
+struct TCaptionRoom {
+  QString Text;
+  QSize Used, Room;
+};
+
+std::optional<TCaptionRoom> CaptionRoomOf(QWidget* widget) {
+  const QFontMetrics metrics(widget->font());
+  QStyle* style = widget->style();
+  TCaptionRoom r;
+  if (auto* box = qobject_cast<QGroupBox*>(widget)) {
+    // Drawn 8 pixels in from the left; on the right the sunken frame's two lines and as much air.
+    r.Text = box->title();
+    r.Used = QSize(8 + metrics.horizontalAdvance(r.Text) + 2 + 2, metrics.height());
+    r.Room = box->size();
+  } else if (auto* check = qobject_cast<QCheckBox*>(widget)) {
+    // Beside the indicator and the spacing after it.
+    QStyleOptionButton option;
+    option.initFrom(check);
+    option.text = r.Text = check->text();
+    r.Used = QSize(metrics.horizontalAdvance(r.Text), metrics.height());
+    r.Room = style->subElementRect(QStyle::SE_CheckBoxContents, &option, check).size();
+  } else if (auto* button = qobject_cast<QPushButton*>(widget)) {
+    // The text with the button's margins and frame; the height of a flat 17-pixel button is the
+    // window's own.
+    QStyleOptionButton option;
+    option.initFrom(button);
+    option.text = r.Text = button->text();
+    const QSize text = metrics.size(Qt::TextShowMnemonic, r.Text);
+    r.Used = QSize(style->sizeFromContents(QStyle::CT_PushButton, &option, text, button).width(), 0);
+    r.Room = button->size();
+  } else if (auto* label = qobject_cast<QLabel*>(widget)) {
+    r.Text = label->text();
+    const QRect room = label->contentsRect();
+    const int flags = static_cast<int>(label->alignment()) | (label->wordWrap() ? Qt::TextWordWrap : Qt::TextSingleLine);
+    // Each line as laid out there takes the font's height, from the top of its ascent to the
+    // bottom of its descent.
+    const QRect laid = metrics.boundingRect(QRect(QPoint(0, 0), room.size()), flags, r.Text);
+    const int line = metrics.boundingRect(QRect(QPoint(0, 0), room.size()), Qt::TextSingleLine, r.Text).height();
+    r.Used = QSize(label->wordWrap() ? laid.width() : metrics.horizontalAdvance(r.Text),
+                   laid.height() / std::max(1, line) * metrics.height());
+    r.Room = room.size();
+  } else {
+    return std::nullopt;
+  }
+  if (r.Text.isEmpty()) return std::nullopt;
+  return r;
+}
+
+}  // namespace
+
+TEST_F(QtMainWindow, EveryCaptionFitsItsControl) {
+  CreateMainForm();
+  std::vector<std::string> measured, misfits;
+  QTimer::singleShot(400, [&] {
+    Backend->SyncNow();
+    for (int i = 0; i < Form->ComponentCount(); ++i) {
+      TComponent* component = Form->Components(i);
+      QWidget* widget = Backend->WidgetOf(component);
+      if (!widget || !widget->isVisibleTo(widget->window())) continue;
+      const std::optional<TCaptionRoom> r = CaptionRoomOf(widget);
+      if (!r) continue;
+      // The offset placeholder is wider than its cell by the grid's own definition.
+      if (component->Name().rfind("Label_Offset_Accounts_Channel", 0) == 0 && r->Text == "-2147483647") continue;
+      measured.push_back(component->Name());
+      if (r->Used.width() > r->Room.width() || r->Used.height() > r->Room.height())
+        misfits.push_back(component->Name() + " \"" + r->Text.toStdString() + "\" takes " +
+                          std::to_string(r->Used.width()) + "x" + std::to_string(r->Used.height()) + " of " +
+                          std::to_string(r->Room.width()) + "x" + std::to_string(r->Room.height()));
+    }
+    App->Terminate();
+  });
+  ASSERT_TRUE(RunWithDeadline(10000));
+  for (const char* name : {"GroupBox_Stops", "GroupBox_Multiplier_Averages", "GroupBox_Settings",
+                           "Label_Settings_Board_Frequency", "Label_Settings_Board_Gain", "Label_Settings_ReadCounter",
+                           "CheckBox_Settings_BackGround", "CheckBox_Progress_Gains_Accuracy",
+                           "Button_Settings_SelfTest", "Button_Settings_Start_Stop", "Label_Deltas_Channel31"}) {
+    EXPECT_NE(std::find(measured.begin(), measured.end(), name), measured.end()) << name << " was not measured";
+  }
+  for (const std::string& misfit : misfits) ADD_FAILURE() << misfit;
 }
