@@ -1,4 +1,5 @@
-// The real main window on the Qt backend: its look, and a close in the middle of a run.
+// The real main window on the Qt backend: its look, the room of every caption, and a close in
+// the middle of a run.
 #include <QAbstractButton>
 #include <QCheckBox>
 #include <QFontMetrics>
@@ -174,8 +175,8 @@ std::optional<TCaptionRoom> CaptionRoomOf(QWidget* widget) {
     r.Used = QSize(metrics.horizontalAdvance(r.Text), metrics.height());
     r.Room = style->subElementRect(QStyle::SE_CheckBoxContents, &option, check).size();
   } else if (auto* button = qobject_cast<QPushButton*>(widget)) {
-    // The text with the button's margins and frame; the height of a flat 17-pixel button is the
-    // window's own.
+    // The text with the button's margins and frame, as the style sizes a button; only the width
+    // counts, as the window's 17-pixel buttons are lower than any the style would size.
     QStyleOptionButton option;
     option.initFrom(button);
     option.text = r.Text = button->text();
