@@ -120,38 +120,81 @@ void TQtBackend::SyncNow() {
   widgets_.Sync(app ? app->Forms() : kNoForms);
 }
 
-// ---- user actions: only these reach the model; the model's answer goes back to the widget
+// ---- changes from the widgets: they reach the model; the model's answer goes back to the widget
+
+namespace {
+
+// Whether the operator can reach the control at all: it and every box around it enabled and
+// shown. A screen reader's action reaches a widget that mouse and keyboard cannot.
+bool bTakes_Input(const TControl* control) {
+  for (const TControl* c = control; c; c = c->Parent()) {
+    if (!c->Enabled()) return false;
+    if (c->Parent() && !c->Visible()) return false;
+  }
+  return true;
+}
+
+}  // namespace
+
+// Every change the widgets report reaches the model by one path, whoever made it, except the
+// model's own pushes. A change the operator could not have made is not heard, and the widget
+// takes back the model's state.
 
 void TQtBackend::TextEdited(QWidget* widget) {
+  if (widgets_.Pushing()) return;
   auto* edit = dynamic_cast<TEdit*>(widgets_.ControlOf(widget));
   if (!edit) return;
-  auto* line = static_cast<QLineEdit*>(widget);
-  const QString text = line->text();
-  RunHandler([&] { edit->UserEdit(ToUtf8(text), CaretFromWidget(text, line->cursorPosition())); });
+  if (bTakes_Input(edit)) {
+    auto* line = static_cast<QLineEdit*>(widget);
+    const QString text = line->text();
+    RunHandler([&] { edit->UserEdit(ToUtf8(text), CaretFromWidget(text, line->cursorPosition())); });
+  }
   // The handler may have released the edit; only the map knows whether it is still there.
   if (widgets_.ControlOf(widget) == edit) widgets_.PushNow(edit, true);
   AfterUserAction();
 }
 
 void TQtBackend::ButtonClicked(QWidget* widget) {
+  if (widgets_.Pushing()) return;
   TControl* button = widgets_.ControlOf(widget);
-  if (!button) return;
+  if (!button || !bTakes_Input(button)) return;
   RunHandler([button] { button->Click(); });
   AfterUserAction();
 }
 
 void TQtBackend::CheckBoxClicked(QWidget* widget) {
+  if (widgets_.Pushing()) return;
   auto* box = dynamic_cast<TCheckBox*>(widgets_.ControlOf(widget));
   if (!box) return;
-  RunHandler([box] { box->Toggle(); });
+  if (bTakes_Input(box)) RunHandler([box] { box->Toggle(); });
   if (widgets_.ControlOf(widget) == box) widgets_.PushNow(box, true);
   AfterUserAction();
 }
 
 void TQtBackend::ComboActivated(QWidget* widget, int index) {
+  if (widgets_.Pushing()) return;
+  if (combo_chosen_ == widget) {
+    combo_chosen_ = nullptr;
+    return;
+  }
+  ComboChosen(widget, index);
+}
+
+void TQtBackend::ComboIndexChanged(QWidget* widget, int index) {
+  if (widgets_.Pushing()) return;
+  ComboChosen(widget, index);
+  // Set after the handler, whose message boxes may turn the loop: an `activated` of this same
+  // choice follows at once or not at all, so the mark lasts until the loop's next turn.
+  combo_chosen_ = widget;
+  QTimer::singleShot(0, widget, [this, widget] {
+    if (combo_chosen_ == widget) combo_chosen_ = nullptr;
+  });
+}
+
+void TQtBackend::ComboChosen(QWidget* widget, int index) {
   auto* combo = dynamic_cast<TComboBox*>(widgets_.ControlOf(widget));
   if (!combo) return;
-  RunHandler([combo, index] { combo->UserSelect(index); });
+  if (bTakes_Input(combo)) RunHandler([combo, index] { combo->UserSelect(index); });
   if (widgets_.ControlOf(widget) == combo) widgets_.PushNow(combo, true);
   AfterUserAction();
 }

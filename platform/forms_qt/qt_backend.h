@@ -5,6 +5,7 @@
 #include <QElapsedTimer>
 #include <QEventLoop>
 #include <QObject>
+#include <QPointer>
 #include <QTimer>
 #include <memory>
 #include <unordered_map>
@@ -46,6 +47,9 @@ class TQtBackend : public TFormsBackend, private TUserActions {
   void ButtonClicked(QWidget* button) override;
   void CheckBoxClicked(QWidget* box) override;
   void ComboActivated(QWidget* combo, int index) override;
+  void ComboIndexChanged(QWidget* combo, int index) override;
+  // A choice reaches the model: its change handler runs and the widget shows what it kept.
+  void ComboChosen(QWidget* combo, int index);
   void CloseRequested(QWidget* window) override;
 
   // Runs a model handler as the loop does: an exception it raises is shown, and the loop goes on.
@@ -75,4 +79,7 @@ class TQtBackend : public TFormsBackend, private TUserActions {
   TApplication* app_ = nullptr;
   int sync_count_ = 0;
   TTerminationSignals termination_;
+  // The combo box whose change of item has just reached the model; its `activated`, which
+  // follows in the same call when the operator chose by mouse or keyboard, is the same choice.
+  QPointer<QWidget> combo_chosen_;
 };

@@ -47,12 +47,16 @@ QWidget* CreateWidget(TWidgetKind kind, QWidget* holder, TUserActions& actions) 
       auto* edit = new QLineEdit(holder);
       // Text at the top, as in an edit sized to its font; the grid's overlapping edits rely on it.
       edit->setAlignment(Qt::AlignLeft | Qt::AlignTop);
-      QObject::connect(edit, &QLineEdit::textEdited, edit, [&actions, edit] { actions.TextEdited(edit); });
+      // textChanged, not textEdited: text set through the accessibility interfaces emits only this.
+      QObject::connect(edit, &QLineEdit::textChanged, edit, [&actions, edit] { actions.TextEdited(edit); });
       return edit;
     }
     case TWidgetKind::CheckBox: {
       auto* box = new TModelCheckBox(holder);
       QObject::connect(box, &QAbstractButton::clicked, box, [&actions, box] { actions.CheckBoxClicked(box); });
+      // A click leaves the state to the model; a state that changes anyway came from elsewhere
+      // (a screen reader's toggle).
+      QObject::connect(box, &QCheckBox::stateChanged, box, [&actions, box] { actions.CheckBoxClicked(box); });
       return box;
     }
     case TWidgetKind::ComboBox: {
@@ -60,6 +64,8 @@ QWidget* CreateWidget(TWidgetKind kind, QWidget* holder, TUserActions& actions) 
       combo->setEditable(false);
       QObject::connect(combo, &QComboBox::activated, combo,
                        [&actions, combo](int index) { actions.ComboActivated(combo, index); });
+      QObject::connect(combo, &QComboBox::currentIndexChanged, combo,
+                       [&actions, combo](int index) { actions.ComboIndexChanged(combo, index); });
       return combo;
     }
     case TWidgetKind::Button: {

@@ -59,6 +59,11 @@ bool IsContainerKind(TWidgetKind kind) {
 void TWidgetSync::Push(TRecord& r, bool after_user_action) {
   QWidget* widget = r.widget;
   if (!widget) return;
+  struct Pushing {
+    int& depth;
+    explicit Pushing(int& d) : depth(d) { ++depth; }
+    ~Pushing() { --depth; }
+  } pushing(pushing_);
   const bool fresh = r.fresh;
   r.fresh = false;
   if (r.kind == TWidgetKind::Form) {

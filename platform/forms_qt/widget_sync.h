@@ -32,6 +32,10 @@ class TWidgetSync {
   // so its text, selection and state are compared with the widget itself.
   void PushNow(TControl* control, bool after_user_action);
 
+  // True while the model's state is being written into widgets: what they report then is the
+  // model's own change, never the operator's.
+  bool Pushing() const { return pushing_ > 0; }
+
   TControl* ControlOf(const QWidget* widget) const;
   QWidget* WidgetOf(const TComponent* component) const;
 
@@ -86,4 +90,5 @@ class TWidgetSync {
   std::unordered_set<const TComponent*> restack_;
   bool walk_needed_ = true;
   bool syncing_ = false;
+  int pushing_ = 0;
 };

@@ -1,86 +1,85 @@
 #include "platform/os/processes.h"
 
-#include <pthread.h>
-#include <sched.h>
-#include <unistd.h>
-
-#include <cctype>
-#include <filesystem>
-#include <fstream>
 #include <string_view>
-#include <system_error>
+
+#include "platform/os/process_kernel.h"
 
 namespace {
 
-namespace fs = std::filesystem;
-
-bool IsNumber(std::string_view s) {
-  if (s.empty()) return false;
-  for (char c : s) {
-    if (!std::isdigit(static_cast<unsigned char>(c))) return false;
-  }
-  return true;
+std::string BaseName(std::string_view path) {
+  const size_t slash = path.rfind('/');
+  return std::string(slash == std::string_view::npos ? path : path.substr(slash + 1));
 }
 
-// The bare file name of the process's executable: from its exe link, or, where that is
-// not readable (another user's process, a kernel thread), from the name the kernel keeps.
-std::string ExeFileName(const fs::path& proc_dir) {
-  std::error_code ec;
-  const fs::path exe = fs::read_symlink(proc_dir / "exe", ec);
-  if (!ec && !exe.empty()) {
-    std::string name = exe.filename().string();
+}  // namespace
+
+std::string sProcess_Exe_File(const std::string& exe_link, const std::string& command_line) {
+  if (!exe_link.empty()) {
+    std::string name = BaseName(exe_link);
     // A program file replaced while it runs is shown with this suffix.
     constexpr std::string_view DELETED = " (deleted)";
     if (name.size() > DELETED.size() && name.ends_with(DELETED)) name.resize(name.size() - DELETED.size());
     return name;
   }
-  std::ifstream comm(proc_dir / "comm");
-  std::string name;
-  std::getline(comm, name);
-  return name;
+  // The first argument ends at its NUL; a kernel thread has no arguments at all.
+  const std::string_view line(command_line);
+  return BaseName(line.substr(0, line.find('\0')));
 }
 
-class ProcFsServices : public ProcessServices {
- public:
-  std::vector<ProcessEntry> Snapshot() override {
-    std::vector<ProcessEntry> entries;
-    std::error_code ec;
-    for (fs::directory_iterator it("/proc", ec), end; !ec && it != end; it.increment(ec)) {
-      const std::string pid = it->path().filename().string();
-      if (!IsNumber(pid)) continue;
-      const std::string exe_file = ExeFileName(it->path());
-      if (exe_file.empty()) continue;  // gone while we looked
-      entries.push_back(ProcessEntry{std::stoi(pid), exe_file});
+std::vector<ProcessEntry> KernelProcessServices::Snapshot() {
+  std::vector<ProcessEntry> entries;
+  for (int32_t pid : kernel_.ProcessIds()) {
+    std::string exe_file = sProcess_Exe_File(kernel_.ExeLink(pid), kernel_.CommandLine(pid));
+    if (exe_file.empty()) continue;
+    entries.push_back(ProcessEntry{pid, std::move(exe_file)});
+  }
+  return entries;
+}
+
+bool KernelProcessServices::SetRealtimePriorityClass(int32_t pid) {
+  const int low = kernel_.FifoPriorityMin();
+  const int middle = low + (kernel_.FifoPriorityMax() - low) / 2;
+  std::vector<int32_t> threads = kernel_.ThreadIds(pid);
+  if (threads.empty()) threads.push_back(pid);
+  bool any = false;
+  for (int32_t tid : threads) {
+    ThreadScheduling now;
+    if (!kernel_.GetScheduling(tid, now)) continue;
+    // A thread already real-time at or above the class's level (another copy's time-critical
+    // window thread) keeps its place: a class never lowers a thread.
+    if (bPolicy_Is_Realtime(now.policy) && now.priority >= middle) {
+      any = true;
+      continue;
     }
-    return entries;
+    if (kernel_.SetFifo(tid, middle)) any = true;
   }
+  return any;
+}
 
-  // The real-time class holds every thread of the process, as a priority class does, at
-  // the middle of the real-time band; a time-critical thread sits at its top.
-  bool SetRealtimePriorityClass(int32_t pid) override {
-    const int low = sched_get_priority_min(SCHED_FIFO);
-    const int high = sched_get_priority_max(SCHED_FIFO);
-    sched_param param{};
-    param.sched_priority = low + (high - low) / 2;
-    bool any = false;
-    std::error_code ec;
-    const fs::path tasks = fs::path("/proc") / std::to_string(pid) / "task";
-    for (fs::directory_iterator it(tasks, ec), end; !ec && it != end; it.increment(ec)) {
-      const std::string tid = it->path().filename().string();
-      if (IsNumber(tid) && sched_setscheduler(std::stoi(tid), SCHED_FIFO, &param) == 0) any = true;
-    }
-    if (!any && sched_setscheduler(pid, SCHED_FIFO, &param) == 0) any = true;
-    return any;
+bool KernelProcessServices::SetCurrentThreadTimeCritical() {
+  const int32_t tid = kernel_.OwnThreadId();
+  ThreadScheduling process;
+  ThreadScheduling thread;
+  if (!kernel_.GetScheduling(kernel_.OwnProcessId(), process) || !kernel_.GetScheduling(tid, thread)) return false;
+  if (bPolicy_Is_Realtime(process.policy)) {
+    const int top = kernel_.FifoPriorityMax();
+    if (thread.policy == SchedulingPolicy::Fifo && thread.priority == top) return true;
+    return kernel_.SetFifo(tid, top);
   }
+  // A process of the normal class: at most the highest normal priority. A thread that already
+  // runs real-time is not lowered.
+  if (bPolicy_Is_Realtime(thread.policy)) return true;
+  constexpr int NICE_HIGHEST = -20;
+  if (thread.policy == SchedulingPolicy::Normal && thread.nice <= NICE_HIGHEST) return true;
+  if (kernel_.SetNormal(tid, NICE_HIGHEST)) return true;
+  // Without privilege the resource limit may still allow part of the way.
+  const int floor = kernel_.NiceFloor();
+  if (floor > NICE_HIGHEST && floor < thread.nice) return kernel_.SetNormal(tid, floor);
+  return false;
+}
 
-  bool SetCurrentThreadTimeCritical() override {
-    sched_param param{};
-    param.sched_priority = sched_get_priority_max(SCHED_FIFO);
-    return pthread_setschedparam(pthread_self(), SCHED_FIFO, &param) == 0;
-  }
-};
+namespace {
 
-ProcFsServices procfs_services;
 ProcessServices* installed_services = nullptr;
 
 }  // namespace
@@ -90,5 +89,6 @@ void SetProcessServices(ProcessServices* services) {
 }
 
 ProcessServices& CurrentProcessServices() {
-  return installed_services ? *installed_services : static_cast<ProcessServices&>(procfs_services);
+  static KernelProcessServices real_services(RealProcessKernel());
+  return installed_services ? *installed_services : static_cast<ProcessServices&>(real_services);
 }

@@ -11,6 +11,7 @@
 #include <gtest/gtest.h>
 
 #include "support/fake_display_modes.h"
+#include "support/fake_process_kernel.h"
 
 #include "platform/forms/application.h"
 #include "platform/forms/headless_backend.h"
@@ -285,6 +286,46 @@ TEST_F(ProcessPriority, RaiseTriesTheKnownNamesInOrder) {
   EXPECT_EQ(fake_.snapshots, 3);
   EXPECT_EQ(fake_.events,
             (std::vector<std::string>{"class 3", "thread", "class 2", "thread", "class 1", "thread"}));
+}
+
+// The priority step on a process list and a scheduler of its own, as root would run it.
+class PriorityOnKernel : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    kernel_.privileged = true;
+    SetProcessServices(&services_);
+  }
+  void TearDown() override { SetProcessServices(nullptr); }
+  FakeProcessKernel kernel_;
+  KernelProcessServices services_{kernel_};
+};
+
+TEST_F(PriorityOnKernel, OrdinaryNameStaysInTheNormalClassWhileAKnownNameIsRaised) {
+  kernel_.own_pid = kernel_.own_tid = 300;
+  kernel_.processes[200] = {"/opt/kivmar/Kivmar_ADC.exe", "", {{200, {}}, {201, {}}}};
+  kernel_.processes[300] = {"/opt/kivmar/Kivmar_ADC", "", {{300, {}}, {301, {}}}};
+  vProcess_Priority_Raise();
+  EXPECT_EQ(kernel_.Thread(200), (ThreadScheduling{SchedulingPolicy::Fifo, 50, 0}));
+  EXPECT_EQ(kernel_.Thread(201), (ThreadScheduling{SchedulingPolicy::Fifo, 50, 0}));
+  // The window thread is time-critical within the normal class: the highest normal priority.
+  EXPECT_EQ(kernel_.Thread(300), (ThreadScheduling{SchedulingPolicy::Normal, 0, -20}));
+  EXPECT_EQ(kernel_.Thread(301), (ThreadScheduling{SchedulingPolicy::Normal, 0, 0}));
+}
+
+TEST_F(PriorityOnKernel, SecondCopyUnderAKnownNameLowersNoThreadOfTheFirst) {
+  kernel_.own_pid = kernel_.own_tid = 300;
+  kernel_.processes[200] = {"/opt/kivmar/Kivmar_ADC.exe",
+                            "",
+                            {{200, {SchedulingPolicy::Fifo, 99, 0}}, {201, {SchedulingPolicy::Fifo, 50, 0}}}};
+  // This copy's exe link cannot be read; its command line still names it whole.
+  kernel_.processes[300] = {"", std::string("/opt/kivmar/Kivmar_ADC.exe\0-x\0", 30), {{300, {}}, {301, {}}}};
+  vProcess_Priority_Raise();
+  EXPECT_EQ(kernel_.Thread(200), (ThreadScheduling{SchedulingPolicy::Fifo, 99, 0}));
+  EXPECT_EQ(kernel_.Thread(201), (ThreadScheduling{SchedulingPolicy::Fifo, 50, 0}));
+  // First the top of the normal class (the other copy came first), then, in the real-time
+  // class, the top of that; the nice value stays and counts for nothing under SCHED_FIFO.
+  EXPECT_EQ(kernel_.Thread(300), (ThreadScheduling{SchedulingPolicy::Fifo, 99, -20}));
+  EXPECT_EQ(kernel_.Thread(301), (ThreadScheduling{SchedulingPolicy::Fifo, 50, 0}));
 }
 
 }  // namespace

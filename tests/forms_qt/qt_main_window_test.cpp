@@ -1,8 +1,13 @@
 // The real main window on the Qt backend: its look, the room of every caption, and a close in
 // the middle of a run.
 #include <QAbstractButton>
+#include <QAbstractItemView>
+#include <QAccessible>
+#include <QAccessibleActionInterface>
 #include <QCheckBox>
+#include <QComboBox>
 #include <QFontMetrics>
+#include <QLineEdit>
 #include <QGroupBox>
 #include <QImage>
 #include <QLabel>
@@ -14,6 +19,8 @@
 #include <QTest>
 #include <algorithm>
 #include <filesystem>
+#include <fstream>
+#include <sstream>
 #include <memory>
 #include <optional>
 #include <string>
@@ -232,4 +239,62 @@ TEST_F(QtMainWindow, EveryCaptionFitsItsControl) {
     EXPECT_NE(std::find(measured.begin(), measured.end(), name), measured.end()) << name << " was not measured";
   }
   for (const std::string& misfit : misfits) ADD_FAILURE() << misfit;
+// A screen reader works the settings panel: each action does what the operator's own does.
+TEST_F(QtMainWindow, ScreenReaderActionsReachTheProgram) {
+  CreateMainForm();
+  auto widget_of = [&](const char* name) { return Backend->WidgetOf(tcGet_Component_By_Name(name)); };
+  auto action = [](QWidget* widget, const QString& name) {
+    QAccessibleInterface* iface = QAccessible::queryAccessibleInterface(widget);
+    if (iface && iface->actionInterface()) iface->actionInterface()->doAction(name);
+  };
+  bool checked_shown = false;
+  int stop_boxes_enabled = -1;
+  int stop_widgets_enabled = -1;
+  std::string frequency;
+  QString frequency_shown;
+  int frequency_caret = -1;
+  std::string gain_caption;
+  QTimer::singleShot(400, [&] {
+    auto* background = qobject_cast<QCheckBox*>(widget_of("CheckBox_Settings_BackGround"));
+    auto* rate = qobject_cast<QLineEdit*>(widget_of("Edit_Settings_Board_Frequency"));
+    auto* gain = qobject_cast<QComboBox*>(widget_of("ComboBox_Settings_Board_Gain"));
+    if (background && rate && gain) {
+      action(background, QAccessibleActionInterface::toggleAction());
+      Backend->SyncNow();
+      checked_shown = background->isChecked();
+      stop_boxes_enabled = stop_widgets_enabled = 0;
+      for (int n = 0; n < 32; ++n) {
+        const std::string name = "CheckBox_Stop_Channel" + std::to_string(n);
+        stop_boxes_enabled += static_cast<TControl*>(tcGet_Component_By_Name(name))->Enabled();
+        stop_widgets_enabled += Backend->WidgetOf(tcGet_Component_By_Name(name))->isEnabled();
+      }
+
+      QAccessible::queryAccessibleInterface(rate)->setText(QAccessible::Value, "12x");
+      frequency = Form->Edit_Settings_Board_Frequency->Text();
+      frequency_shown = rate->text();
+      frequency_caret = rate->cursorPosition();
+
+      action(gain, QAccessibleActionInterface::pressAction());
+      QTest::keyClick(gain->view(), Qt::Key_Down);
+      QTest::keyClick(gain->view(), Qt::Key_Return);
+      gain_caption = static_cast<TLabel*>(tcGet_Component_By_Name("Label_Gains_Channel0"))->Caption();
+    }
+    Backend->WidgetOf(Form)->close();
+  });
+  ASSERT_TRUE(RunWithDeadline(20000));
+  EXPECT_TRUE(MeasurementStore.BackgroundMode);
+  EXPECT_TRUE(checked_shown);
+  EXPECT_EQ(stop_boxes_enabled, 0);
+  EXPECT_EQ(stop_widgets_enabled, 0);
+  // The refused text is undone: the last accepted rate, the caret one place back from the end.
+  EXPECT_EQ(frequency, "100000");
+  EXPECT_EQ(frequency_shown, "100000");
+  EXPECT_EQ(frequency_caret, 2);
+  EXPECT_EQ(gain_caption, "0-5В");
+  EXPECT_EQ(MeasurementStore.GainCodes[0], 17);
+  std::ifstream saved(sSettings_Path());
+  std::stringstream text;
+  text << saved.rdbuf();
+  EXPECT_NE(text.str().find("CheckBox_Settings_BackGround=1"), std::string::npos) << text.str();
+  EXPECT_TRUE(Boxes.empty()) << (Boxes.empty() ? std::string() : Boxes.front());
 }
