@@ -9,8 +9,8 @@ namespace {
 constexpr int EXIT_USAGE = 2;
 
 // An option with its value either after "=" or as the next argument.
-bool bOption_Value(const std::vector<std::string>& args, size_t& i, const std::string& name, std::string& value,
-                   std::string& error) {
+bool bOption_Value(const std::vector<std::string>& args, size_t& i, const std::string& name,
+                   std::string& value, std::string& error) {
   const std::string& arg = args[i];
   if (arg == name) {
     if (i + 1 >= args.size() || args[i + 1].empty()) {

@@ -16,7 +16,9 @@ int32_t CheckChannels(uint16_t count, uint16_t start) {
 }
 
 // The device file is simply not there: not a fault of a board.
-bool IsAbsent(int error_number) { return error_number == ENOENT || error_number == ENODEV || error_number == ENXIO; }
+bool IsAbsent(int error_number) {
+  return error_number == ENOENT || error_number == ENODEV || error_number == ENXIO;
+}
 
 // Fixed texts of this board's own statuses, for a status asked about before any failure gave it
 // a text of its own.
@@ -94,7 +96,8 @@ int32_t ComediBoard::Probe() {
         continue;
       }
     }
-    devices_.emplace_back(static_cast<uint32_t>(n), ComediDeviceName(calls_.comedi_get_board_name(device), n));
+    devices_.emplace_back(static_cast<uint32_t>(n),
+                          ComediDeviceName(calls_.comedi_get_board_name(device), n));
     if (!already_open) calls_.comedi_close(device);
   }
   // A device file that is there but refused (no access to the device group, say) must not read
@@ -102,7 +105,8 @@ int32_t ComediBoard::Probe() {
   if (devices_.empty() && refused != 0) {
     const int32_t status = ComediStatusOfError(refused);
     const char* reason = calls_.comedi_strerror(refused);
-    probe_status_ = Fail(status, ComediDevicePath(refused_number) + ": " + (reason != nullptr ? reason : "refused"));
+    probe_status_ =
+        Fail(status, ComediDevicePath(refused_number) + ": " + (reason != nullptr ? reason : "refused"));
   }
   return probe_status_;
 }
@@ -154,17 +158,16 @@ int32_t ComediBoard::CheckAnalogInput(Slot& slot) {
   const int channels = calls_.comedi_get_n_channels(slot.Device, sub);
   if (channels < 0) return CallFailed();
   if (channels < COMEDI_CHANNEL_COUNT) {
-    return Fail(COMEDI_TOO_FEW_CHANNELS,
-                "Analog input has " + std::to_string(channels) + " channels, " +
-                    std::to_string(COMEDI_CHANNEL_COUNT) + " needed");
+    return Fail(COMEDI_TOO_FEW_CHANNELS, "Analog input has " + std::to_string(channels) + " channels, " +
+                                             std::to_string(COMEDI_CHANNEL_COUNT) + " needed");
   }
   // Resolution may differ per channel; every channel read must be 12-bit.
   for (int ch = 0; ch < COMEDI_CHANNEL_COUNT; ++ch) {
     const lsampl_t maxdata = calls_.comedi_get_maxdata(slot.Device, sub, static_cast<unsigned>(ch));
     if (maxdata == 0) return CallFailed();
     if (maxdata != COMEDI_MAXDATA_12_BIT) {
-      return Fail(COMEDI_NOT_12_BIT, "Analog input codes reach " + std::to_string(maxdata) +
-                                         ", 12-bit (4095) needed");
+      return Fail(COMEDI_NOT_12_BIT,
+                  "Analog input codes reach " + std::to_string(maxdata) + ", 12-bit (4095) needed");
     }
   }
   slot.Subdevice = subdevice;
@@ -231,7 +234,8 @@ int32_t ComediBoard::Scan(Slot& slot, uint16_t count, uint16_t start) {
   const int done = calls_.comedi_do_insnlist(slot.Device, slot.Scan->List(start, count));
   if (done == count) return 0;
   if (done < 0) return CallFailed();
-  return Fail(EIO, "Scan stopped after " + std::to_string(done) + " of " + std::to_string(count) + " channels");
+  return Fail(EIO,
+              "Scan stopped after " + std::to_string(done) + " of " + std::to_string(count) + " channels");
 }
 
 int32_t ComediBoard::MAIVoltageIn(int32_t handle, PT_MAIVoltageIn* block) {
@@ -241,8 +245,8 @@ int32_t ComediBoard::MAIVoltageIn(int32_t handle, PT_MAIVoltageIn* block) {
   if (int32_t status = Scan(*slot, block->NumChan, block->StartChan); status != 0) return status;
   for (uint16_t i = 0; i < block->NumChan; ++i) {
     const int ch = block->StartChan + i;
-    block->VoltageArray[i] =
-        static_cast<float>(calls_.comedi_to_phys(slot->Scan->Sample(ch), &slot->Configured[ch], slot->Maxdata));
+    block->VoltageArray[i] = static_cast<float>(
+        calls_.comedi_to_phys(slot->Scan->Sample(ch), &slot->Configured[ch], slot->Maxdata));
   }
   return 0;
 }

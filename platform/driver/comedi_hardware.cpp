@@ -12,7 +12,9 @@ constexpr double LIMIT_TOLERANCE_VOLTS = 1e-4;
 constexpr size_t NAME_MAX_BYTES = 49;
 }  // namespace
 
-std::string ComediDevicePath(int number) { return "/dev/comedi" + std::to_string(number); }
+std::string ComediDevicePath(int number) {
+  return "/dev/comedi" + std::to_string(number);
+}
 
 std::string ComediDeviceName(const char* board_name, int number) {
   const std::string suffix = " (" + ComediDevicePath(number) + ")";
@@ -28,13 +30,16 @@ int32_t ComediStatusOfError(int error_number) {
   return error_number;
 }
 
-int ComediErrorOfStatus(int32_t status) { return status == DRIVER_BOARD_NOT_PRESENT ? ENODEV : status; }
+int ComediErrorOfStatus(int32_t status) {
+  return status == DRIVER_BOARD_NOT_PRESENT ? ENODEV : status;
+}
 
 int FindComediRange(const DriverInputRange& wanted, const std::vector<comedi_range>& ranges) {
   for (size_t i = 0; i < ranges.size(); ++i) {
     const comedi_range& r = ranges[i];
     if (r.unit != UNIT_volt) continue;
-    if (std::fabs(r.min - wanted.Low) <= LIMIT_TOLERANCE_VOLTS && std::fabs(r.max - wanted.High) <= LIMIT_TOLERANCE_VOLTS) {
+    if (std::fabs(r.min - wanted.Low) <= LIMIT_TOLERANCE_VOLTS &&
+        std::fabs(r.max - wanted.High) <= LIMIT_TOLERANCE_VOLTS) {
       return static_cast<int>(i);
     }
   }

@@ -15,11 +15,14 @@ std::unique_ptr<DriverBackend> SimulatedBoardFromFile(const std::string& path) {
 }
 }  // namespace
 
-std::string DriverBackendNames() { return std::string(SIMULATED) + ", " + COMEDI; }
+std::string DriverBackendNames() {
+  return std::string(SIMULATED) + ", " + COMEDI;
+}
 
 bool ChooseDriverBackend(const std::string& name, const std::string& simulation_file, std::string& error) {
   if (name == SIMULATED) {
-    SetDriverBackend(simulation_file.empty() ? DefaultDriverBackend() : SimulatedBoardFromFile(simulation_file));
+    SetDriverBackend(simulation_file.empty() ? DefaultDriverBackend()
+                                             : SimulatedBoardFromFile(simulation_file));
     return true;
   }
   if (name == COMEDI) {
@@ -34,4 +37,6 @@ bool ChooseDriverBackend(const std::string& name, const std::string& simulation_
   return false;
 }
 
-std::unique_ptr<DriverBackend> DefaultDriverBackend() { return SimulatedBoardFromEnvironment(); }
+std::unique_ptr<DriverBackend> DefaultDriverBackend() {
+  return SimulatedBoardFromEnvironment();
+}

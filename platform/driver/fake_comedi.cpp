@@ -14,7 +14,9 @@ struct FakeHandle {
 };
 std::array<FakeHandle, 16> Handles;
 
-comedi_t* ToDevice(FakeHandle& h) { return reinterpret_cast<comedi_t*>(&h); }
+comedi_t* ToDevice(FakeHandle& h) {
+  return reinterpret_cast<comedi_t*>(&h);
+}
 FakeHandle* FromDevice(comedi_t* device) {
   for (FakeHandle& h : Handles) {
     if (ToDevice(h) == device) return &h;
@@ -99,14 +101,16 @@ int FakeChannels(comedi_t* device, unsigned subdevice) {
 lsampl_t FakeMaxdata(comedi_t* device, unsigned subdevice, unsigned channel) {
   if (!Enter("comedi_get_maxdata")) return 0;
   FakeComediDevice* d = OpenDevice(device);
-  if (d == nullptr || subdevice != d->AnalogInputSubdevice || static_cast<int>(channel) >= d->Channels) return 0;
+  if (d == nullptr || subdevice != d->AnalogInputSubdevice || static_cast<int>(channel) >= d->Channels)
+    return 0;
   return d->Maxdata;
 }
 
 int FakeRangeCount(comedi_t* device, unsigned subdevice, unsigned channel) {
   if (!Enter("comedi_get_n_ranges")) return -1;
   FakeComediDevice* d = OpenDevice(device);
-  if (d == nullptr || subdevice != d->AnalogInputSubdevice || static_cast<int>(channel) >= d->Channels) return -1;
+  if (d == nullptr || subdevice != d->AnalogInputSubdevice || static_cast<int>(channel) >= d->Channels)
+    return -1;
   return static_cast<int>(d->Ranges.size());
 }
 
@@ -157,15 +161,19 @@ const char* FakeStrerror(int error_number) {
   return text.c_str();
 }
 
-int FakeErrno() { return Active->Errno; }
+int FakeErrno() {
+  return Active->Errno;
+}
 
-comedi_range Volts(double min, double max) { return comedi_range{min, max, UNIT_volt}; }
+comedi_range Volts(double min, double max) {
+  return comedi_range{min, max, UNIT_volt};
+}
 
 }  // namespace
 
 std::vector<comedi_range> Pci1713ComediRanges() {
-  return {Volts(-5, 5),   Volts(-2.5, 2.5), Volts(-1.25, 1.25), Volts(-0.625, 0.625), Volts(-10, 10),
-          Volts(0, 10),   Volts(0, 5),      Volts(0, 2.5),      Volts(0, 1.25)};
+  return {Volts(-5, 5), Volts(-2.5, 2.5), Volts(-1.25, 1.25), Volts(-0.625, 0.625), Volts(-10, 10),
+          Volts(0, 10), Volts(0, 5),      Volts(0, 2.5),      Volts(0, 1.25)};
 }
 
 int FakeComedi::TotalCalls() const {
@@ -177,9 +185,9 @@ int FakeComedi::TotalCalls() const {
 const ComediCalls& FakeComediCalls(FakeComedi& fake) {
   Active = &fake;
   for (FakeHandle& h : Handles) h = {0, false};
-  static const ComediCalls calls = {&FakeOpen,       &FakeClose,     &FakeBoardName, &FakeFindSubdevice,
-                                    &FakeChannels,   &FakeMaxdata,   &FakeRangeCount, &FakeRange,
-                                    &FakeInsnList,   &FakeToPhys,    &FakeSetOor,    &FakeStrerror,
+  static const ComediCalls calls = {&FakeOpen,     &FakeClose,   &FakeBoardName,  &FakeFindSubdevice,
+                                    &FakeChannels, &FakeMaxdata, &FakeRangeCount, &FakeRange,
+                                    &FakeInsnList, &FakeToPhys,  &FakeSetOor,     &FakeStrerror,
                                     &FakeErrno};
   return calls;
 }

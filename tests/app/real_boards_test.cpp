@@ -36,9 +36,10 @@ TEST_F(RealBoardsTest, WithoutBoardsTheOperatorIsToldNoneWasFoundAndTheProgramEn
   RunStage2();
   ASSERT_EQ(Backend->Boxes.size(), 1u);
   EXPECT_EQ(Backend->Boxes[0].Caption, "Ошибка!");
-  EXPECT_EQ(Backend->Boxes[0].Text,
-            "Не обнаружено ни одной установленной платы PCI-1713x в Advantech Device Manager. Программа завершает "
-            "работу.");
+  EXPECT_EQ(
+      Backend->Boxes[0].Text,
+      "Не обнаружено ни одной установленной платы PCI-1713x в Advantech Device Manager. Программа завершает "
+      "работу.");
   EXPECT_TRUE(Application->Terminated());
 }
 

@@ -158,15 +158,16 @@ TEST_P(ComediFeaturesTest, FeaturesSayWhatTheDeviceLacks) {
   EXPECT_EQ(Close(), 0);
 }
 
-INSTANTIATE_TEST_SUITE_P(
-    Boards, ComediFeaturesTest,
-    ::testing::Values(LackCase{"pci1713", true, 32, 4095, 0, ""},
-                      LackCase{"more_channels", true, 64, 4095, 0, ""},
-                      LackCase{"no_analog_input", false, 32, 4095, 5101, "Device has no analog-input subdevice"},
-                      LackCase{"sixteen_channels", true, 16, 4095, 5102, "Analog input has 16 channels, 32 needed"},
-                      LackCase{"sixteen_bit", true, 32, 65535, 5103,
-                               "Analog input codes reach 65535, 12-bit (4095) needed"}),
-    [](const auto& info) { return std::string(info.param.name); });
+INSTANTIATE_TEST_SUITE_P(Boards, ComediFeaturesTest,
+                         ::testing::Values(LackCase{"pci1713", true, 32, 4095, 0, ""},
+                                           LackCase{"more_channels", true, 64, 4095, 0, ""},
+                                           LackCase{"no_analog_input", false, 32, 4095, 5101,
+                                                    "Device has no analog-input subdevice"},
+                                           LackCase{"sixteen_channels", true, 16, 4095, 5102,
+                                                    "Analog input has 16 channels, 32 needed"},
+                                           LackCase{"sixteen_bit", true, 32, 65535, 5103,
+                                                    "Analog input codes reach 65535, 12-bit (4095) needed"}),
+                         [](const auto& info) { return std::string(info.param.name); });
 
 // Each range code and the comedi range index it must select: on the pci1713, whose driver lists
 // ±5, ±2.5, ±1.25, ±0.625, ±10, 0-10, 0-5, 0-2.5, 0-1.25; and on a board listing them backwards.
@@ -328,12 +329,24 @@ TEST_P(ComediCallFailureTest, StatusIsTheErrorNumberTakenAtOnce) {
   fake.FailError = 77;
   int32_t status = 0;
   switch (c.step) {
-    case Step::Open: status = Open(0); break;
-    case Step::Features: status = Features(); break;
-    case Step::Config: status = Config(0); break;
-    case Step::Volts: status = ReadVolts(); break;
-    case Step::Codes: status = ReadCodes(); break;
-    case Step::Close: status = Close(); break;
+    case Step::Open:
+      status = Open(0);
+      break;
+    case Step::Features:
+      status = Features();
+      break;
+    case Step::Config:
+      status = Config(0);
+      break;
+    case Step::Volts:
+      status = ReadVolts();
+      break;
+    case Step::Codes:
+      status = ReadCodes();
+      break;
+    case Step::Close:
+      status = Close();
+      break;
   }
   EXPECT_EQ(status, 77);
   EXPECT_EQ(Text(status), "fake error 77");

@@ -55,7 +55,9 @@ class ComediBoardTest : public ::testing::Test {
     return buffer;
   }
   // The comedi range index the latest scan read channel ch in.
-  unsigned RangeIndexRead(int ch) const { return CR_RANGE(fake.LastList.at(static_cast<size_t>(ch)).chanspec); }
+  unsigned RangeIndexRead(int ch) const {
+    return CR_RANGE(fake.LastList.at(static_cast<size_t>(ch)).chanspec);
+  }
 
   FakeComedi fake;
   std::unique_ptr<ComediBoard> board;

@@ -34,8 +34,8 @@ class DriverChoiceTest : public ::testing::Test {
     EXPECT_EQ(DriverProc<FnDeviceGetNumOfList>(ORDINAL_DEVICE_GET_NUM_OF_LIST)(&count), 0);
     return count;
   }
-  std::filesystem::path file = std::filesystem::temp_directory_path() /
-                               ("kivmar_choice_" + std::to_string(::getpid()) + ".ini");
+  std::filesystem::path file =
+      std::filesystem::temp_directory_path() / ("kivmar_choice_" + std::to_string(::getpid()) + ".ini");
 };
 
 TEST_F(DriverChoiceTest, WithoutAChoiceTheSimulatedBoardRunsAndTheCaptionSaysSo) {
@@ -64,7 +64,8 @@ TEST_F(DriverChoiceTest, MissingFileGivenByNameFailsTheListNamingIt) {
   ASSERT_TRUE(ChooseDriverBackend("simulated", "/nonexistent/station.ini", error));
   DEVLIST list[4]{};
   int16_t returned = 0;
-  EXPECT_EQ(DriverProc<FnDeviceGetList>(ORDINAL_DEVICE_GET_LIST)(list, 4, &returned), DRIVER_SIMULATION_FILE_ERROR);
+  EXPECT_EQ(DriverProc<FnDeviceGetList>(ORDINAL_DEVICE_GET_LIST)(list, 4, &returned),
+            DRIVER_SIMULATION_FILE_ERROR);
   char text[80];
   DriverProc<FnGetErrorMessage>(ORDINAL_GET_ERROR_MESSAGE)(DRIVER_SIMULATION_FILE_ERROR, text);
   EXPECT_NE(std::string(text).find("station.ini"), std::string::npos) << text;
