@@ -75,7 +75,7 @@ int iCommand_Line_Apply(const CommandLine& line, std::ostream& out, std::ostream
   }
   if (line.Driver.empty() && line.SimulationFile.empty()) return -1;
   std::string error;
-  if (!ChooseDriverBackend(line.Driver.empty() ? "simulated" : line.Driver, line.SimulationFile, error)) {
+  if (!ChooseDriverBackend(line.Driver, line.SimulationFile, error)) {
     err << "Kivmar_ADC: " << error << "\n";
     return EXIT_USAGE;
   }

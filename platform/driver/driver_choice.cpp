@@ -20,7 +20,7 @@ std::string DriverBackendNames() {
 }
 
 bool ChooseDriverBackend(const std::string& name, const std::string& simulation_file, std::string& error) {
-  if (name == SIMULATED) {
+  if (name.empty() || name == SIMULATED) {
     SetDriverBackend(simulation_file.empty() ? DefaultDriverBackend()
                                              : SimulatedBoardFromFile(simulation_file));
     return true;

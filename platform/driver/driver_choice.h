@@ -10,8 +10,9 @@
 // The names ChooseDriverBackend accepts, for a help text: "simulated, comedi".
 std::string DriverBackendNames();
 
-// Installs the backend of this name. The simulated board reads its scenario from
-// simulation_file, or from KIVMAR_SIMULATION when that is empty; comedi takes no file.
+// Installs the backend of this name (empty: the default, the simulated board). The simulated
+// board reads its scenario from simulation_file, or from KIVMAR_SIMULATION when that is empty;
+// comedi takes no file.
 // False, with error naming the fault, for an unknown name or a file given to comedi.
 bool ChooseDriverBackend(const std::string& name, const std::string& simulation_file, std::string& error);
 

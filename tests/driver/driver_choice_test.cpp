@@ -51,6 +51,14 @@ TEST_F(DriverChoiceTest, SimulatedBoardFromAFileGivenByName) {
   EXPECT_EQ(DriverCaptionNote(), " [симуляция]");
 }
 
+TEST_F(DriverChoiceTest, NoNameIsTheSimulatedBoard) {
+  std::ofstream(file) << "[Device0]\n[Device1]\n";
+  std::string error;
+  ASSERT_TRUE(ChooseDriverBackend("", file.string(), error)) << error;
+  EXPECT_EQ(Count(), 2);
+  EXPECT_EQ(DriverCaptionNote(), " [симуляция]");
+}
+
 TEST_F(DriverChoiceTest, FileGivenByNameWinsOverTheVariable) {
   std::ofstream(file) << "[Device0]\n[Device1]\n";
   setenv("KIVMAR_SIMULATION", "/nonexistent/elsewhere.ini", 1);
