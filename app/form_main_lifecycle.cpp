@@ -9,6 +9,7 @@
 #include "measure/evaluation.h"
 #include "measure/run_control.h"
 #include "measure/store/measurement_store.h"
+#include "platform/driver/backend.h"
 
 // Stage 1, while the window is being created; the order is binding.
 void TForm_Main::FormCreate(TObject* /*Sender*/) {
@@ -17,7 +18,8 @@ void TForm_Main::FormCreate(TObject* /*Sender*/) {
   vComponents_Walk();
   vGrid_Columns_Name();
   vWindow_Size_Fit();
-  SetCaption(Application->Title() + " v." + sFile_Version());
+  // The device library says when it is not a real board, so a simulated run never passes for a test.
+  SetCaption(Application->Title() + " v." + sFile_Version() + DriverCaptionNote());
   vGains_List_Fill();
   SettingsIni = std::make_unique<TIniFile>(sSettings_Path());
   vSettings_Load(this, *SettingsIni);

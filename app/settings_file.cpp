@@ -1,6 +1,7 @@
 #include "app/settings_file.h"
 
 #include "measure/store/measurement_store.h"
+#include "platform/os/user_folders.h"
 #include "platform/os/version_info.h"
 
 namespace {
@@ -15,6 +16,17 @@ const char* const BOARD_NUMBER_COMBO = "ComboBox_Settings_Board_Number";
 const char* const ACCOUNT_EDIT_PREFIX = "Edit_Accounts_Channel";
 
 std::string SettingsFolder;
+
+// The user's own settings folder of an installed copy.
+const char* const USER_SETTINGS_FOLDER = "kivmar";
+
+// A copy installed for every user (the station package puts it under /usr) is shared and not
+// the operator's to write, so each operator keeps settings of their own; a portable copy, such
+// as the build folder, keeps them beside the program file.
+bool bSettings_Beside_Program(const std::string& program_folder) {
+  const bool installed = program_folder == "/usr" || program_folder.starts_with("/usr/");
+  return !installed && FolderIsWritable(program_folder);
+}
 
 void vLoad_Check_Box(TCheckBox* box, TIniFile& ini) {
   const bool checked = ini.ReadBool(SECTION_CHECK_BOX, box->Name(), box->Checked());
@@ -38,6 +50,11 @@ std::string sSettings_Path() {
     const std::string executable = ExecutablePath();
     const size_t slash = executable.rfind('/');
     folder = slash == std::string::npos ? "." : executable.substr(0, slash);
+    if (!bSettings_Beside_Program(folder)) {
+      const std::string user_folder = UserConfigFolder(USER_SETTINGS_FOLDER);
+      // Without a home folder the program's own folder is the only place left.
+      if (!user_folder.empty()) folder = user_folder;
+    }
   }
   return folder + "/Settings.ini";
 }

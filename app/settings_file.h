@@ -1,12 +1,15 @@
-// Settings.ini beside the executable: the state of every check box, edit and combo box of the
-// window, keyed by control name, one section per kind.
+// Settings.ini beside the executable (for an installed copy, in the user's settings folder): the
+// state of every check box, edit and combo box of the window, keyed by control name, one section
+// per kind.
 #pragma once
 
 #include <string>
 
 #include "platform/forms/forms.h"
 
-// The file's path: the executable's folder (or the folder set below) and "/Settings.ini".
+// The file's path: the folder set below, else the executable's folder when it is a portable copy
+// (not under /usr, and writable), else $XDG_CONFIG_HOME/kivmar or ~/.config/kivmar; and
+// "/Settings.ini".
 std::string sSettings_Path();
 // Puts the file in another folder (tests); an empty folder goes back to the executable's.
 void vSettings_Set_Folder(const std::string& folder);

@@ -2,7 +2,8 @@
 # Installs what building, running and testing need on Debian 12 (as root); skips what is there.
 set -euo pipefail
 packages=(cmake g++ make pkg-config ccache qt6-base-dev qt6-qpa-plugins libasound2-dev libxrandr-dev libx11-dev libxcb1-dev
-          libgtest-dev libgmock-dev libbenchmark-dev fonts-dejavu-core fonts-liberation2)
+          libgtest-dev libgmock-dev libbenchmark-dev fonts-dejavu-core fonts-liberation2
+          libcomedi-dev dpkg-dev)
 missing=()
 for p in "${packages[@]}"; do
   dpkg-query -W -f='${Status}' "$p" 2>/dev/null | grep -q "install ok installed" || missing+=("$p")

@@ -1,13 +1,19 @@
 // The program entry: the application object with the real window, the main form, the loop.
 #include <iostream>
 #include <memory>
+#include <string>
+#include <vector>
 
+#include "app/command_line.h"
 #include "app/form_main.h"
 #include "platform/forms/forms.h"
 #include "platform/forms_qt/qt_view.h"
 #include "util/form_main.h"
 
 int main(int argc, char** argv) {
+  // Help and version print without a display; a refused option ends before any window.
+  const CommandLine line = ParseCommandLine(std::vector<std::string>(argv + 1, argv + argc));
+  if (const int status = iCommand_Line_Apply(line, std::cout, std::cerr); status >= 0) return status;
   InitDecimalSeparatorFromLocale();
   std::unique_ptr<TFormsBackend> backend = CreateQtBackend(argc, argv);
   if (!backend) {

@@ -1,6 +1,6 @@
 #include "platform/driver/backend.h"
 
-#include "platform/driver/simulated_board.h"
+#include "platform/driver/driver_choice.h"
 
 namespace {
 std::unique_ptr<DriverBackend>& Installed() {
@@ -13,6 +13,10 @@ void SetDriverBackend(std::unique_ptr<DriverBackend> backend) { Installed() = st
 
 DriverBackend& CurrentDriverBackend() {
   std::unique_ptr<DriverBackend>& backend = Installed();
-  if (!backend) backend = SimulatedBoardFromEnvironment();
+  if (!backend) backend = DefaultDriverBackend();
   return *backend;
 }
+
+std::string DriverDescription() { return CurrentDriverBackend().Description(); }
+
+std::string DriverCaptionNote() { return CurrentDriverBackend().CaptionNote(); }

@@ -3,6 +3,7 @@
 
 #include <cstdint>
 #include <memory>
+#include <string>
 
 #include "platform/driver/adsapi.h"
 
@@ -18,9 +19,18 @@ class DriverBackend {
   virtual int32_t MAIBinaryIn(int32_t handle, PT_MAIBinaryIn* block) = 0;
   virtual int32_t DeviceClose(int32_t* handle) = 0;
   virtual void GetErrorMessage(int32_t code, char* buffer80) = 0;
+
+  // One line for the operator on what stands behind the operations.
+  virtual std::string Description() const = 0;
+  // What the window's caption adds while this backend runs; empty for real boards.
+  virtual std::string CaptionNote() const { return {}; }
 };
 
-// Installs the backend the operations use. Without one, the first call builds the simulated
-// board from the scenario file named by KIVMAR_SIMULATION (one healthy board without it).
+// Installs the backend the operations use. Without one, the first call installs the default
+// backend (DefaultDriverBackend, driver_choice.h).
 void SetDriverBackend(std::unique_ptr<DriverBackend> backend);
 DriverBackend& CurrentDriverBackend();
+
+// The description and caption note of the backend in use.
+std::string DriverDescription();
+std::string DriverCaptionNote();

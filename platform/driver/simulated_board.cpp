@@ -208,6 +208,11 @@ void SimulatedBoard::GetErrorMessage(int32_t code, char* buffer80) {
   CopyDriverText(generic.c_str(), buffer80);
 }
 
+std::string SimulatedBoard::Description() const { return "Имитация плат PCI-1713 на стенде делителей"; }
+
+// A simulated run must never pass for a test of a real board.
+std::string SimulatedBoard::CaptionNote() const { return " [симуляция]"; }
+
 SimulatedBoard* InstallSimulatedBoard(const SimScenario& scenario) {
   auto board = std::make_unique<SimulatedBoard>(scenario);
   SimulatedBoard* raw = board.get();

@@ -28,6 +28,8 @@ class SimulatedBoard : public DriverBackend {
   int32_t MAIBinaryIn(int32_t handle, PT_MAIBinaryIn* block) override;
   int32_t DeviceClose(int32_t* handle) override;
   void GetErrorMessage(int32_t code, char* buffer80) override;
+  std::string Description() const override;
+  std::string CaptionNote() const override;
 
   // The scenario in force; tests may change statuses, volts, noise and timing at any moment,
   // and add devices. A changed seed takes effect with RestartNoise.

@@ -31,7 +31,7 @@ class LifecycleTest : public AppFixture {};
 
 TEST_F(LifecycleTest, CreationArmsThePostOpenTimerAndLeavesBoardsForLater) {
   EXPECT_TRUE(Form->Timer_PostOpen->Enabled());
-  EXPECT_EQ(Form->Caption(), Application->Title() + " v." + sFile_Version());
+  EXPECT_EQ(Form->Caption(), "Кивмар PCI-1713x v.1.3.0.0 [симуляция]");
   EXPECT_TRUE(Form->Caption().starts_with("Кивмар PCI-1713x v."));
   ASSERT_NE(Form->SettingsIni, nullptr);
   EXPECT_EQ(Form->SettingsIni->FileName(), SettingsPath().string());

@@ -3,13 +3,16 @@
 #include <gtest/gtest.h>
 
 #include <filesystem>
+#include <cstdlib>
 #include <memory>
+#include <optional>
 #include <string>
 
 #include "forms/temp_folder.h"
 #include "measure/store/measurement_store.h"
 #include "platform/forms/headless_backend.h"
 #include "platform/os/version_info.h"
+#include "platform/os/version_resource.h"
 
 namespace {
 
@@ -98,6 +101,69 @@ TEST_F(SettingsFileTest, PathIsTheExecutablesFolderUnlessSetForTests) {
   EXPECT_EQ(sSettings_Path(), folder.Path() + "/Settings.ini");
   vSettings_Set_Folder("");
   EXPECT_EQ(sSettings_Path(), executable.substr(0, executable.rfind('/')) + "/Settings.ini");
+}
+
+// Where Settings.ini lives for a program file at a given place, with the user's folders inside
+// the test's own folder.
+class SettingsPlaceTest : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    SaveVariable("XDG_CONFIG_HOME", saved_xdg_);
+    SaveVariable("HOME", saved_home_);
+    std::filesystem::create_directories(folder.File("portable"));
+    setenv("XDG_CONFIG_HOME", folder.File("config").c_str(), 1);
+    setenv("HOME", folder.File("home").c_str(), 1);
+  }
+  void TearDown() override {
+    SetExecutablePath("");
+    RestoreVariable("XDG_CONFIG_HOME", saved_xdg_);
+    RestoreVariable("HOME", saved_home_);
+  }
+  std::string PathFor(const std::string& program) {
+    SetExecutablePath(program);
+    return sSettings_Path();
+  }
+  static void SaveVariable(const char* name, std::optional<std::string>& saved) {
+    if (const char* value = std::getenv(name)) saved = value;
+  }
+  static void RestoreVariable(const char* name, const std::optional<std::string>& saved) {
+    if (saved) {
+      setenv(name, saved->c_str(), 1);
+    } else {
+      unsetenv(name);
+    }
+  }
+  TempFolder folder;
+  std::optional<std::string> saved_xdg_, saved_home_;
+};
+
+TEST_F(SettingsPlaceTest, PortableCopyKeepsItsSettingsBesideTheProgramFile) {
+  EXPECT_EQ(PathFor(folder.File("portable") + "/Kivmar_ADC"), folder.File("portable") + "/Settings.ini");
+  EXPECT_FALSE(std::filesystem::exists(folder.File("config"))) << "no user folder is made for it";
+}
+
+TEST_F(SettingsPlaceTest, InstalledCopyKeepsThemInTheUsersConfigFolderWhichItCreates) {
+  EXPECT_EQ(PathFor("/usr/bin/Kivmar_ADC"), folder.File("config") + "/kivmar/Settings.ini");
+  EXPECT_TRUE(std::filesystem::is_directory(folder.File("config") + "/kivmar"));
+}
+
+TEST_F(SettingsPlaceTest, ProgramFolderThatCannotBeWrittenIsLeftAlone) {
+  EXPECT_EQ(PathFor(folder.File("gone") + "/Kivmar_ADC"), folder.File("config") + "/kivmar/Settings.ini");
+}
+
+TEST_F(SettingsPlaceTest, WithoutAnAbsoluteXdgFolderTheHomeConfigFolderServes) {
+  for (const char* xdg : {"", "relative/config"}) {
+    setenv("XDG_CONFIG_HOME", xdg, 1);
+    EXPECT_EQ(PathFor("/usr/bin/Kivmar_ADC"), folder.File("home") + "/.config/kivmar/Settings.ini") << xdg;
+  }
+  unsetenv("XDG_CONFIG_HOME");
+  EXPECT_EQ(PathFor("/usr/bin/Kivmar_ADC"), folder.File("home") + "/.config/kivmar/Settings.ini");
+}
+
+TEST_F(SettingsPlaceTest, WithoutAnyHomeTheProgramFolderIsTheLastResort) {
+  unsetenv("XDG_CONFIG_HOME");
+  unsetenv("HOME");
+  EXPECT_EQ(PathFor("/usr/bin/Kivmar_ADC"), "/usr/bin/Settings.ini");
 }
 
 TEST_F(SettingsFileTest, SaveCreatesFileWithSectionsAndKeysInComponentOrder) {

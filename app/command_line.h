@@ -1,0 +1,25 @@
+// The program's command line: the device library to run on, and the options that only print.
+#pragma once
+
+#include <ostream>
+#include <string>
+#include <vector>
+
+struct CommandLine {
+  bool Help = false;
+  bool Version = false;
+  std::string Driver;          // empty: the default device library
+  std::string SimulationFile;  // empty: KIVMAR_SIMULATION, as without options
+  std::string Error;           // not empty: the options could not be read
+};
+
+// Reads the options (the program name left out).
+CommandLine ParseCommandLine(const std::vector<std::string>& args);
+
+// The text of --help.
+std::string sCommand_Line_Help();
+
+// Acts on the options before any window exists: prints the help or the version, or installs
+// the chosen device library. Returns the program's exit status when it is to end now, or -1
+// to go on to the window.
+int iCommand_Line_Apply(const CommandLine& line, std::ostream& out, std::ostream& err);
