@@ -1,6 +1,6 @@
 // Cost of the save at close on a large Settings.ini: the 112 writes of the window's settings
 // (71 check boxes, 39 edits, 2 combo boxes) into a file that already holds them after a long
-// hand-written section. The figure per iteration is one whole save: Held as the save at close
+// hand-written section, and of the load at start. The figure per iteration is one whole save: Held as the save at close
 // makes it (the writes held and the file replaced once), Each_Write with every write replacing
 // the file on its own.
 #include <benchmark/benchmark.h>
@@ -28,10 +28,9 @@ std::vector<Key> Saved_Keys() {
   return keys;
 }
 
-void Save_At_Close(benchmark::State& state) {
-  const size_t filler_bytes = static_cast<size_t>(state.range(0)) << 20;
-  const std::filesystem::path folder =
-      std::filesystem::temp_directory_path() / ("kivmar_bench_" + std::to_string(::getpid()));
+// A Settings.ini in a fresh folder with `megabytes` of notes before the settings.
+std::string Write_Notes(const std::filesystem::path& folder, size_t megabytes) {
+  const size_t filler_bytes = megabytes << 20;
   std::filesystem::create_directories(folder);
   const std::string path = (folder / "Settings.ini").string();
   {
@@ -43,6 +42,16 @@ void Save_At_Close(benchmark::State& state) {
       written += line.size();
     }
   }
+  return path;
+}
+
+std::filesystem::path Bench_Folder() {
+  return std::filesystem::temp_directory_path() / ("kivmar_bench_" + std::to_string(::getpid()));
+}
+
+void Save_At_Close(benchmark::State& state) {
+  const std::filesystem::path folder = Bench_Folder();
+  const std::string path = Write_Notes(folder, static_cast<size_t>(state.range(0)));
   const std::vector<Key> keys = Saved_Keys();
   TIniFile ini(path);
   for (const Key& key : keys) ini.WriteString(key.Section, key.Name, "0");
@@ -66,5 +75,26 @@ BENCHMARK(Save_At_Close)
     ->Args({1, 0})
     ->Unit(benchmark::kMillisecond)
     ->Iterations(3);
+
+// The load at start: one read of each of the 112 keys (111 in the window, the board number not read).
+void Load_At_Start(benchmark::State& state) {
+  const std::filesystem::path folder = Bench_Folder();
+  const std::string path = Write_Notes(folder, static_cast<size_t>(state.range(0)));
+  const std::vector<Key> keys = Saved_Keys();
+  {
+    TIniFile ini(path);
+    ini.BeginUpdate();
+    for (const Key& key : keys) ini.WriteString(key.Section, key.Name, "1");
+    ini.UpdateFile();
+  }
+  for (auto _ : state) {
+    TIniFile ini(path);
+    int sum = 0;
+    for (const Key& key : keys) sum += ini.ReadInteger(key.Section, key.Name, 0);
+    benchmark::DoNotOptimize(sum);
+  }
+  std::filesystem::remove_all(folder);
+}
+BENCHMARK(Load_At_Start)->ArgName("MB")->Arg(0)->Arg(1)->Arg(20)->Unit(benchmark::kMillisecond)->Iterations(3);
 
 }  // namespace

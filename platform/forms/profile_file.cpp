@@ -20,29 +20,9 @@ constexpr int LINK_LIMIT = 40;
 // Files whose parsed copy is kept; more than this and the oldest ones are read anew.
 constexpr size_t CACHED_FILE_LIMIT = 8;
 
-// What tells one version of a file from another without reading it.
-struct FileIdentity {
-  dev_t Device = 0;
-  ino_t Inode = 0;
-  off_t Size = 0;
-  timespec Modified{};
-  timespec Changed{};
-};
-
-FileIdentity Identity(const struct stat& st) {
-  return {st.st_dev, st.st_ino, st.st_size, st.st_mtim, st.st_ctim};
-}
-
-bool operator==(const timespec& a, const timespec& b) { return a.tv_sec == b.tv_sec && a.tv_nsec == b.tv_nsec; }
-
-bool operator==(const FileIdentity& a, const FileIdentity& b) {
-  return a.Device == b.Device && a.Inode == b.Inode && a.Size == b.Size && a.Modified == b.Modified &&
-         a.Changed == b.Changed;
-}
-
 struct CachedFile {
   bool Exists = false;  // false: the file was missing and the copy is empty
-  FileIdentity Id;
+  std::string Text;     // the file's bytes the copy was parsed from
   ProfileFile File;
   unsigned long Use = 0;
   bool Held = false;   // writes are kept here until the flush
@@ -142,24 +122,23 @@ CachedFile* FindCached(const std::string& file_path) {
     ::close(fd);
     return nullptr;
   }
-  auto found = g_cache.find(file_path);
-  if (found != g_cache.end() && found->second.Exists && found->second.Id == Identity(st)) {
-    ::close(fd);
-    found->second.Use = ++g_use_counter;
-    return &found->second;
-  }
+  // Reading the bytes is cheap next to parsing them; comparing them with the copy's catches
+  // every change, however quick or small.
   std::string content;
   const bool read = bRead_All(fd, content);
   ::close(fd);
   if (!read) return nullptr;
+  auto found = g_cache.find(file_path);
+  if (found != g_cache.end() && found->second.Exists && found->second.Text == content) {
+    found->second.Use = ++g_use_counter;
+    return &found->second;
+  }
   CachedFile entry;
   entry.Exists = true;
-  entry.Id = Identity(st);
   entry.File = ParseProfileText(content);
+  entry.Text = std::move(content);
   entry.Use = ++g_use_counter;
   entry.Held = hold;
-  // Only a regular file keeps its identity from one read to the next.
-  if (!S_ISREG(st.st_mode)) entry.Id.Size = -1;
   g_cache[file_path] = std::move(entry);
   vTrim_Cache();
   return &g_cache[file_path];
@@ -208,8 +187,8 @@ bool bRewrite_In_Place(const std::string& file_path, const std::string& content)
   return ok;
 }
 
-// Replaces the file with `content`; on success `written` is the new file's identity.
-bool bReplace_File(const std::string& file_path, const std::string& content, FileIdentity& written) {
+// Replaces the file with `content`.
+bool bReplace_File(const std::string& file_path, const std::string& content) {
   struct stat old{};
   bool exists = false;
   if (!bMay_Write(file_path, old, exists)) return false;
@@ -219,10 +198,7 @@ bool bReplace_File(const std::string& file_path, const std::string& content, Fil
   if (fd < 0) {
     // A folder that takes no new file but holds a writable file: write the file as it stands.
     if (!exists || (errno != EACCES && errno != EPERM && errno != EROFS)) return false;
-    if (!bRewrite_In_Place(file_path, content)) return false;
-    struct stat st;
-    if (::stat(file_path.c_str(), &st) == 0) written = Identity(st);
-    return true;
+    return bRewrite_In_Place(file_path, content);
   }
   bool ok = true;
   if (exists) {
@@ -236,10 +212,6 @@ bool bReplace_File(const std::string& file_path, const std::string& content, Fil
   }
   ok = ok && bWrite_All(fd, content) && ::fsync(fd) == 0;
   ok = ok && ::rename(temporary.c_str(), file_path.c_str()) == 0;
-  if (ok) {
-    struct stat st;
-    if (::fstat(fd, &st) == 0) written = Identity(st);
-  }
   ::close(fd);
   if (!ok) ::unlink(temporary.c_str());
   return ok;
@@ -304,14 +276,14 @@ ProfileFile* BeginProfileChange(const std::string& path) {
 namespace {
 
 bool bStore_Cached(const std::string& file_path, std::map<std::string, CachedFile>::iterator found) {
-  FileIdentity written;
-  if (!bReplace_File(file_path, ProfileFileText(found->second.File), written)) {
+  std::string content = ProfileFileText(found->second.File);
+  if (!bReplace_File(file_path, content)) {
     // The copy holds what the file refused: read the file anew next time.
     g_cache.erase(found);
     return false;
   }
   found->second.Exists = true;
-  found->second.Id = written;
+  found->second.Text = std::move(content);
   found->second.Dirty = false;
   return true;
 }

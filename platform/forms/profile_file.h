@@ -1,9 +1,9 @@
 // A profile file as lines, read through a small cache and replaced whole on every write.
 //
 // Reads and writes act on the file behind the path (symbolic links followed). A parsed copy is
-// kept per file and used while the file's identity (device, inode, size, change times) is the
-// one it was read or written with, so any change made by someone else is read anew, and a run
-// of writes to a large file does not read it again each time.
+// kept per file and used while the file's bytes are the ones it was parsed from or written as, so
+// any change made by someone else is read anew, and a run of reads of a large file does not parse
+// it again each time.
 //
 // A write never cuts the file: the new content goes to a temporary file in the same folder,
 // reaches the disk, takes the old file's mode and replaces it by rename, so the file on disk is
