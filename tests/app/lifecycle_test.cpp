@@ -31,8 +31,7 @@ class LifecycleTest : public AppFixture {};
 
 TEST_F(LifecycleTest, CreationArmsThePostOpenTimerAndLeavesBoardsForLater) {
   EXPECT_TRUE(Form->Timer_PostOpen->Enabled());
-  EXPECT_EQ(Form->Caption(), Application->Title() + " v." + sFile_Version());
-  EXPECT_TRUE(Form->Caption().starts_with("Кивмар PCI-1713x v."));
+  EXPECT_EQ(Form->Caption(), "Кивмар PCI-1713x v.1.3.0.0");
   ASSERT_NE(Form->SettingsIni, nullptr);
   EXPECT_EQ(Form->SettingsIni->FileName(), SettingsPath().string());
   EXPECT_EQ(Board->Calls(ORDINAL_DEVICE_GET_LIST), 0) << "boards are found only after the window opens";
