@@ -79,6 +79,9 @@ void vSettings_Load(TForm* form, TIniFile& ini) {
 
 void vSettings_Save(TForm* form, TIniFile& ini) {
   if (form == nullptr) return;
+  // One replacement of the file for the whole save: each value is still refused at once, and
+  // a refusal leaves the values before it in the file.
+  ini.BeginUpdate();
   for (int i = 0; i < form->ComponentCount(); ++i) {
     TComponent* component = form->Components(i);
     if (auto* box = dynamic_cast<TCheckBox*>(component)) {
@@ -91,4 +94,5 @@ void vSettings_Save(TForm* form, TIniFile& ini) {
       ini.WriteInteger(SECTION_COMBO_BOX, combo->Name(), combo->ItemIndex());
     }
   }
+  ini.UpdateFile();
 }

@@ -28,7 +28,7 @@ namespace {
 constexpr int PAIR_COUNT = CHANNEL_COUNT - 1;
 
 // A number as the messages show it: rounded to a whole number, half away from zero.
-std::string sWhole_Number_Text(float value) { return FloatToStr(dNumber_Round(value, 0, true)); }
+std::string sWhole_Number_Text(double value) { return FloatToStr(dNumber_Round(value, 0, true)); }
 
 void vShow_Box(const std::string& text, unsigned flags) { Application->MessageBox(text, SELF_TEST_CAPTION, flags); }
 
@@ -62,8 +62,10 @@ void vBoard_Self_Test() {
 
   const float DifferenceMid = (DifferenceMin + DifferenceMax) * STEP_MID_FACTOR;
   if (DifferenceMid > 0.0f) {
-    const float DeviationPercent = std::fabs(DifferenceMax - DifferenceMid) / DifferenceMid * PERCENT_FACTOR;
-    if (const SpreadVerdictRow* row = FindSpreadVerdict(DeviationPercent)) {
+    // |max - mid| / mid is (max - min) / (max + min); judged in that form, exactly, since single
+    // precision steps put a deviation of exactly 15 % a little above it.
+    const double DeviationPercent = dSpread_Percent(DifferenceMin, DifferenceMax);
+    if (const SpreadVerdictRow* row = FindSpreadVerdictOfSteps(DifferenceMin, DifferenceMax)) {
       vShow_Box(row->Before + sWhole_Number_Text(DeviationPercent) + row->After, row->Icon | MB_OK);
     }
   } else {

@@ -19,3 +19,25 @@ const SpreadVerdictRow* FindSpreadVerdict(float deviation_percent) {
   }
   return nullptr;
 }
+
+// max - min, max + min and their products with 100 and a threshold (at most a few bits each) fit
+// a long double's 64-bit mantissa exactly whenever the two steps are within 2^32 of each other;
+// steps further apart deviate by nearly 100 %, far from every threshold.
+const SpreadVerdictRow* FindSpreadVerdictOfSteps(float difference_min, float difference_max) {
+  const long double min = difference_min;
+  const long double max = difference_max;
+  for (const SpreadVerdictRow& row : SPREAD_VERDICT_ROWS) {
+    if ((max - min) * static_cast<long double>(PERCENT_FACTOR) > static_cast<long double>(row.ThresholdPercent) * (max + min)) {
+      return &row;
+    }
+  }
+  return nullptr;
+}
+
+double dSpread_Percent(float difference_min, float difference_max) {
+  const double min = difference_min;
+  const double max = difference_max;
+  // Exact numerator and denominator, one rounding in the division: a percentage that a double
+  // holds (15, 2.5) comes out exactly.
+  return (max - min) * static_cast<double>(PERCENT_FACTOR) / (max + min);
+}

@@ -18,6 +18,12 @@ extern const SpreadVerdictRow SPREAD_VERDICT_ROWS[SPREAD_VERDICT_ROW_COUNT];
 
 // The row for a deviation in percent, or none when the spread is within every limit.
 const SpreadVerdictRow* FindSpreadVerdict(float deviation_percent);
+// The row for the smallest and largest step (both above 0), judged exactly: the deviation
+// (max - min) / (max + min) x 100 is compared with each threshold without rounding, so steps
+// that stand exactly at a threshold (17:23 is exactly 15 %) fall within it.
+const SpreadVerdictRow* FindSpreadVerdictOfSteps(float difference_min, float difference_max);
+// The deviation of the steps in percent, as the message shows it before rounding.
+double dSpread_Percent(float difference_min, float difference_max);
 
 // A step between neighbouring channels passes from 0.1 V to 0.2 V, both included.
 constexpr double STEP_MIN_VOLTS = 0.1;

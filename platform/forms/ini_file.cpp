@@ -3,6 +3,7 @@
 #include "platform/forms/exceptions.h"
 #include "platform/forms/number_text.h"
 #include "platform/forms/profile.h"
+#include "platform/forms/profile_file.h"
 
 std::string TIniFile::ReadString(const std::string& section, const std::string& key,
                                  const std::string& def) const {
@@ -22,6 +23,26 @@ bool TIniFile::ReadBool(const std::string& section, const std::string& key, bool
 
 void TIniFile::WriteString(const std::string& section, const std::string& key, const std::string& value) {
   if (!WritePrivateProfileStringA(section.c_str(), key.c_str(), value.c_str(), path_.c_str())) {
+    if (held_) {
+      held_ = false;
+      WritePrivateProfileStringA(nullptr, nullptr, nullptr, path_.c_str());
+    }
+    throw EIniFileException("Unable to write to " + path_);
+  }
+}
+
+TIniFile::~TIniFile() {
+  if (held_) WritePrivateProfileStringA(nullptr, nullptr, nullptr, path_.c_str());
+}
+
+void TIniFile::BeginUpdate() {
+  held_ = true;
+  HoldProfileWrites(path_);
+}
+
+void TIniFile::UpdateFile() {
+  held_ = false;
+  if (!WritePrivateProfileStringA(nullptr, nullptr, nullptr, path_.c_str())) {
     throw EIniFileException("Unable to write to " + path_);
   }
 }

@@ -6,6 +6,10 @@
 class TIniFile {
  public:
   explicit TIniFile(const std::string& path) : path_(path) {}  // touches no file
+  // Stores writes still held by BeginUpdate.
+  ~TIniFile();
+  TIniFile(const TIniFile&) = delete;
+  TIniFile& operator=(const TIniFile&) = delete;
   const std::string& FileName() const { return path_; }
 
   std::string ReadString(const std::string& section, const std::string& key, const std::string& def) const;
@@ -18,6 +22,14 @@ class TIniFile {
   void WriteInteger(const std::string& section, const std::string& key, int value);
   void WriteBool(const std::string& section, const std::string& key, bool value);
 
+  // From BeginUpdate to UpdateFile the writes are held and the file is replaced once, at
+  // UpdateFile: each write is still refused at once, and every read sees it. A refused write
+  // stores the writes before it, so they stay in the file as if each had gone at once.
+  void BeginUpdate();
+  // Raises EIniFileException "Unable to write to <path>" when the held writes cannot be stored.
+  void UpdateFile();
+
  private:
   std::string path_;
+  bool held_ = false;
 };

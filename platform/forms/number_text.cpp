@@ -96,25 +96,35 @@ void vIncrement(std::string& digits) {
   digits.insert(digits.begin(), '1');
 }
 
-std::string sFixed(long double value, int precision, int decimals) {
-  if (!std::isfinite(value)) return sNon_Finite(value);
-  DecimalDigits d = vRound_To_Digits(value, precision);
-  if (d.exponent + 1 > precision) return sGeneral(value, precision);
-
-  // The value times 10^decimals as a whole number of digits, rounded half away from zero on the
-  // first digit dropped.
+// The digits times 10^decimals as a whole number, rounded half away from zero on the first digit
+// dropped.
+std::string sScaled(const DecimalDigits& d, int decimals) {
   std::string scaled = d.digits;
   const int shift = d.exponent - (static_cast<int>(d.digits.size()) - 1) + decimals;
   if (shift >= 0) {
     scaled.append(static_cast<size_t>(shift), '0');
-  } else {
-    const int drop = -shift;
-    const int keep = static_cast<int>(scaled.size()) - drop;
-    char first_dropped = '0';
-    if (keep >= 0) first_dropped = scaled[static_cast<size_t>(keep)];
-    scaled = keep > 0 ? scaled.substr(0, static_cast<size_t>(keep)) : "0";
-    if (first_dropped >= '5') vIncrement(scaled);
+    return scaled;
   }
+  const int drop = -shift;
+  const int keep = static_cast<int>(scaled.size()) - drop;
+  char first_dropped = '0';
+  if (keep >= 0) first_dropped = scaled[static_cast<size_t>(keep)];
+  scaled = keep > 0 ? scaled.substr(0, static_cast<size_t>(keep)) : "0";
+  if (first_dropped >= '5') vIncrement(scaled);
+  return scaled;
+}
+
+std::string sFixed(long double value, int precision, int decimals) {
+  if (!std::isfinite(value)) return sNon_Finite(value);
+  const DecimalDigits d = vRound_To_Digits(value, precision);
+  if (d.exponent + 1 > precision) return sGeneral(value, precision);
+
+  // When every decimal shown lies within the precision, the value is rounded once, from its own
+  // decimal form (all the digits a long double carries): rounding to the precision first would
+  // round twice (0.12345674999999999 would show 0.1234568). Otherwise the digits beyond the
+  // precision show as zeros and nothing is rounded at the decimals.
+  const bool within_precision = d.exponent + 1 + decimals <= precision;
+  std::string scaled = sScaled(within_precision ? vRound_To_Digits(value, MAX_PRECISION) : d, decimals);
   if (scaled.size() < static_cast<size_t>(decimals) + 1) {
     scaled.insert(0, static_cast<size_t>(decimals) + 1 - scaled.size(), '0');
   }

@@ -15,7 +15,10 @@ enum class TFloatFormat { ffGeneral, ffFixed };
 // General format: 15 significant digits, trailing zeros dropped, positional from 1E-4 up to
 // 15 integer digits, else d.dddE-n / d.dddEn.
 std::string FloatToStr(long double value);
-// Fixed format: `digits` decimals after rounding to `precision` significant digits.
+// Fixed format: `digits` decimals, rounded once from the value's decimal form (the 18 digits a
+// long double carries), half away from zero; digits
+// beyond `precision` significant ones show as zeros, and a value with more than `precision`
+// whole digits takes the general format.
 std::string FloatToStrF(long double value, TFloatFormat format, int precision, int digits);
 std::string IntToStr(int64_t value);
 // Decimal, or hexadecimal after "$", "0x" or "0X"; raises EConvertError naming the text.

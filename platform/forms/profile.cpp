@@ -1,18 +1,12 @@
 #include "platform/forms/profile.h"
 
-#include <cerrno>
-#include <cstdio>
 #include <cstring>
 #include <string>
 #include <vector>
 
-namespace {
+#include "platform/forms/profile_file.h"
 
-// The file's lines without their line ends, and the line end it uses ("\r\n" files stay so).
-struct ProfileFile {
-  std::vector<std::string> lines;
-  std::string newline = "\n";
-};
+namespace {
 
 std::string sTrim(const std::string& s) {
   const char* blanks = " \t\r";
@@ -52,69 +46,20 @@ bool bKey_Line(const std::string& line, std::string& key, std::string& value) {
   return true;
 }
 
-// Reads the whole file. False when it exists but cannot be read as a file; a missing file
-// reads as empty.
-bool bLoad(const char* path, ProfileFile& file) {
-  std::FILE* f = std::fopen(path, "rb");
-  if (f == nullptr) return errno == ENOENT;
-  std::string content;
-  char chunk[4096];
-  size_t n;
-  while ((n = std::fread(chunk, 1, sizeof chunk, f)) > 0) content.append(chunk, n);
-  const bool failed = std::ferror(f) != 0;
-  std::fclose(f);
-  if (failed) return false;
-
-  size_t start = 0;
-  while (start < content.size()) {
-    size_t end = content.find('\n', start);
-    if (end == std::string::npos) {
-      file.lines.push_back(content.substr(start));
-      break;
-    }
-    std::string line = content.substr(start, end - start);
-    if (!line.empty() && line.back() == '\r') {
-      line.pop_back();
-      if (file.lines.empty()) file.newline = "\r\n";
-    }
-    file.lines.push_back(line);
-    start = end + 1;
-  }
-  if (!file.lines.empty() && !file.lines.back().empty() && file.lines.back().back() == '\r') {
-    file.lines.back().pop_back();
-  }
-  return true;
-}
-
-// Rewrites the file in place (no temporary and rename, so a file we may not write stays refused).
-bool bStore(const char* path, const ProfileFile& file) {
-  std::string content;
-  for (const std::string& line : file.lines) {
-    content += line;
-    content += file.newline;
-  }
-  std::FILE* f = std::fopen(path, "wb");
-  if (f == nullptr) return false;
-  const bool written = std::fwrite(content.data(), 1, content.size(), f) == content.size();
-  const bool flushed = std::fflush(f) == 0;
-  const bool closed = std::fclose(f) == 0;
-  return written && flushed && closed;
-}
-
 // Index of the first line of the named section, or lines.size().
 size_t iFind_Section(const ProfileFile& file, const std::string& section) {
   std::string name;
-  for (size_t i = 0; i < file.lines.size(); ++i) {
-    if (bSection_Line(file.lines[i], name) && bSame_Name(name, section)) return i;
+  for (size_t i = 0; i < file.Lines.size(); ++i) {
+    if (bSection_Line(file.Lines[i], name) && bSame_Name(name, section)) return i;
   }
-  return file.lines.size();
+  return file.Lines.size();
 }
 
 // One past the last line of the section whose header is at `header`.
 size_t iSection_End(const ProfileFile& file, size_t header) {
   std::string name;
   size_t i = header + 1;
-  while (i < file.lines.size() && !bSection_Line(file.lines[i], name)) ++i;
+  while (i < file.Lines.size() && !bSection_Line(file.Lines[i], name)) ++i;
   return i;
 }
 
@@ -123,9 +68,9 @@ size_t iFind_Key(const ProfileFile& file, size_t header, const std::string& key)
   std::string name, value;
   const size_t end = iSection_End(file, header);
   for (size_t i = header + 1; i < end; ++i) {
-    if (bKey_Line(file.lines[i], name, value) && bSame_Name(name, key)) return i;
+    if (bKey_Line(file.Lines[i], name, value) && bSame_Name(name, key)) return i;
   }
-  return file.lines.size();
+  return file.Lines.size();
 }
 
 size_t iCopy_Out(const std::string& text, char* buffer, size_t size) {
@@ -145,55 +90,55 @@ size_t GetPrivateProfileStringA(const char* section, const char* key, const char
   while (!fallback.empty() && (fallback.back() == ' ' || fallback.back() == '\t')) fallback.pop_back();
   if (section == nullptr || key == nullptr || path == nullptr) return iCopy_Out(fallback, buffer, size);
 
-  ProfileFile file;
-  if (!bLoad(path, file)) return iCopy_Out(fallback, buffer, size);
+  const ProfileFile* loaded = FindProfileFile(path);
+  if (loaded == nullptr) return iCopy_Out(fallback, buffer, size);
+  const ProfileFile& file = *loaded;
   const size_t header = iFind_Section(file, sTrim(section));
-  if (header == file.lines.size()) return iCopy_Out(fallback, buffer, size);
+  if (header == file.Lines.size()) return iCopy_Out(fallback, buffer, size);
   const size_t line = iFind_Key(file, header, sTrim(key));
-  if (line == file.lines.size()) return iCopy_Out(fallback, buffer, size);
+  if (line == file.Lines.size()) return iCopy_Out(fallback, buffer, size);
 
   std::string name, value;
-  bKey_Line(file.lines[line], name, value);
+  bKey_Line(file.Lines[line], name, value);
   if (value.size() >= 2 && (value.front() == '"' || value.front() == '\'') && value.back() == value.front()) {
     value = value.substr(1, value.size() - 2);
   }
   return iCopy_Out(value, buffer, size);
 }
 
-bool WritePrivateProfileStringA(const char* section, const char* key, const char* value, const char* path) {
-  if (section == nullptr || path == nullptr) return false;
-  ProfileFile file;
-  if (!bLoad(path, file)) return false;
+namespace {
 
+// Applies one write to the lines. False when it changes nothing that needs writing.
+bool bApply_Write(ProfileFile& file, const char* section, const char* key, const char* value) {
   const std::string section_name = sTrim(section);
   const size_t header = iFind_Section(file, section_name);
   if (key == nullptr) {
     // No key: the whole section goes.
-    if (header != file.lines.size()) {
-      file.lines.erase(file.lines.begin() + static_cast<std::ptrdiff_t>(header),
-                       file.lines.begin() + static_cast<std::ptrdiff_t>(iSection_End(file, header)));
+    if (header != file.Lines.size()) {
+      file.Lines.erase(file.Lines.begin() + static_cast<std::ptrdiff_t>(header),
+                       file.Lines.begin() + static_cast<std::ptrdiff_t>(iSection_End(file, header)));
     }
-    return bStore(path, file);
+    return true;
   }
 
   const std::string key_name = sTrim(key);
-  if (header == file.lines.size()) {
-    if (value == nullptr) return true;  // nothing to delete
-    file.lines.push_back("[" + section_name + "]");
-    file.lines.push_back(key_name + "=" + value);
-    return bStore(path, file);
+  if (header == file.Lines.size()) {
+    if (value == nullptr) return false;  // nothing to delete
+    file.Lines.push_back("[" + section_name + "]");
+    file.Lines.push_back(key_name + "=" + value);
+    return true;
   }
 
   const size_t line = iFind_Key(file, header, key_name);
   if (value == nullptr) {
     // No value: the key goes.
-    if (line != file.lines.size()) file.lines.erase(file.lines.begin() + static_cast<std::ptrdiff_t>(line));
-    return bStore(path, file);
+    if (line != file.Lines.size()) file.Lines.erase(file.Lines.begin() + static_cast<std::ptrdiff_t>(line));
+    return true;
   }
-  const std::string entry = key_name + "=" + value;
-  if (line != file.lines.size()) {
-    file.lines[line] = entry;
-    return bStore(path, file);
+  std::string entry = key_name + "=" + value;
+  if (line != file.Lines.size()) {
+    file.Lines[line] = std::move(entry);
+    return true;
   }
 
   // A new key goes after the last key of its section, before any blank lines that end it.
@@ -201,8 +146,18 @@ bool WritePrivateProfileStringA(const char* section, const char* key, const char
   std::string name, old_value;
   const size_t end = iSection_End(file, header);
   for (size_t i = header + 1; i < end; ++i) {
-    if (bKey_Line(file.lines[i], name, old_value)) insert_at = i + 1;
+    if (bKey_Line(file.Lines[i], name, old_value)) insert_at = i + 1;
   }
-  file.lines.insert(file.lines.begin() + static_cast<std::ptrdiff_t>(insert_at), entry);
-  return bStore(path, file);
+  file.Lines.insert(file.Lines.begin() + static_cast<std::ptrdiff_t>(insert_at), std::move(entry));
+  return true;
+}
+
+}  // namespace
+
+bool WritePrivateProfileStringA(const char* section, const char* key, const char* value, const char* path) {
+  if (path == nullptr) return false;
+  // All three left out: store the writes held for the file.
+  if (section == nullptr && key == nullptr && value == nullptr) return bFlush_Profile_Writes(path);
+  if (section == nullptr) return false;
+  return bChange_Profile_File(path, [&](ProfileFile& file) { return bApply_Write(file, section, key, value); });
 }

@@ -32,7 +32,6 @@ class LifecycleTest : public AppFixture {};
 TEST_F(LifecycleTest, CreationArmsThePostOpenTimerAndLeavesBoardsForLater) {
   EXPECT_TRUE(Form->Timer_PostOpen->Enabled());
   EXPECT_EQ(Form->Caption(), "Кивмар PCI-1713x v.1.3.0.0 [симуляция]");
-  EXPECT_TRUE(Form->Caption().starts_with("Кивмар PCI-1713x v."));
   ASSERT_NE(Form->SettingsIni, nullptr);
   EXPECT_EQ(Form->SettingsIni->FileName(), SettingsPath().string());
   EXPECT_EQ(Board->Calls(ORDINAL_DEVICE_GET_LIST), 0) << "boards are found only after the window opens";

@@ -361,4 +361,29 @@ TEST_F(SettingsFileTest, RefusedWriteRaisesNamingThePath) {
   }
 }
 
+// A file saved with a byte-order mark (as some editors do): its first section is read, and the
+// save replaces its keys there instead of adding a second section of the same name.
+TEST_F(SettingsFileTest, ByteOrderMarkHidesNoSection) {
+  Load("\xEF\xBB\xBF[Settings_CheckBox]\nCheckBox_Settings_Sound=0\n");
+  EXPECT_FALSE(sound->Checked());
+  sound->SetChecked(true);
+  TIniFile ini(folder.File("Settings.ini"));
+  vSettings_Save(form, ini);
+  EXPECT_EQ(folder.Read("Settings.ini"), std::string("\xEF\xBB\xBF") + DEFAULT_FILE);
+}
+
+// The save replaces the file once, as a whole: a large file of notes keeps every line, and no
+// temporary file stays in the folder.
+TEST_F(SettingsFileTest, SaveKeepsALargeFileWholeAndLeavesNoTemporaryFile) {
+  std::string notes = "[Notes]\n";
+  for (int i = 0; notes.size() < (1u << 20); ++i) notes += "Note" + std::to_string(i) + "=text\n";
+  folder.Write("Settings.ini", notes);
+  TIniFile ini(folder.File("Settings.ini"));
+  vSettings_Save(form, ini);
+  EXPECT_EQ(folder.Read("Settings.ini"), notes + DEFAULT_FILE);
+  size_t files = 0;
+  for (const auto& entry : std::filesystem::directory_iterator(folder.Path())) files += entry.is_regular_file();
+  EXPECT_EQ(files, 1u);
+}
+
 }  // namespace

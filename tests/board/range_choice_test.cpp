@@ -247,7 +247,9 @@ TEST_F(RangeChoice, FailedReadsInAPassShowOneMessagePerScanAndThePassFinishes) {
   EXPECT_FALSE(bGains_Adjust());
   EXPECT_EQ(Backend->Boxes.size(), static_cast<size_t>(ADJUST_SCAN_COUNT));
   EXPECT_EQ(Passes(), 1);
-  EXPECT_EQ(GainLabel(0).Caption(), sRange_Caption(MeasurementStore.GainCodes[0]));
+  // Failed reads leave 0 V, which the narrowest unipolar range takes.
+  EXPECT_EQ(MeasurementStore.GainCodes[0], 19);
+  EXPECT_EQ(GainLabel(0).Caption(), "0-1.25В");
 }
 
 }  // namespace

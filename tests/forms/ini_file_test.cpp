@@ -5,6 +5,7 @@
 #include <filesystem>
 #include <string>
 
+#include "forms/as_nobody.h"
 #include "forms/temp_folder.h"
 #include "platform/forms/exceptions.h"
 
@@ -83,6 +84,67 @@ TEST(IniFile, RefusedWriteRaisesWithThePath) {
     EXPECT_THROW(ini.WriteBool("S", "k", true), EIniFileException);
     EXPECT_THROW(ini.WriteInteger("S", "k", 1), EIniFileException);
   }
+}
+
+// A read-only Settings.ini in a folder anyone may write to is refused with the same message, for
+// a user that the file's permissions bind (nobody, in a child, when the tests run as root).
+TEST(IniFile, ReadOnlyFileRaisesWithThePath) {
+  TempFolder folder;
+  ::chmod(folder.Path().c_str(), 0777);
+  const std::string path = folder.File("Settings.ini");
+  folder.Write("Settings.ini", "[S]\nk=1\n");
+  ASSERT_EQ(::chown(path.c_str(), Test_File_Owner(), Test_File_Group()), 0);
+  ::chmod(path.c_str(), 0444);
+  const int outcome = Run_As_Nobody([&] {
+    TIniFile ini(path);
+    try {
+      ini.WriteString("S", "k", "2");
+      return 0;
+    } catch (const EIniFileException& e) {
+      return e.Message() == "Unable to write to " + path ? 1 : 2;
+    }
+  });
+  EXPECT_EQ(outcome, 1) << "0: written, 2: another message, 100: could not give up root";
+  EXPECT_EQ(folder.Read("Settings.ini"), "[S]\nk=1\n");
+}
+
+}  // namespace
+
+namespace {
+
+// A run of writes between BeginUpdate and UpdateFile: every read sees each write at once, the
+// file is replaced once at the end, and a refused write leaves the ones before it in the file.
+TEST(IniFile, HeldWritesAreReadAtOnceAndStoredTogether) {
+  TempFolder folder;
+  folder.Write("a.ini", "[S]\nk=0\n");
+  TIniFile ini(folder.File("a.ini"));
+  ini.BeginUpdate();
+  ini.WriteString("S", "k", "1");
+  ini.WriteString("T", "j", "2");
+  EXPECT_EQ(ini.ReadString("S", "k", ""), "1");
+  EXPECT_EQ(TIniFile(folder.File("a.ini")).ReadString("t", "J", ""), "2");
+  EXPECT_EQ(folder.Read("a.ini"), "[S]\nk=0\n");
+  ini.UpdateFile();
+  EXPECT_EQ(folder.Read("a.ini"), "[S]\nk=1\n[T]\nj=2\n");
+  // After UpdateFile each write goes at once again.
+  ini.WriteString("S", "k", "3");
+  EXPECT_EQ(folder.Read("a.ini"), "[S]\nk=3\n[T]\nj=2\n");
+}
+
+TEST(IniFile, HeldWritesBeforeARefusalStayInTheFile) {
+  TempFolder folder;
+  std::filesystem::create_directory(folder.File("dir.ini"));
+  {
+    TIniFile ini(folder.File("a.ini"));
+    TIniFile refused(folder.File("dir.ini"));
+    ini.BeginUpdate();
+    ini.WriteString("S", "k", "1");
+    refused.BeginUpdate();
+    EXPECT_THROW(refused.WriteString("S", "k", "1"), EIniFileException);
+    ini.WriteString("S", "j", "2");
+    // The object goes without UpdateFile: what it holds is stored.
+  }
+  EXPECT_EQ(folder.Read("a.ini"), "[S]\nk=1\nj=2\n");
 }
 
 }  // namespace

@@ -112,6 +112,13 @@ TEST_F(NumberTextTest, FloatToStrFFixedTable) {
       {"fifteen_integer_digits", 123456789012345.0L, "123456789012345.0000000"},
       {"more_integer_digits_than_precision", 1e16L, "1E16"},
       {"large_negative_whole", -100000.0L, "-100000.0000000"},
+      // Rounded once, at the seventh decimal: rounding to 15 digits first would make these ...68.
+      {"just_below_half_rounds_down", 0.12345674999999999L, "0.1234567"},
+      {"just_below_half_as_a_double", 0.12345674999999999, "0.1234567"},
+      {"negative_just_below_half", -0.12345674999999999L, "-0.1234567"},
+      {"whole_part_just_below_half", 12.34567874999999L, "12.3456787"},
+      {"just_above_half_rounds_up", 0.12345675000000001L, "0.1234568"},
+      {"digits_beyond_precision_show_zeros", 12345678901.123456789L, "12345678901.1235000"},
   };
   SetDecimalSeparator('.');
   for (const Case& c : cases) EXPECT_EQ(FloatToStrF(c.value, TFloatFormat::ffFixed, 15, 7), c.text) << c.name;

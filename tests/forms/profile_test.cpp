@@ -6,6 +6,7 @@
 #include <fstream>
 #include <string>
 
+#include "forms/as_nobody.h"
 #include "forms/temp_folder.h"
 
 namespace {
@@ -135,15 +136,14 @@ TEST(ProfileWrite, RefusedPathsChangeNothing) {
   EXPECT_TRUE(std::filesystem::is_empty(folder.File("dir.ini")));
 }
 
-// Only meaningful for a user that permissions bind; root writes anyway.
+// Run as an unprivileged user, since permissions do not bind root.
 TEST(ProfileWrite, ReadOnlyFileIsRefused) {
   TempFolder folder;
   folder.Write("ro.ini", "[S]\nk=1\n");
+  ASSERT_EQ(::chown(folder.File("ro.ini").c_str(), Test_File_Owner(), Test_File_Group()), 0);
   std::filesystem::permissions(folder.File("ro.ini"), std::filesystem::perms::owner_read);
-  if (std::ofstream(folder.File("ro.ini"), std::ios::app)) {
-    GTEST_SKIP() << "permissions do not bind this user";
-  }
-  EXPECT_FALSE(WritePrivateProfileStringA("S", "k", "2", folder.File("ro.ini").c_str()));
+  const std::string path = folder.File("ro.ini");
+  EXPECT_EQ(Run_As_Nobody([&] { return WritePrivateProfileStringA("S", "k", "2", path.c_str()) ? 0 : 1; }), 1);
   EXPECT_EQ(folder.Read("ro.ini"), "[S]\nk=1\n");
 }
 

@@ -239,6 +239,8 @@ TEST_F(QtMainWindow, EveryCaptionFitsItsControl) {
     EXPECT_NE(std::find(measured.begin(), measured.end(), name), measured.end()) << name << " was not measured";
   }
   for (const std::string& misfit : misfits) ADD_FAILURE() << misfit;
+}
+
 // A screen reader works the settings panel: each action does what the operator's own does.
 TEST_F(QtMainWindow, ScreenReaderActionsReachTheProgram) {
   CreateMainForm();

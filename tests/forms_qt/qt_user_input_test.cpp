@@ -8,14 +8,7 @@
 #include <cctype>
 
 #include "qt_form_fixture.h"
-
-namespace {
-
-bool AllDigits(const std::string& s) {
-  return std::all_of(s.begin(), s.end(), [](unsigned char c) { return std::isdigit(c) != 0; });
-}
-
-}  // namespace
+#include "util/numeric_text.h"
 
 class QtUserInput : public QtFormFixture {};
 
@@ -24,14 +17,11 @@ TEST_F(QtUserInput, RefusedKeystrokeVanishesAndTheCaretGoesWhereTheModelPutIt) {
   edit->SetText("12");
   edit->SetHint("12");
   int changes = 0;
-  // The edit guard of the system: a text that breaks the rule gets the last accepted one back.
+  // The system's own edit guard, whole numbers only: a refused text gets the last accepted one
+  // back and the caret one place before where it stood.
   edit->OnChange = [&](TObject*) {
     ++changes;
-    if (AllDigits(edit->Text())) {
-      edit->SetHint(edit->Text());
-    } else {
-      edit->SetText(edit->Hint());
-    }
+    vEdit_Number_Check(edit, true, 0, 0);
   };
   ShowForm();
   auto* line = WidgetOf<QLineEdit>(edit);
@@ -43,15 +33,39 @@ TEST_F(QtUserInput, RefusedKeystrokeVanishesAndTheCaretGoesWhereTheModelPutIt) {
   EXPECT_EQ(edit->Text(), "12");
   EXPECT_EQ(changes, 2);  // the refused text, then the restored one
   EXPECT_EQ(line->text(), "12");
-  EXPECT_EQ(line->cursorPosition(), 0);  // a restored text puts the caret at the start
+  EXPECT_EQ(edit->SelStart(), 2);
+  EXPECT_EQ(line->cursorPosition(), 2);  // where the refused character was typed
 
   line->setCursorPosition(1);
   QTest::keyClick(line, Qt::Key_5);
   EXPECT_EQ(edit->Text(), "152");
+  EXPECT_EQ(edit->Hint(), "152");
   EXPECT_EQ(edit->SelStart(), 2);
   EXPECT_EQ(changes, 3);
   EXPECT_EQ(line->text(), "152");
   EXPECT_EQ(line->cursorPosition(), 2);
+}
+
+// A fraction edit gets back the accepted value with 7 decimals.
+TEST_F(QtUserInput, RefusedKeystrokeInAFractionEditBringsBackTheValueWithSevenDecimals) {
+  SetDecimalSeparator('.');
+  auto* edit = Add<TEdit>(Form, 10, 10, 80, 21);
+  edit->SetText("0.5");
+  edit->SetHint("0.5");
+  edit->OnChange = [&](TObject*) { vEdit_Number_Check(edit, false, 0, 0); };
+  ShowForm();
+  auto* line = WidgetOf<QLineEdit>(edit);
+  ASSERT_NE(line, nullptr);
+  line->setFocus();
+  line->setCursorPosition(3);
+
+  QTest::keyClick(line, Qt::Key_2);
+  EXPECT_EQ(edit->Text(), "0.52");
+  EXPECT_EQ(edit->Hint(), "0.5200000");
+  QTest::keyClick(line, Qt::Key_X);
+  EXPECT_EQ(edit->Text(), "0.5200000");
+  EXPECT_EQ(line->text(), "0.5200000");
+  EXPECT_EQ(line->cursorPosition(), 4);
 }
 
 TEST_F(QtUserInput, ProgramTextReachesTheWidgetWithoutRunningUserInput) {

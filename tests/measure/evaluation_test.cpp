@@ -332,3 +332,91 @@ TEST_F(Evaluation, OffsetZeroModeJudgesOnlyTheOffset) {
 }
 
 }  // namespace
+
+// ---- judgements at their tolerance, worked out by hand ------------------------------------
+//
+// Channel 2 judged on a run at cycle index 11 (n = 12 cycles), every value a short binary
+// fraction so that each sum and average is exact: readings 1.25 V in every cycle against an
+// expected 2.5 V, channel 1 reading 1.5 V before it (a drop of exactly 0.25 V). Offsets: six of
+// 1/32 and six of 3/32 give a sum of 0.75, an average of exactly 0.0625 and a maximum of 0.09375.
+
+namespace {
+
+struct ToleranceRow {
+  const char* Name;
+  bool OffsetZero;
+  float LowOffset;             // the six smaller offsets (the first is the run's minimum)
+  float AverageTolerance;      // ToleranceDeltaAverages
+  float MaximumTolerance;      // ToleranceDeltas
+  float DropTolerance;         // ToleranceInputs
+  float OffsetTolerance;       // ToleranceOffsetAccounts
+  const char* Deltas;          // Label_Deltas_Channel2
+  const char* DeltaAverages;   // Label_Delta_Averages_Channel2
+  const char* OffsetAccounts;  // Label_Offset_Accounts_Channel2
+  const char* Multiplier;      // Label_Multiplier_Averages_Channel2
+  bool AverageRed, MaximumRed, DropRed, OffsetRed;
+  int Beeps;
+};
+
+constexpr float kLow = 1.0f / 32;
+constexpr float kNudge = 1.0f / 1024;
+
+const ToleranceRow kToleranceRows[] = {
+    {"EveryValueExactlyAtItsTolerance", false, kLow, 0.0625f, 0.09375f, 0.25f, 0.0f, "0.09375", "0.0625000",
+     "-2147483647", "2", false, false, false, false, 0},
+    // One smaller offset 1/1024 larger: the sum is 0.7509765625, the average 0.06258138...
+    {"AverageJustAbove", false, kLow + kNudge, 0.0625f, 0.09375f, 0.25f, 0.0f, "0.09375", "0.0625814",
+     "-2147483647", "2", true, false, false, false, 1},
+    {"MaximumJustAbove", false, kLow, 0.0625f, 0.09375f - kNudge, 0.25f, 0.0f, "0.09375", "0.0625000",
+     "-2147483647", "2", false, true, false, false, 1},
+    {"DropJustAbove", false, kLow, 0.0625f, 0.09375f, 0.25f - kNudge, 0.0f, "0.09375", "0.0625000",
+     "-2147483647", "2", false, false, true, false, 1},
+    {"AllThreeJustAbove", false, kLow, 0.0625f - kNudge, 0.09375f - kNudge, 0.25f - kNudge, 0.0f, "0.09375",
+     "0.0625000", "-2147483647", "2", true, true, true, false, 3},
+    // Offset-zero mode judges the smallest offset alone (the average and the maximum lie far
+    // above this tolerance), with the scale factor 1.
+    {"OffsetMinimumExactlyAtItsTolerance", true, kLow, 0.0f, 0.0f, 0.0f, kLow, "0.09375", "0.0625000",
+     "0.0625000", "1", false, false, false, false, 0},
+    {"OffsetMinimumJustAbove", true, kLow, 0.0f, 0.0f, 0.0f, kLow - kNudge, "0.09375", "0.0625000", "0.0625000", "1",
+     false, false, false, true, 1},
+};
+
+class EvaluationAtTolerance : public Evaluation, public ::testing::WithParamInterface<ToleranceRow> {};
+
+TEST_P(EvaluationAtTolerance, AValueEqualToItsToleranceStaysInTolerance) {
+  const ToleranceRow& row = GetParam();
+  QuietRun(11);
+  Judged(2);
+  S.OffsetZeroMode = row.OffsetZero;
+  S.ToleranceDeltaAverages = row.AverageTolerance;
+  S.ToleranceDeltas = row.MaximumTolerance;
+  S.ToleranceInputs = row.DropTolerance;
+  S.ToleranceOffsetAccounts = row.OffsetTolerance;
+  S.AccountVoltages[2] = 2.5f;
+  for (int i = 0; i <= 11; ++i) {
+    S.InputSeries[1][i] = 1.5f;
+    S.InputSeries[2][i] = 1.25f;
+    S.OffsetSeries[2][i] = i % 2 == 0 ? (i == 0 ? row.LowOffset : kLow) : 3.0f / 32;
+  }
+  Evaluate();
+
+  EXPECT_EQ(Label("Label_Inputs_Channel", 2).Caption(), "1.25");
+  EXPECT_EQ(Label("Label_Input_Averages_Channel", 2).Caption(), "1.25");
+  EXPECT_EQ(Label("Label_Deltas_Channel", 2).Caption(), row.Deltas);
+  EXPECT_EQ(Label("Label_Delta_Averages_Channel", 2).Caption(), row.DeltaAverages);
+  EXPECT_EQ(Label("Label_Offset_Accounts_Channel", 2).Caption(), row.OffsetAccounts);
+  EXPECT_EQ(Label("Label_Multiplier_Averages_Channel", 2).Caption(), row.Multiplier);
+  EXPECT_EQ(Red("Label_Delta_Averages_Channel", 2), row.AverageRed);
+  EXPECT_EQ(Red("Label_Deltas_Channel", 2), row.MaximumRed);
+  EXPECT_EQ(Red("Label_Inputs_Channel", 2), row.DropRed);
+  EXPECT_EQ(Red("Label_Inputs_Channel", 1), row.DropRed);
+  EXPECT_EQ(Get<TEdit>("Edit_Settings_Tolerance_Inputs").Color() == clRed, row.DropRed);
+  EXPECT_EQ(Red("Label_Offset_Accounts_Channel", 2), row.OffsetRed);
+  EXPECT_EQ(BeepsOf(2000, 200), row.Beeps);
+  EXPECT_EQ(S.StopRequested, row.Beeps > 0);
+}
+
+INSTANTIATE_TEST_SUITE_P(Table, EvaluationAtTolerance, ::testing::ValuesIn(kToleranceRows),
+                         [](const auto& info) { return std::string(info.param.Name); });
+
+}  // namespace

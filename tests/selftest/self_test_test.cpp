@@ -152,6 +152,67 @@ TEST_P(SpreadRowTest, ShowsTheFirstRowPassedWithTheRoundedPercent) {
 INSTANTIATE_TEST_SUITE_P(Table, SpreadRowTest, ::testing::ValuesIn(kSpreads),
                          [](const auto& info) { return std::string(info.param.Name); });
 
+// Steps that stand exactly at a threshold's ratio, (100 - T) : (100 + T), and steps one part in
+// 2^20 of a volt wider apart. Every step and channel value is exact in single precision, and each
+// step lies within 0.1 V to 0.2 V, so the spread message is the only one after the question.
+struct BoundaryCase {
+  const char* Name;
+  float SmallStep;
+  float LargeStep;
+  const char* Text;  // none: no spread message
+  unsigned Icon;
+};
+
+constexpr float kNudge = 1.0f / (1 << 20);
+
+const BoundaryCase kBoundaries[] = {
+    {"Exactly15Percent_17To23", 17.0f / 128, 23.0f / 128,
+     "Разброс девиации напряжений между каналами больше 10% (15%) - разброс номинала резисторов больше 20%.",
+     MB_ICONWARNING},
+    {"Above15Percent", 17.0f / 128 - kNudge, 23.0f / 128,
+     "Разброс девиации напряжений между каналами больше 15% (15%) - разброс номинала резисторов больше 30% - "
+     "дальнейшая работа с платой невозможна.",
+     MB_ICONERROR},
+    {"Exactly10Percent_9To11", 9.0f / 64, 11.0f / 64,
+     "Разброс девиации напряжений между каналами больше 2.5% (10%) - разброс номинала резисторов больше 5%.",
+     MB_ICONWARNING},
+    {"Above10Percent", 9.0f / 64 - kNudge, 11.0f / 64,
+     "Разброс девиации напряжений между каналами больше 10% (10%) - разброс номинала резисторов больше 20%.",
+     MB_ICONWARNING},
+    {"Exactly2_5Percent_39To41", 39.0f / 256, 41.0f / 256,
+     "Разброс девиации напряжений между каналами больше 0.5% (3%) - разброс номинала резисторов больше 1%.",
+     MB_ICONWARNING},
+    {"Above2_5Percent", 39.0f / 256 - kNudge, 41.0f / 256,
+     "Разброс девиации напряжений между каналами больше 2.5% (3%) - разброс номинала резисторов больше 5%.",
+     MB_ICONWARNING},
+    {"Exactly0_5Percent_199To201", 199.0f / 1024, 201.0f / 1024, nullptr, 0},
+    {"Above0_5Percent", 199.0f / 1024 - kNudge, 201.0f / 1024,
+     "Разброс девиации напряжений между каналами больше 0.5% (1%) - разброс номинала резисторов больше 1%.",
+     MB_ICONWARNING},
+};
+
+class SpreadBoundaryTest : public SelfTest, public ::testing::WithParamInterface<BoundaryCase> {};
+
+TEST_P(SpreadBoundaryTest, AStepRatioExactlyAtAThresholdStaysWithinIt) {
+  const BoundaryCase& c = GetParam();
+  MeasurementStore.ReadIndex = 1;
+  Ladder(0, c.LargeStep);
+  Ladder(1, c.SmallStep);
+  vBoard_Self_Test();
+  auto spread = BoxesStartingWith(kSpreadPrefix);
+  if (c.Text == nullptr) {
+    EXPECT_TRUE(spread.empty()) << spread[0].Text;
+  } else {
+    ASSERT_EQ(spread.size(), 1u);
+    EXPECT_EQ(spread[0].Text, c.Text);
+    EXPECT_EQ(spread[0].Icon(), c.Icon);
+  }
+  EXPECT_EQ(backend->Boxes.size(), spread.size() + 1) << "no step or channel fault in these ladders";
+}
+
+INSTANTIATE_TEST_SUITE_P(Table, SpreadBoundaryTest, ::testing::ValuesIn(kBoundaries),
+                         [](const auto& info) { return std::string(info.param.Name); });
+
 TEST(SpreadVerdictRows, EachThresholdIsStrictlyGreater) {
   const struct {
     float Percent;
