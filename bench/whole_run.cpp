@@ -14,6 +14,7 @@
 #include <QTimer>
 #include <algorithm>
 #include <chrono>
+#include <ctime>
 #include <cstdio>
 #include <cstdlib>
 #include <memory>
@@ -51,6 +52,14 @@ double Seconds_Since(std::chrono::steady_clock::time_point start) {
   return std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
 }
 
+// Processor time of this thread: on a machine shared with other work it tells how much of a
+// run's time the run itself used.
+double Thread_Cpu_Seconds() {
+  timespec now{};
+  clock_gettime(CLOCK_THREAD_CPUTIME_ID, &now);
+  return static_cast<double>(now.tv_sec) + static_cast<double>(now.tv_nsec) * 1e-9;
+}
+
 // Expected voltages equal to the board's inputs, every channel shown and judged, no stop on
 // an alarm: the grid does all its work and the run goes through to its end.
 void vWindow_Prepare(TForm_Main* form) {
@@ -68,9 +77,12 @@ void vWindow_Prepare(TForm_Main* form) {
 // One whole run from the start button; its time in seconds.
 double Run_Seconds(TForm_Main* form, bool background) {
   form->CheckBox_Settings_BackGround->SetChecked(background);
+  const double cpu_start = Thread_Cpu_Seconds();
   const auto start = std::chrono::steady_clock::now();
   form->Button_Settings_Start_Stop->Click();
   const double seconds = Seconds_Since(start);
+  const double cpu = Thread_Cpu_Seconds() - cpu_start;
+  std::fprintf(stderr, "# run %.3f s, of it %.3f s on this thread's processor time\n", seconds, cpu);
   if (MeasurementStore.ReadIndex != CYCLE_CAPACITY - 1)
     std::fprintf(stderr, "# the run stopped at cycle %d\n", MeasurementStore.ReadIndex);
   return seconds;

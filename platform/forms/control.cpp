@@ -1,6 +1,7 @@
 #include "platform/forms/control.h"
 
 #include <algorithm>
+#include <cmath>
 
 #include "platform/forms/form.h"
 
@@ -74,13 +75,63 @@ void TControl::SetFont(const TFont& f) {
   Changed();
 }
 
+bool TControl::TCaptionNumber::Same(const TCaptionNumber& other) const {
+  if (format != other.format || precision != other.precision || digits != other.digits ||
+      separator != other.separator)
+    return false;
+  // 0 and -0 compare equal but may not read the same; NaN equals nothing but reads alike.
+  if (std::signbit(value) != std::signbit(other.value)) return false;
+  return value == other.value || (std::isnan(value) && std::isnan(other.value));
+}
+
+std::string TControl::TCaptionNumber::Text() const {
+  const char today = DecimalSeparator();
+  if (today == separator) return FloatToStrF(value, format, precision, digits);
+  SetDecimalSeparator(separator);
+  std::string text = FloatToStrF(value, format, precision, digits);
+  SetDecimalSeparator(today);
+  return text;
+}
+
+const std::string& TControl::Caption() const {
+  if (text_due_) {
+    caption_ = number_.Text();
+    text_due_ = false;
+  }
+  return caption_;
+}
+
 void TControl::SetCaption(const std::string& s) {
-  if (s == caption_) return;
+  has_number_ = false;
+  if (s == Caption()) return;
   caption_ = s;
   Changed();
 }
 
-void TControl::SetCaptionSilently(const std::string& s) { caption_ = s; }
+void TControl::SetCaptionNumber(long double value, TFloatFormat format, int precision, int digits) {
+  const TCaptionNumber number{value, format, precision, digits, DecimalSeparator()};
+  if (has_number_ && number.Same(number_)) return;
+  if (!has_number_) {
+    // From a plain text to a number: written now, once, so an equal text stays unchanged.
+    std::string text = number.Text();
+    number_ = number;
+    has_number_ = true;
+    if (text == Caption()) return;
+    caption_ = std::move(text);
+    text_due_ = false;
+    Changed();
+    return;
+  }
+  number_ = number;
+  text_due_ = true;
+  Changed();
+}
+
+void TControl::SetCaptionSilently(const std::string& s) {
+  has_number_ = false;
+  text_due_ = false;
+  caption_ = s;
+}
 
 void TControl::SetCtl3D(bool v) {
   if (v == ctl3d_) return;
