@@ -157,6 +157,16 @@ void vQt_Figures(int& argc, char** argv) {
   // The runs start from inside the loop, a while after the window opened, as the operator's click.
   QTimer::singleShot(600, [&] {
     vWindow_Prepare(form);
+    // What one cycle's message processing costs when nothing is pending.
+    app.ProcessMessages();
+    std::vector<double> times;
+    for (int i = 0; i < 20001; ++i) {
+      const auto start = std::chrono::steady_clock::now();
+      app.ProcessMessages();
+      times.push_back(Seconds_Since(start) * 1e6);
+    }
+    std::nth_element(times.begin(), times.begin() + times.size() / 2, times.end());
+    std::fprintf(stderr, "# message processing with nothing pending: median %.2f us\n", times[times.size() / 2]);
     std::printf("live_qt_ratio %.3f\n", Run_Seconds(form, false) / IDEAL_RUN_SECONDS);
     std::fflush(stdout);
 

@@ -1,7 +1,8 @@
 #include "platform/forms/control.h"
 
 #include <algorithm>
-#include <cmath>
+#include <cstring>
+#include <limits>
 
 #include "platform/forms/form.h"
 
@@ -76,12 +77,12 @@ void TControl::SetFont(const TFont& f) {
 }
 
 bool TControl::TCaptionNumber::Same(const TCaptionNumber& other) const {
-  if (format != other.format || precision != other.precision || digits != other.digits ||
-      separator != other.separator)
-    return false;
-  // 0 and -0 compare equal but may not read the same; NaN equals nothing but reads alike.
-  if (std::signbit(value) != std::signbit(other.value)) return false;
-  return value == other.value || (std::isnan(value) && std::isnan(other.value));
+  // The same bits read the same; equal values in other bits (0 and -0, NaNs) are told apart,
+  // which at worst tells the view of a text that did not change. x87's extended format fills
+  // 10 bytes; the rest of the object is padding with no fixed content.
+  constexpr size_t VALUE_BYTES = std::numeric_limits<long double>::digits == 64 ? 10 : sizeof(long double);
+  return std::memcmp(&value, &other.value, VALUE_BYTES) == 0 && format == other.format &&
+         precision == other.precision && digits == other.digits && separator == other.separator;
 }
 
 std::string TControl::TCaptionNumber::Text() const {

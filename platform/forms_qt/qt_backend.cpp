@@ -17,6 +17,7 @@ TQtBackend::TQtBackend(std::unique_ptr<QApplication> owned_app)
   // Closing a window is the form's decision, never Qt's.
   QGuiApplication::setQuitOnLastWindowClosed(false);
   since_sync_.start();
+  NextChangeRound();
   sync_timer_.setSingleShot(true);
   QObject::connect(&sync_timer_, &QTimer::timeout, &context_, [this] { SyncNow(); });
   // Before the loop sleeps the window shows everything, and a terminated application stops it.
@@ -117,6 +118,8 @@ void TQtBackend::SyncNow() {
   ++sync_count_;
   static const std::vector<TForm*> kNoForms;
   TApplication* app = App();
+  // The sync takes every marked component: changes from here on are told again.
+  NextChangeRound();
   widgets_.Sync(app ? app->Forms() : kNoForms);
 }
 
