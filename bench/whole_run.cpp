@@ -29,6 +29,7 @@
 #include "platform/driver/simulated_board.h"
 #include "platform/forms/forms.h"
 #include "platform/forms/headless_backend.h"
+#include "platform/forms_qt/qt_backend.h"
 #include "platform/forms_qt/qt_view.h"
 #include "platform/os/beep.h"
 #include "platform/os/message_box_a.h"
@@ -156,6 +157,12 @@ void vQt_Figures(int& argc, char** argv) {
 
   // The runs start from inside the loop, a while after the window opened, as the operator's click.
   QTimer::singleShot(600, [&] {
+    auto& qt = static_cast<TQtBackend&>(app.Backend());
+    auto pushes = [&qt, last = qt.SyncCount()]() mutable {
+      std::fprintf(stderr, "# %d pushes to the window, now every %d ms\n", qt.SyncCount() - last,
+                   qt.SyncIntervalMs());
+      last = qt.SyncCount();
+    };
     vWindow_Prepare(form);
     // What one cycle's message processing costs when nothing is pending.
     app.ProcessMessages();
@@ -168,6 +175,7 @@ void vQt_Figures(int& argc, char** argv) {
     std::nth_element(times.begin(), times.begin() + times.size() / 2, times.end());
     std::fprintf(stderr, "# message processing with nothing pending: median %.2f us\n", times[times.size() / 2]);
     std::printf("live_qt_ratio %.3f\n", Run_Seconds(form, false) / IDEAL_RUN_SECONDS);
+    pushes();
     std::fflush(stdout);
 
     SimScenario scenario = DefaultSimScenario();
@@ -175,6 +183,7 @@ void vQt_Figures(int& argc, char** argv) {
     InstallSimulatedBoard(scenario);
     const double cycles_per_second = CYCLE_CAPACITY / Run_Seconds(form, false);
     std::printf("board_limited_fraction %.3f\n", cycles_per_second / BOARD_CYCLES_PER_SECOND);
+    pushes();
     std::fflush(stdout);
     app.Terminate();
   });

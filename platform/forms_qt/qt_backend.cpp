@@ -74,8 +74,22 @@ void TQtBackend::ProcessMessages(TApplication& app) {
   app_ = &app;
   AdoptTimers(false);
   SyncIfDue();
-  QCoreApplication::processEvents();
+  if (!paint_measured_) {
+    QCoreApplication::processEvents();
+  } else {
+    // The widgets changed by the push paint here: that time belongs to the push.
+    paint_measured_ = false;
+    QElapsedTimer paint;
+    paint.start();
+    QCoreApplication::processEvents();
+    view_cost_ns_ += paint.nsecsElapsed();
+  }
   QuitIfTerminated();
+}
+
+int TQtBackend::SyncIntervalMs() const {
+  const qint64 wanted = view_cost_ns_ * kViewShareInverse / 1000000;
+  return static_cast<int>(std::clamp<qint64>(wanted, kSyncIntervalMs, kSyncIntervalMaxMs));
 }
 
 void TQtBackend::QuitIfTerminated() {
@@ -104,12 +118,18 @@ void TQtBackend::ComponentDestroying(TComponent* component) {
 
 void TQtBackend::ScheduleSync() {
   if (sync_timer_.isActive()) return;
-  const qint64 wait = kSyncIntervalMs - since_sync_.elapsed();
-  sync_timer_.start(static_cast<int>(std::clamp<qint64>(wait, 0, kSyncIntervalMs)));
+  const int interval = SyncIntervalMs();
+  const qint64 wait = interval - since_sync_.elapsed();
+  sync_timer_.start(static_cast<int>(std::clamp<qint64>(wait, 0, interval)));
 }
 
 void TQtBackend::SyncIfDue() {
-  if (widgets_.Pending() && since_sync_.elapsed() >= kSyncIntervalMs) SyncNow();
+  if (!widgets_.Pending() || since_sync_.elapsed() < SyncIntervalMs()) return;
+  QElapsedTimer push;
+  push.start();
+  SyncNow();
+  view_cost_ns_ = push.nsecsElapsed();
+  paint_measured_ = true;
 }
 
 void TQtBackend::SyncNow() {
