@@ -74,16 +74,13 @@ void TQtBackend::ProcessMessages(TApplication& app) {
   app_ = &app;
   AdoptTimers(false);
   SyncIfDue();
-  if (!paint_measured_) {
-    QCoreApplication::processEvents();
-  } else {
-    // The widgets changed by the push paint here: that time belongs to the push.
-    paint_measured_ = false;
-    QElapsedTimer paint;
-    paint.start();
-    QCoreApplication::processEvents();
-    view_cost_ns_ += paint.nsecsElapsed();
-  }
+  QElapsedTimer round;
+  round.start();
+  QCoreApplication::processEvents();
+  // The widgets a push changed paint in some later round, a few milliseconds on; a round this
+  // long is painting (or, rarely, an operator's action) and counts as the view's time.
+  const qint64 round_ns = round.nsecsElapsed();
+  if (round_ns > kLongRoundNs) view_cost_ns_ += round_ns;
   QuitIfTerminated();
 }
 
@@ -129,7 +126,6 @@ void TQtBackend::SyncIfDue() {
   push.start();
   SyncNow();
   view_cost_ns_ = push.nsecsElapsed();
-  paint_measured_ = true;
 }
 
 void TQtBackend::SyncNow() {

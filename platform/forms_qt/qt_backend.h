@@ -80,7 +80,7 @@ class TQtBackend : public TFormsBackend, private TUserActions {
   QEventLoop* loop_ = nullptr;
   TApplication* app_ = nullptr;
   int sync_count_ = 0;
-  qint64 view_cost_ns_ = 0;       // the last push with the painting that followed it
-  bool paint_measured_ = false;   // the next message processing paints the last push
+  qint64 view_cost_ns_ = 0;  // the last push with the painting that followed it
+  static constexpr qint64 kLongRoundNs = 100000;
   TTerminationSignals termination_;
 };
