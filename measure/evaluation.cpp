@@ -2,6 +2,7 @@
 
 #include <string>
 
+#include "measure/grid_controls.h"
 #include "measure/run_control.h"
 #include "measure/store/measurement_store.h"
 #include "platform/forms/forms.h"
@@ -37,17 +38,45 @@ std::string sChannel_Name(const char* prefix, int ch) {
   return prefix + std::to_string(ch);
 }
 
-TLabel* tcChannel_Label(const char* prefix, int ch) {
-  return tcGet_Control<TLabel>(sChannel_Name(prefix, ch));
+// The controls of one refresh: kept pointers while every name is there, else each looked up by
+// name at its use, with the lookup's message for a missing one.
+class Controls {
+ public:
+  explicit Controls(const GridControls* grid) : grid_(grid) {}
+  TLabel* Label(GridColumn column, int ch) const {
+    if (grid_) return grid_->channels[ch].labels[column];
+    return tcGet_Control<TLabel>(sChannel_Name(sGrid_Column_Prefix(column), ch));
+  }
+  bool Shown(int ch) const {
+    return Checked(grid_ ? grid_->channels[ch].shown
+                         : tcGet_Control<TCheckBox>(sChannel_Name("CheckBox_Check_Channel", ch)));
+  }
+  bool Judged(int ch) const {
+    return Checked(grid_ ? grid_->channels[ch].judged
+                         : tcGet_Control<TCheckBox>(sChannel_Name("CheckBox_Stop_Channel", ch)));
+  }
+  bool StopEnabled() const {
+    return Checked(grid_ ? grid_->settings_stop : tcGet_Control<TCheckBox>("CheckBox_Settings_Stop"));
+  }
+  TEdit* ToleranceInputs() const {
+    return grid_ ? grid_->tolerance_inputs : tcGet_Control<TEdit>("Edit_Settings_Tolerance_Inputs");
+  }
+  TLabel* ReadCounter() const {
+    return grid_ ? grid_->read_counter : tcGet_Control<TLabel>("Label_Settings_ReadCounter");
+  }
+
+ private:
+  static bool Checked(const TCheckBox* box) { return box && box->Checked(); }
+  const GridControls* grid_;
+};
+
+void vNumber_Show(TLabel* label, long double value) {
+  if (label) label->SetCaptionNumber(value);
 }
 
-bool bBox_Checked(const std::string& name) {
-  TCheckBox* box = tcGet_Control<TCheckBox>(name);
-  return box && box->Checked();
-}
-
-void vCaption_Set(const char* prefix, int ch, const std::string& text) {
-  if (TLabel* label = tcChannel_Label(prefix, ch)) label->SetCaption(text);
+// The fixed format with 7 decimals.
+void vFixed_Show(TLabel* label, long double value) {
+  if (label) label->SetCaptionNumber(value, TFloatFormat::ffFixed, 15, 7);
 }
 
 void vColor_Set(TControl* control, bool out_of_tolerance) {
@@ -60,39 +89,41 @@ bool g_tolerance_exceeded = false;
 // stops the run when stopping is enabled and the run is not in the background.
 class Judge {
  public:
-  void vMark(const char* prefix, int ch, bool out_of_tolerance) {
-    vColor_Set(tcChannel_Label(prefix, ch), out_of_tolerance);
+  explicit Judge(const Controls& controls) : controls_(controls) {}
+  void vMark(GridColumn column, int ch, bool out_of_tolerance) {
+    vColor_Set(controls_.Label(column, ch), out_of_tolerance);
     if (out_of_tolerance) vAlarm();
   }
   void vAlarm() {
     g_tolerance_exceeded = true;
-    if (MeasurementStore.BackgroundMode || !bBox_Checked("CheckBox_Settings_Stop")) return;
+    if (MeasurementStore.BackgroundMode || !controls_.StopEnabled()) return;
     stop_due_ = true;
     Beep(2000, 200);
   }
   bool StopDue() const { return stop_due_; }
 
  private:
+  const Controls& controls_;
   bool stop_due_ = false;
 };
 
-void vNeighbour_Judge(Judge& judge, int ch) {
+void vNeighbour_Judge(const Controls& controls, Judge& judge, int ch) {
   const MeasurementStoreData& store = MeasurementStore;
   const int k = store.ReadIndex;
   const float drop = store.InputSeries[ch - 1][k] - store.InputSeries[ch][k];
-  TLabel* current = tcChannel_Label("Label_Inputs_Channel", ch);
-  TLabel* previous = tcChannel_Label("Label_Inputs_Channel", ch - 1);
+  TLabel* current = controls.Label(GRID_INPUTS, ch);
+  TLabel* previous = controls.Label(GRID_INPUTS, ch - 1);
   if (drop > store.ToleranceInputs) {
     vColor_Set(current, true);
     vColor_Set(previous, true);
-    vColor_Set(tcGet_Control<TEdit>("Edit_Settings_Tolerance_Inputs"), true);
+    vColor_Set(controls.ToleranceInputs(), true);
     judge.vAlarm();
     return;
   }
   vColor_Set(current, false);
   // A channel marked red by the drop to it from the one before keeps its mark.
   if (ch >= 2) {
-    TLabel* before_previous = tcChannel_Label("Label_Inputs_Channel", ch - 2);
+    TLabel* before_previous = controls.Label(GRID_INPUTS, ch - 2);
     if (before_previous && before_previous->Color() == clRed) return;
   }
   vColor_Set(previous, false);
@@ -134,7 +165,9 @@ void vData_To_Interface(TForm* form) {
   const int32_t k = store.ReadIndex;
   if (k < 0 || k >= CYCLE_CAPACITY) return;
   const int n = k + 1;
-  Judge judge;
+  const Controls controls(Grid_Controls());
+  Judge judge(controls);
+  static const std::string NO_OFFSET = "-2147483647";
 
   for (int ch = 0; ch < CHANNEL_COUNT; ++ch) {
     const ChannelStatistics s = Channel_Statistics(ch, n);
@@ -143,36 +176,37 @@ void vData_To_Interface(TForm* form) {
     if (s.input_sum != 0.0f) store.MultiplierAverages[ch] = store.AccountVoltages[ch] / input_average;
     if (store.OffsetZeroMode) store.MultiplierAverages[ch] = 1.0f;
 
-    if (store.RunActive && !bBox_Checked(sChannel_Name("CheckBox_Check_Channel", ch))) continue;
+    if (store.RunActive && !controls.Shown(ch)) continue;
 
-    vCaption_Set("Label_Inputs_Channel", ch, FloatToStr(store.InputSeries[ch][k]));
-    vCaption_Set("Label_ADC_Channel", ch, FloatToStr(store.CodeSeries[ch][k]));
-    vCaption_Set("Label_Deltas_Channel", ch, FloatToStr(s.offset_max));
-    vCaption_Set("Label_Input_Averages_Channel", ch, FloatToStr(input_average));
-    vCaption_Set("Label_Delta_Averages_Channel", ch,
-                 FloatToStrF(offset_average, TFloatFormat::ffFixed, 15, 7));
-    vCaption_Set("Label_Multiplier_Averages_Channel", ch, FloatToStr(store.MultiplierAverages[ch]));
-    vCaption_Set("Label_Offset_Accounts_Channel", ch,
-                 store.OffsetZeroMode ? FloatToStrF(offset_average, TFloatFormat::ffFixed, 15, 7)
-                                      : std::string("-2147483647"));
+    vNumber_Show(controls.Label(GRID_INPUTS, ch), store.InputSeries[ch][k]);
+    vNumber_Show(controls.Label(GRID_ADC, ch), store.CodeSeries[ch][k]);
+    vNumber_Show(controls.Label(GRID_DELTAS, ch), s.offset_max);
+    vNumber_Show(controls.Label(GRID_INPUT_AVERAGES, ch), input_average);
+    vFixed_Show(controls.Label(GRID_DELTA_AVERAGES, ch), offset_average);
+    vNumber_Show(controls.Label(GRID_MULTIPLIER_AVERAGES, ch), store.MultiplierAverages[ch]);
+    if (TLabel* offset = controls.Label(GRID_OFFSET_ACCOUNTS, ch)) {
+      if (store.OffsetZeroMode) {
+        vFixed_Show(offset, offset_average);
+      } else {
+        offset->SetCaption(NO_OFFSET);
+      }
+    }
 
     if (!store.RunActive && !store.BackgroundMode) continue;
-    if (!bBox_Checked(sChannel_Name("CheckBox_Stop_Channel", ch))) continue;
+    if (!controls.Judged(ch)) continue;
 
     if (store.OffsetZeroMode) {
-      judge.vMark("Label_Offset_Accounts_Channel", ch,
-                  s.offset_min * store.MultiplierAverages[ch] > store.ToleranceOffsetAccounts);
+      judge.vMark(GRID_OFFSET_ACCOUNTS, ch, s.offset_min * store.MultiplierAverages[ch] > store.ToleranceOffsetAccounts);
       continue;
     }
-    judge.vMark("Label_Delta_Averages_Channel", ch,
+    judge.vMark(GRID_DELTA_AVERAGES, ch,
                 offset_average > store.ToleranceDeltaAverages && k >= AVERAGE_SPREAD_FIRST_INDEX);
-    judge.vMark("Label_Deltas_Channel", ch, s.offset_max > store.ToleranceDeltas);
-    if (ch >= 1) vNeighbour_Judge(judge, ch);
+    judge.vMark(GRID_DELTAS, ch, s.offset_max > store.ToleranceDeltas);
+    if (ch >= 1) vNeighbour_Judge(controls, judge, ch);
   }
 
   if (!store.BackgroundMode || judge.StopDue()) {
-    if (TLabel* counter = tcGet_Control<TLabel>("Label_Settings_ReadCounter"))
-      counter->SetCaption(IntToStr(k));
+    if (TLabel* counter = controls.ReadCounter()) counter->SetCaption(IntToStr(k));
   }
   if (judge.StopDue()) vTest_Stop(form);
 }

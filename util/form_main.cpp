@@ -43,6 +43,10 @@ ComponentNameIndex NameIndex;
 
 }  // namespace
 
+TComponent* tcFind_Component_By_Name(const std::string& name) {
+  return Form_Main ? NameIndex.Find(Form_Main, name) : nullptr;
+}
+
 TComponent* tcGet_Component_By_Name(const std::string& name) {
   if (Form_Main == nullptr) return nullptr;
   if (TComponent* component = NameIndex.Find(Form_Main, name)) return component;

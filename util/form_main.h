@@ -13,6 +13,9 @@ extern TForm* Form_Main;
 // once its components are released nothing is reported.
 TComponent* tcGet_Component_By_Name(const std::string& name);
 
+// The same lookup without any message: none when no component has the name.
+TComponent* tcFind_Component_By_Name(const std::string& name);
+
 // The same lookup, typed: none when the component is missing or of another kind.
 template <class T>
 T* tcGet_Control(const std::string& name) {

@@ -1,6 +1,7 @@
 // Everything the toolkit does that leaves the process goes through one backend.
 #pragma once
 
+#include <cstdint>
 #include <string>
 
 class TApplication;
@@ -29,4 +30,15 @@ class TFormsBackend {
   virtual void ComponentChanged(TComponent*) {}
   virtual void ComponentDestroying(TComponent*) {}
   virtual void TimerChanged(TTimer*) {}
+
+  // A view that takes every marked component at once starts a new round when it does; within a
+  // round a component's changes are told once. Round 0 (the default): every change is told.
+  uint64_t ChangeRound() const { return change_round_; }
+
+ protected:
+  void NextChangeRound() { change_round_ = ++last_change_round_; }
+
+ private:
+  uint64_t change_round_ = 0;
+  inline static uint64_t last_change_round_ = 0;  // rounds never repeat, whichever view runs
 };

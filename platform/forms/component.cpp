@@ -24,7 +24,12 @@ void TComponent::SetName(const std::string& name) {
 
 void TComponent::Changed() {
   ++change_count_;
-  if (Application) Application->Backend().ComponentChanged(this);
+  if (!Application) return;
+  TFormsBackend& backend = Application->Backend();
+  const uint64_t round = backend.ChangeRound();
+  if (round != 0 && round == told_round_) return;
+  told_round_ = round;
+  backend.ComponentChanged(this);
 }
 
 void TComponent::InsertComponent(TComponent* child) {

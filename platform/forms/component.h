@@ -58,5 +58,6 @@ class TComponent : public TObject {
   std::vector<TComponent*> components_;
   int64_t tag_ = 0;
   uint64_t change_count_ = 0;
+  uint64_t told_round_ = 0;  // the view's change round in which this was last told
   inline static uint64_t registry_change_count_ = 0;
 };

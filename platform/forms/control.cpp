@@ -1,6 +1,8 @@
 #include "platform/forms/control.h"
 
 #include <algorithm>
+#include <cstring>
+#include <limits>
 
 #include "platform/forms/form.h"
 
@@ -74,13 +76,63 @@ void TControl::SetFont(const TFont& f) {
   Changed();
 }
 
+bool TControl::TCaptionNumber::Same(const TCaptionNumber& other) const {
+  // The same bits read the same; equal values in other bits (0 and -0, NaNs) are told apart,
+  // which at worst tells the view of a text that did not change. x87's extended format fills
+  // 10 bytes; the rest of the object is padding with no fixed content.
+  constexpr size_t VALUE_BYTES = std::numeric_limits<long double>::digits == 64 ? 10 : sizeof(long double);
+  return std::memcmp(&value, &other.value, VALUE_BYTES) == 0 && format == other.format &&
+         precision == other.precision && digits == other.digits && separator == other.separator;
+}
+
+std::string TControl::TCaptionNumber::Text() const {
+  const char today = DecimalSeparator();
+  if (today == separator) return FloatToStrF(value, format, precision, digits);
+  SetDecimalSeparator(separator);
+  std::string text = FloatToStrF(value, format, precision, digits);
+  SetDecimalSeparator(today);
+  return text;
+}
+
+const std::string& TControl::Caption() const {
+  if (text_due_) {
+    caption_ = number_.Text();
+    text_due_ = false;
+  }
+  return caption_;
+}
+
 void TControl::SetCaption(const std::string& s) {
-  if (s == caption_) return;
+  has_number_ = false;
+  if (s == Caption()) return;
   caption_ = s;
   Changed();
 }
 
-void TControl::SetCaptionSilently(const std::string& s) { caption_ = s; }
+void TControl::SetCaptionNumber(long double value, TFloatFormat format, int precision, int digits) {
+  const TCaptionNumber number{value, format, precision, digits, DecimalSeparator()};
+  if (has_number_ && number.Same(number_)) return;
+  if (!has_number_) {
+    // From a plain text to a number: written now, once, so an equal text stays unchanged.
+    std::string text = number.Text();
+    number_ = number;
+    has_number_ = true;
+    if (text == Caption()) return;
+    caption_ = std::move(text);
+    text_due_ = false;
+    Changed();
+    return;
+  }
+  number_ = number;
+  text_due_ = true;
+  Changed();
+}
+
+void TControl::SetCaptionSilently(const std::string& s) {
+  has_number_ = false;
+  text_due_ = false;
+  caption_ = s;
+}
 
 void TControl::SetCtl3D(bool v) {
   if (v == ctl3d_) return;

@@ -6,6 +6,7 @@
 
 #include "platform/forms/component.h"
 #include "platform/forms/graphics.h"
+#include "platform/forms/number_text.h"
 #include "platform/forms/strings_list.h"
 
 class TWinControl;
@@ -41,8 +42,14 @@ class TControl : public TComponent {
   void SetFont(const TFont& f);
 
   // The text a label, check box, button, group box, panel or form shows.
-  const std::string& Caption() const { return caption_; }
+  const std::string& Caption() const;
   void SetCaption(const std::string& s);
+  // The caption FloatToStrF(value, format, precision, digits) gives, with today's decimal
+  // separator; the text itself is written when the caption is next read, so a number replaced
+  // many times between two reads is formatted once. A different number tells the view even when
+  // its text would be the same (the view compares texts before it draws).
+  void SetCaptionNumber(long double value, TFloatFormat format = TFloatFormat::ffGeneral, int precision = 15,
+                        int digits = 0);
 
   const std::string& Hint() const { return hint_; }
   void SetHint(const std::string& s) { hint_ = s; }
@@ -79,7 +86,20 @@ class TControl : public TComponent {
   bool enabled_ = true, visible_ = true;
   TColor color_ = clBtnFace;
   TFont font_;
-  std::string caption_;
+  // The number the caption shows, while the caption came from one.
+  struct TCaptionNumber {
+    long double value = 0;
+    TFloatFormat format = TFloatFormat::ffGeneral;
+    int precision = 0;
+    int digits = 0;
+    char separator = '.';
+    bool Same(const TCaptionNumber& other) const;
+    std::string Text() const;
+  };
+  TCaptionNumber number_;
+  bool has_number_ = false;
+  mutable bool text_due_ = false;  // caption_ is still to be written from number_
+  mutable std::string caption_;
   std::string hint_;
   bool show_hint_ = false;
   bool parent_color_ = true, parent_font_ = true, parent_show_hint_ = true, parent_bidi_ = true;

@@ -17,6 +17,7 @@ TQtBackend::TQtBackend(std::unique_ptr<QApplication> owned_app)
   // Closing a window is the form's decision, never Qt's.
   QGuiApplication::setQuitOnLastWindowClosed(false);
   since_sync_.start();
+  NextChangeRound();
   sync_timer_.setSingleShot(true);
   QObject::connect(&sync_timer_, &QTimer::timeout, &context_, [this] { SyncNow(); });
   // Before the loop sleeps the window shows everything, and a terminated application stops it.
@@ -73,8 +74,19 @@ void TQtBackend::ProcessMessages(TApplication& app) {
   app_ = &app;
   AdoptTimers(false);
   SyncIfDue();
+  QElapsedTimer round;
+  round.start();
   QCoreApplication::processEvents();
+  // The widgets a push changed paint in some later round, a few milliseconds on; a round this
+  // long is painting (or, rarely, an operator's action) and counts as the view's time.
+  const qint64 round_ns = round.nsecsElapsed();
+  if (round_ns > kLongRoundNs) view_cost_ns_ += round_ns;
   QuitIfTerminated();
+}
+
+int TQtBackend::SyncIntervalMs() const {
+  const qint64 wanted = view_cost_ns_ * kViewShareInverse / 1000000;
+  return static_cast<int>(std::clamp<qint64>(wanted, kSyncIntervalMs, kSyncIntervalMaxMs));
 }
 
 void TQtBackend::QuitIfTerminated() {
@@ -103,12 +115,17 @@ void TQtBackend::ComponentDestroying(TComponent* component) {
 
 void TQtBackend::ScheduleSync() {
   if (sync_timer_.isActive()) return;
-  const qint64 wait = kSyncIntervalMs - since_sync_.elapsed();
-  sync_timer_.start(static_cast<int>(std::clamp<qint64>(wait, 0, kSyncIntervalMs)));
+  const int interval = SyncIntervalMs();
+  const qint64 wait = interval - since_sync_.elapsed();
+  sync_timer_.start(static_cast<int>(std::clamp<qint64>(wait, 0, interval)));
 }
 
 void TQtBackend::SyncIfDue() {
-  if (widgets_.Pending() && since_sync_.elapsed() >= kSyncIntervalMs) SyncNow();
+  if (!widgets_.Pending() || since_sync_.elapsed() < SyncIntervalMs()) return;
+  QElapsedTimer push;
+  push.start();
+  SyncNow();
+  view_cost_ns_ = push.nsecsElapsed();
 }
 
 void TQtBackend::SyncNow() {
@@ -117,6 +134,8 @@ void TQtBackend::SyncNow() {
   ++sync_count_;
   static const std::vector<TForm*> kNoForms;
   TApplication* app = App();
+  // The sync takes every marked component: changes from here on are told again.
+  NextChangeRound();
   widgets_.Sync(app ? app->Forms() : kNoForms);
 }
 

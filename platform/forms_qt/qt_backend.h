@@ -41,6 +41,12 @@ class TQtBackend : public TFormsBackend, private TUserActions {
 
   // Pushes of changes are at most this often, so a fast run never waits on painting.
   static constexpr int kSyncIntervalMs = 16;
+  // A push and the painting it causes take at most about this share of the time (1 / n) while
+  // messages are processed by the run: a slow paint spaces the pushes out, up to this interval.
+  static constexpr int kViewShareInverse = 64;
+  static constexpr int kSyncIntervalMaxMs = 250;
+  // The interval between pushes as the cost of the last push and paint asks for it.
+  int SyncIntervalMs() const;
 
  private:
   void TextEdited(QWidget* edit) override;
@@ -78,6 +84,8 @@ class TQtBackend : public TFormsBackend, private TUserActions {
   QEventLoop* loop_ = nullptr;
   TApplication* app_ = nullptr;
   int sync_count_ = 0;
+  qint64 view_cost_ns_ = 0;  // the last push with the painting that followed it
+  static constexpr qint64 kLongRoundNs = 100000;
   TTerminationSignals termination_;
   // The combo box whose change of item has just reached the model; its `activated`, which
   // follows in the same call when the operator chose by mouse or keyboard, is the same choice.
