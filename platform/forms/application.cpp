@@ -56,6 +56,19 @@ class TModalScope {
 }  // namespace
 
 int TApplication::MessageBox(const std::string& text, const std::string& caption, unsigned flags) {
+  if (end_requested_) {
+    // The program is ending on a request from outside: the box would wait for nobody. Its text
+    // goes to standard error and it takes the answer of Esc.
+    std::cerr << caption << ": " << text << '\n';
+    switch (flags & MB_BUTTONS_MASK) {
+      case MB_YESNO:
+        return IDNO;
+      case MB_OKCANCEL:
+        return IDCANCEL;
+      default:
+        return IDOK;
+    }
+  }
   TModalScope scope(modal_depth_);
   return backend_->MessageBox(text, caption, flags);
 }

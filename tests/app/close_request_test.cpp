@@ -50,7 +50,7 @@ class CloseRequestTest : public AppFixture {
 
 struct BoxCase {
   const char* Name;
-  bool FirstRequestInTheRun;  // Ctrl+C twice: the first request comes during the run
+  bool FirstRequestInTheRun;  // Ctrl+C during the run, then again while the run stops
 };
 
 class EndDuringTheNotice : public CloseRequestTest, public ::testing::WithParamInterface<BoxCase> {};
@@ -79,13 +79,24 @@ TEST_P(EndDuringTheNotice, WaitsForTheBoxAndTheStopThenClosesAndSavesTheRequeste
     Application->RequestEnd();
     EXPECT_EQ(Form->ComponentCount(), 430) << "nothing is released while the box is open";
   };
+  testing::internal::CaptureStderr();
   Form->Button_Settings_Start_Stop->Click();
+  const std::string err = testing::internal::GetCapturedStderr();
 
   EXPECT_EQ(Board->Calls(ORDINAL_MAI_VOLTAGE_IN), 5);
-  ASSERT_EQ(Backend->Boxes.size(), 1u);
-  EXPECT_EQ(Backend->Boxes[0].Caption, kNoticeCaption);
-  EXPECT_EQ(requests_in_box, 1);
-  EXPECT_NE(rate_in_box, "100000") << "the box named a lowered rate";
+  if (c.FirstRequestInTheRun) {
+    // Requested from outside before the stop: the notice waits for nobody and goes to stderr.
+    EXPECT_TRUE(Backend->Boxes.empty());
+    EXPECT_TRUE(err.starts_with("Уведомление: Из-за потерь времени на элементах интерфейса")) << err;
+    EXPECT_TRUE(err.ends_with("Гц.\n")) << err;
+    EXPECT_FALSE(bContains(err, "~100000Гц.")) << "the notice named a lowered rate";
+  } else {
+    ASSERT_EQ(Backend->Boxes.size(), 1u);
+    EXPECT_EQ(Backend->Boxes[0].Caption, kNoticeCaption);
+    EXPECT_EQ(requests_in_box, 1);
+    EXPECT_NE(rate_in_box, "100000") << "the box named a lowered rate";
+    EXPECT_EQ(err, "");
+  }
   EXPECT_TRUE(Application->Terminated());
   EXPECT_EQ(Application->ExitCode(), 0);
   EXPECT_EQ(Form->ComponentCount(), 0);
@@ -97,7 +108,7 @@ TEST_P(EndDuringTheNotice, WaitsForTheBoxAndTheStopThenClosesAndSavesTheRequeste
 }
 
 INSTANTIATE_TEST_SUITE_P(Requests, EndDuringTheNotice,
-                         ::testing::Values(BoxCase{"AfterStop", false}, BoxCase{"TwiceDuringTheRun", true}),
+                         ::testing::Values(BoxCase{"AfterStop", false}, BoxCase{"DuringTheRun", true}),
                          [](const auto& info) { return std::string(info.param.Name); });
 
 // A driver's message during discovery: the close waits until discovery has finished, then goes
