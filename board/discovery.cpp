@@ -93,7 +93,9 @@ bool bBoards_Find() {
 
 void vBoard_Open_Close(bool open) {
   if (!open) {
-    bBoard_Close();
+    // Only a board this run opened and has not closed yet: the handle of a board whose open
+    // failed, or that a failed configuration already closed, names no board of this run.
+    if (DeviceOpened) bBoard_Close();
     return;
   }
   vProgress_Set("CheckBox_Progress_Gains_Accuracy", false);

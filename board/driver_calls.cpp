@@ -53,6 +53,9 @@ bool bBoard_Open() {
   LastDriverError =
       DriverProc<FnDeviceOpen>(ORDINAL_DEVICE_OPEN)(static_cast<uint32_t>(BoardNumber), &DeviceHandle);
   if (LastDriverError != 0) {
+    // Whatever the handle named before (a board that discovery could not close, say) must not
+    // be read as this board.
+    DeviceHandle = -1;
     vDriver_Failure_Show(kOpenLiteral, true);
     return false;
   }

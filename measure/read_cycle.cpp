@@ -5,7 +5,9 @@
 #include <limits>
 
 #include "board/channel_scan.h"
+#include "board/driver_calls.h"
 #include "measure/evaluation.h"
+#include "measure/run_control.h"
 #include "measure/store/measurement_store.h"
 #include "platform/forms/forms.h"
 #include "platform/os/performance_counter.h"
@@ -48,6 +50,14 @@ void vData_To_Series() {
   MeasurementStoreData& store = MeasurementStore;
   vBoard_Read_Channels(store.LastVoltages, store.LastCodes);
   const int32_t k = store.ReadIndex;
+  if (LastDriverError != 0) {
+    // The scan failed and its message was shown: the arrays hold an older scan, which is no
+    // reading of this cycle. The run ends here as "СТОП" ends it, with the cycle before as the
+    // last one stored (the loop's step on and its step back on the stop cancel out).
+    if (k > 0) store.ReadIndex = k - 1;
+    if (Form_Main && !bTest_Stopped()) vTest_Stop(Form_Main);
+    return;
+  }
   if (k < 0 || k >= CYCLE_CAPACITY) return;
   vEvaluation_Cycle_Stored(k);
   for (int ch = 0; ch < CHANNEL_COUNT; ++ch) {
@@ -67,7 +77,7 @@ void vRead_Cycle() {
   vData_To_Series();
 
   if (!store.BackgroundMode) {
-    if (!store.StopRequested && Form_Main) vData_To_Interface(Form_Main);
+    if (!store.StopRequested && !bTest_Stopped() && Form_Main) vData_To_Interface(Form_Main);
     if (Application) Application->ProcessMessages();
   }
 
@@ -78,7 +88,7 @@ void vRead_Cycle() {
 
   if (elapsed < period) {
     vTime_Wait_Microseconds(period - elapsed);
-  } else if (elapsed > period && !store.StopRequested) {
+  } else if (elapsed > period && !store.StopRequested && !bTest_Stopped()) {
     if (TEdit* frequency = tcGet_Control<TEdit>("Edit_Settings_Board_Frequency")) {
       frequency->SetText(IntToStr(1000000 / elapsed));
     }

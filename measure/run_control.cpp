@@ -15,6 +15,31 @@
 
 namespace {
 
+// A run loop of vTest_Start is on the stack, and vTest_Stop has ended that run.
+bool g_run_loop_going = false;
+bool g_test_stopped = false;
+
+// Both flags hold for the run loop only: once it has returned, nothing is left to stop.
+// A run started from inside another run's message processing gives the flags back to the
+// outer loop when it ends.
+class TRun_Loop_Scope {
+ public:
+  TRun_Loop_Scope() : going_(g_run_loop_going), stopped_(g_test_stopped) {
+    g_run_loop_going = true;
+    g_test_stopped = false;
+  }
+  ~TRun_Loop_Scope() {
+    g_run_loop_going = going_;
+    g_test_stopped = stopped_;
+  }
+  TRun_Loop_Scope(const TRun_Loop_Scope&) = delete;
+  TRun_Loop_Scope& operator=(const TRun_Loop_Scope&) = delete;
+
+ private:
+  bool going_;
+  bool stopped_;
+};
+
 const char* const kStartCaption = "ПУСК";
 const char* const kStopCaption = "СТОП";
 const char* const kRateLoweredText =
@@ -66,11 +91,14 @@ bool bWindow_Released(TForm* form) {
 // touching a control.
 void vRun_Abandon() {
   MeasurementStore.StopRequested = true;
+  g_test_stopped = true;
   vBoard_Open_Close(false);
   MeasurementStore.RunActive = false;
 }
 
 }  // namespace
+
+bool bTest_Stopped() { return g_test_stopped; }
 
 void vTest_Start(TForm* form) {
   MeasurementStoreData& store = MeasurementStore;
@@ -85,12 +113,13 @@ void vTest_Start(TForm* form) {
   vProgress_Set("CheckBox_Progress_Gains_Accuracy", false);
   vTest_Prepare(true);
   store.RunActive = true;
+  TRun_Loop_Scope run_loop;
   vBoard_Open_Close(true);
 
   bool released = false;
   store.ReadIndex = 0;
   while (store.ReadIndex < CYCLE_CAPACITY) {
-    if (store.StopRequested) {
+    if (store.StopRequested || g_test_stopped) {
       --store.ReadIndex;
       break;
     }
@@ -104,7 +133,7 @@ void vTest_Start(TForm* form) {
     ++store.ReadIndex;
   }
   if (store.ReadIndex == CYCLE_CAPACITY) store.ReadIndex = CYCLE_CAPACITY - 1;
-  if (store.StopRequested) return;
+  if (store.StopRequested || g_test_stopped) return;
   if (released || bWindow_Released(form)) {
     vRun_Abandon();
     return;
@@ -115,6 +144,7 @@ void vTest_Start(TForm* form) {
 void vTest_Stop(TForm* form) {
   MeasurementStoreData& store = MeasurementStore;
   store.StopRequested = true;
+  if (g_run_loop_going) g_test_stopped = true;
   vBoard_Open_Close(false);
   vEnabled_Set<TButton>("Button_Settings_SelfTest", store.ReadIndex == CYCLE_CAPACITY - 1);
   vTest_Prepare(false);

@@ -11,6 +11,11 @@ void vTest_Start(TForm* form);
 // and gives the start button back its idle caption.
 void vTest_Stop(TForm* form);
 
+// True once vTest_Stop has ended the run whose loop is on the stack, until that loop returns.
+// Unlike StopRequested, no prepare of the store clears it, so "Очистить все" right after a stop
+// cannot let the loop go on.
+bool bTest_Stopped();
+
 // full: zeroes the series and per-channel values, reloads the expected voltages, gives every
 // label the button-face colour, clears StopRequested and ReadIndex. Always: reloads the four
 // tolerances and clears RunActive.

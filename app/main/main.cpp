@@ -34,5 +34,5 @@ int main(int argc, char** argv) {
     // Anything that is not the platform's exception is shown with an empty message.
     app.ShowException(Exception(""));
   }
-  return 0;
+  return app.ExitCode();
 }

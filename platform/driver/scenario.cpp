@@ -110,6 +110,28 @@ Refusal DriverKey(const std::string& key, std::string_view value, SimScenario& s
   return "unknown key " + key;
 }
 
+// "<Op>FailsFromCall": the call from which that operation fails with its "<Op>Status".
+struct FromCallKey {
+  const char* Lower;
+  const char* Name;
+  const char* StatusName;
+  int64_t SimDevice::*Field;
+  int32_t SimDevice::*Status;
+};
+constexpr FromCallKey kFromCallKeys[] = {
+    {"openfailsfromcall", "OpenFailsFromCall", "OpenStatus", &SimDevice::OpenFailsFromCall, &SimDevice::OpenStatus},
+    {"featuresfailsfromcall", "FeaturesFailsFromCall", "FeaturesStatus", &SimDevice::FeaturesFailsFromCall,
+     &SimDevice::FeaturesStatus},
+    {"configfailsfromcall", "ConfigFailsFromCall", "ConfigStatus", &SimDevice::ConfigFailsFromCall,
+     &SimDevice::ConfigStatus},
+    {"voltagefailsfromcall", "VoltageFailsFromCall", "VoltageStatus", &SimDevice::VoltageFailsFromCall,
+     &SimDevice::VoltageStatus},
+    {"binaryfailsfromcall", "BinaryFailsFromCall", "BinaryStatus", &SimDevice::BinaryFailsFromCall,
+     &SimDevice::BinaryStatus},
+    {"closefailsfromcall", "CloseFailsFromCall", "CloseStatus", &SimDevice::CloseFailsFromCall,
+     &SimDevice::CloseStatus},
+};
+
 Refusal DeviceKey(const std::string& key, std::string_view value, SimDevice& d, bool& name_given) {
   if (key == "number") {
     int32_t number = 0;
@@ -129,6 +151,13 @@ Refusal DeviceKey(const std::string& key, std::string_view value, SimDevice& d, 
   if (key == "voltagestatus") return IntegerKey("VoltageStatus", value, d.VoltageStatus);
   if (key == "binarystatus") return IntegerKey("BinaryStatus", value, d.BinaryStatus);
   if (key == "closestatus") return IntegerKey("CloseStatus", value, d.CloseStatus);
+  for (const FromCallKey& k : kFromCallKeys) {
+    if (key != k.Lower) continue;
+    int64_t call = 0;
+    if (!ParseInteger(value, call) || call < 1) return std::string(k.Name) + ": not a valid number";
+    d.*k.Field = call;
+    return {};
+  }
   if (key == "volts") return ParseVolts(value, d.Volts);
   if (key == "noise") {
     double noise = 0.0;
@@ -165,6 +194,8 @@ bool KnownKey(bool driver_section, const std::string& key) {
       "voltagestatus", "binarystatus",  "closestatus", "volts",         "noise",
       "seed",          "scanmicroseconds"};
   if (driver_section) return std::find(std::begin(driver_keys), std::end(driver_keys), key) != std::end(driver_keys);
+  for (const FromCallKey& k : kFromCallKeys)
+    if (key == k.Lower) return true;
   return std::find(std::begin(device_keys), std::end(device_keys), key) != std::end(device_keys);
 }
 
@@ -268,6 +299,13 @@ bool ParseSimScenario(std::string_view text, std::string_view source_name, SimSc
       return fail("Device sections not numbered 0, 1, 2...");
     }
     ++expected;
+    // A failing call needs the status it fails with.
+    for (const FromCallKey& k : kFromCallKeys) {
+      if (section.Device.*k.Field != 1 && section.Device.*k.Status == 0) {
+        line_number = section.Line;
+        return fail(std::string(k.Name) + " needs " + k.StatusName);
+      }
+    }
     if (section.NumberGiven && !section.NameGiven) {
       section.Device.Name = "PCI-1713 BoardID=" + std::to_string(section.Device.Number);
     }

@@ -16,13 +16,21 @@ constexpr size_t SIM_NAME_MAX = 49;
 struct SimDevice {
   uint32_t Number = 0;
   std::string Name;  // "PCI-1713 BoardID=<Number>" when built by DefaultSimDevice
-  // Not 0: every call of that operation on this device fails with this status.
+  // Not 0: the calls of that operation on this device fail with this status, from the call
+  // numbered by its FailsFromCall on (counting from 1, the calls of that operation that reached
+  // this device); with FailsFromCall 1, every call.
   int32_t OpenStatus = 0;
   int32_t FeaturesStatus = 0;
   int32_t ConfigStatus = 0;
   int32_t VoltageStatus = 0;
   int32_t BinaryStatus = 0;
   int32_t CloseStatus = 0;
+  int64_t OpenFailsFromCall = 1;
+  int64_t FeaturesFailsFromCall = 1;
+  int64_t ConfigFailsFromCall = 1;
+  int64_t VoltageFailsFromCall = 1;
+  int64_t BinaryFailsFromCall = 1;
+  int64_t CloseFailsFromCall = 1;
   std::array<double, SIM_CHANNEL_COUNT> Volts{};  // fixture voltage of each input
   double Noise = 0.0005;                           // standard deviation, volts
   uint64_t Seed = 1;

@@ -54,6 +54,11 @@ SimDevice* SimulatedBoard::OpenDevice(int32_t handle, DeviceState** state) {
   return &scenario_.Devices[static_cast<size_t>(index)];
 }
 
+int32_t SimulatedBoard::Failure(DeviceState& state, SimOperation operation, int32_t status, int64_t from_call) {
+  const int64_t call = ++state.Calls[operation];
+  return status != 0 && call >= from_call ? status : 0;
+}
+
 int32_t SimulatedBoard::CheckChannels(uint16_t count, uint16_t start) {
   if (count == 0 || start >= SIM_CHANNEL_COUNT || count > SIM_CHANNEL_COUNT - start) {
     return DRIVER_CHANNEL_OUT_OF_RANGE;
@@ -110,7 +115,9 @@ int32_t SimulatedBoard::DeviceOpen(uint32_t device_number, int32_t* handle) {
   // Two devices with one number: the first in the list is the one opened.
   for (size_t i = 0; i < scenario_.Devices.size(); ++i) {
     if (scenario_.Devices[i].Number != device_number) continue;
-    if (scenario_.Devices[i].OpenStatus != 0) return scenario_.Devices[i].OpenStatus;
+    const SimDevice& device = scenario_.Devices[i];
+    if (int32_t status = Failure(State(i), SIM_OPEN, device.OpenStatus, device.OpenFailsFromCall); status != 0)
+      return status;
     State(i).Open = true;
     *handle = HandleOf(i);
     return 0;
@@ -124,7 +131,9 @@ int32_t SimulatedBoard::DeviceGetFeatures(int32_t handle, PT_DeviceGetFeatures* 
   SimDevice* device = OpenDevice(handle, &state);
   if (device == nullptr) return DRIVER_INVALID_HANDLE;
   if (block == nullptr || block->buffer == nullptr || block->size < FEATURES_SIZE) return DRIVER_INVALID_ARGUMENT;
-  if (device->FeaturesStatus != 0) return device->FeaturesStatus;
+  if (int32_t status = Failure(*state, SIM_FEATURES, device->FeaturesStatus, device->FeaturesFailsFromCall);
+      status != 0)
+    return status;
   // Zeroes, then: inputs (32), converter bits (12), range count (9), full-scale code (4095).
   auto* bytes = static_cast<unsigned char*>(block->buffer);
   std::memset(bytes, 0, block->size);
@@ -142,7 +151,8 @@ int32_t SimulatedBoard::MAIConfig(int32_t handle, PT_MAIConfig* block) {
   SimDevice* device = OpenDevice(handle, &state);
   if (device == nullptr) return DRIVER_INVALID_HANDLE;
   if (block == nullptr || block->GainArray == nullptr) return DRIVER_INVALID_ARGUMENT;
-  if (device->ConfigStatus != 0) return device->ConfigStatus;
+  if (int32_t status = Failure(*state, SIM_CONFIG, device->ConfigStatus, device->ConfigFailsFromCall); status != 0)
+    return status;
   if (int32_t status = CheckChannels(block->NumChan, block->StartChan); status != 0) return status;
   // All codes are checked before any is taken, so a refused configuration changes nothing.
   for (uint16_t i = 0; i < block->NumChan; ++i) {
@@ -158,7 +168,9 @@ int32_t SimulatedBoard::MAIVoltageIn(int32_t handle, PT_MAIVoltageIn* block) {
   SimDevice* device = OpenDevice(handle, &state);
   if (device == nullptr) return DRIVER_INVALID_HANDLE;
   if (block == nullptr || block->VoltageArray == nullptr) return DRIVER_INVALID_ARGUMENT;
-  if (device->VoltageStatus != 0) return device->VoltageStatus;
+  if (int32_t status = Failure(*state, SIM_VOLTAGE, device->VoltageStatus, device->VoltageFailsFromCall);
+      status != 0)
+    return status;
   if (int32_t status = CheckChannels(block->NumChan, block->StartChan); status != 0) return status;
   uint16_t codes[SIM_CHANNEL_COUNT];
   Convert(*device, *state, block->NumChan, block->StartChan, codes);
@@ -175,7 +187,8 @@ int32_t SimulatedBoard::MAIBinaryIn(int32_t handle, PT_MAIBinaryIn* block) {
   SimDevice* device = OpenDevice(handle, &state);
   if (device == nullptr) return DRIVER_INVALID_HANDLE;
   if (block == nullptr || block->ReadingArray == nullptr) return DRIVER_INVALID_ARGUMENT;
-  if (device->BinaryStatus != 0) return device->BinaryStatus;
+  if (int32_t status = Failure(*state, SIM_BINARY, device->BinaryStatus, device->BinaryFailsFromCall); status != 0)
+    return status;
   if (int32_t status = CheckChannels(block->NumChan, block->StartChan); status != 0) return status;
   Convert(*device, *state, block->NumChan, block->StartChan, block->ReadingArray);
   return 0;
@@ -188,7 +201,8 @@ int32_t SimulatedBoard::DeviceClose(int32_t* handle) {
   SimDevice* device = OpenDevice(*handle, &state);
   if (device == nullptr) return DRIVER_INVALID_HANDLE;
   // A board that fails to close stays open.
-  if (device->CloseStatus != 0) return device->CloseStatus;
+  if (int32_t status = Failure(*state, SIM_CLOSE, device->CloseStatus, device->CloseFailsFromCall); status != 0)
+    return status;
   state->Open = false;
   return 0;
 }

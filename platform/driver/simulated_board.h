@@ -58,7 +58,11 @@ class SimulatedBoard : public DriverBackend {
  private:
   static constexpr int32_t FIRST_HANDLE = 0x100;
 
+  // The operations whose calls a scenario may make fail from a given call on.
+  enum SimOperation { SIM_OPEN, SIM_FEATURES, SIM_CONFIG, SIM_VOLTAGE, SIM_BINARY, SIM_CLOSE, SIM_OPERATIONS };
+
   struct DeviceState {
+    std::array<int64_t, SIM_OPERATIONS> Calls{};  // calls of each operation that reached it
     bool Open = false;
     std::array<uint16_t, SIM_CHANNEL_COUNT> Ranges{};  // code 0 (±5 V) until configured
     std::unique_ptr<GaussianNoise> Noise;
@@ -72,6 +76,8 @@ class SimulatedBoard : public DriverBackend {
   // Converts the channels of one scan into their codes, with fresh noise.
   void Convert(SimDevice& device, DeviceState& state, uint16_t count, uint16_t start, uint16_t* codes);
   void Count(int ordinal) { ++calls_[ordinal]; }
+  // Counts a call of the operation on the device: the status it fails with, or 0.
+  static int32_t Failure(DeviceState& state, SimOperation operation, int32_t status, int64_t from_call);
 
   SimScenario scenario_;
   std::vector<DeviceState> states_;

@@ -1,5 +1,8 @@
 #include "platform/forms/application.h"
 
+#include <algorithm>
+#include <iostream>
+
 #include "platform/os/message_box_a.h"
 
 TApplication* Application = nullptr;
@@ -33,15 +36,79 @@ void TApplication::Run() {
   backend_->RunLoop(*this);
 }
 
-void TApplication::ProcessMessages() { backend_->ProcessMessages(*this); }
+void TApplication::ProcessMessages() {
+  backend_->ProcessMessages(*this);
+  CarryOutPendingCloses();
+}
+
+namespace {
+// Counts a box as open while it waits, also when an exception leaves it.
+class TModalScope {
+ public:
+  explicit TModalScope(int& depth) : depth_(depth) { ++depth_; }
+  ~TModalScope() { --depth_; }
+  TModalScope(const TModalScope&) = delete;
+  TModalScope& operator=(const TModalScope&) = delete;
+
+ private:
+  int& depth_;
+};
+}  // namespace
 
 int TApplication::MessageBox(const std::string& text, const std::string& caption, unsigned flags) {
+  if (end_requested_) {
+    // The program is ending on a request from outside: the box would wait for nobody. Its text
+    // goes to standard error and it takes the answer of Esc.
+    std::cerr << caption << ": " << text << '\n';
+    switch (flags & MB_BUTTONS_MASK) {
+      case MB_YESNO:
+        return IDNO;
+      case MB_OKCANCEL:
+        return IDCANCEL;
+      default:
+        return IDOK;
+    }
+  }
+  TModalScope scope(modal_depth_);
   return backend_->MessageBox(text, caption, flags);
 }
 
-void TApplication::ShowException(const std::exception& e) { backend_->ShowException(e.what()); }
+void TApplication::ShowException(const std::exception& e) { ShowException(std::string(e.what())); }
 
-void TApplication::ShowException(const std::string& message) { backend_->ShowException(message); }
+void TApplication::ShowException(const std::string& message) {
+  if (end_requested_) {
+    // The program is ending on a request from outside: a box would wait for nobody.
+    std::cerr << message << '\n';
+    return;
+  }
+  TModalScope scope(modal_depth_);
+  backend_->ShowException(message);
+}
+
+void TApplication::RequestEnd() {
+  end_requested_ = true;
+  // Before the window is shown (a question during its creation) there is no close path yet.
+  if (!main_form_ || !main_form_->Showing()) {
+    Terminate();
+    return;
+  }
+  main_form_->Close();
+}
+
+void TApplication::CarryOutPendingCloses() {
+  if (modal_depth_ > 0) return;
+  const std::vector<TForm*> forms = forms_;
+  for (TForm* form : forms) {
+    if (std::find(forms_.begin(), forms_.end(), form) == forms_.end()) continue;
+    form->CloseIfPending();
+  }
+}
+
+void TApplication::CloseAbandoned(TForm* form) {
+  if (!end_requested_ || form != main_form_) return;
+  exit_code_ = 1;
+  Terminate();
+}
 
 int TScreen::Width() const { return Application ? Application->ScreenSize().Width : 0; }
 int TScreen::Height() const { return Application ? Application->ScreenSize().Height : 0; }

@@ -32,9 +32,31 @@ class TApplication {
   const std::vector<TForm*>& Forms() const { return forms_; }
 
   void Run();
+  // Handles what is pending, once; a close that waited for a box is then carried out as far
+  // as the handlers still on the stack allow (see TForm::Close).
   void ProcessMessages();
   void Terminate() { terminated_ = true; }
   bool Terminated() const { return terminated_; }
+  // What the program entry returns: 0, or 1 when a requested end could not save the settings.
+  int ExitCode() const { return exit_code_; }
+
+  // A request to end from outside the window (a termination signal). The main form closes
+  // through its ordinary close path, at once or as soon as an open box and the handlers on the
+  // stack have returned. Nobody is there to read a box: if the close event refuses the close
+  // (the settings could not be saved), the refusal goes to standard error and the program ends
+  // all the same, with exit code 1. Boxes shown from then on (the notice of a lowered rate after
+  // the run stops, say) do not wait either: their caption and text go to standard error and
+  // they take the answer of Esc.
+  void RequestEnd();
+  bool EndRequested() const { return end_requested_; }
+
+  // How many modal boxes are open now.
+  int ModalDepth() const { return modal_depth_; }
+  // Carries out every close that waited for an open box or a running handler, as far as the
+  // present moment allows.
+  void CarryOutPendingCloses();
+  // A form's close was abandoned by its close event or an exception.
+  void CloseAbandoned(TForm* form);
 
   int MessageBox(const std::string& text, const std::string& caption, unsigned flags);
   void ShowException(const std::exception& e);
@@ -49,6 +71,9 @@ class TApplication {
   std::vector<TForm*> forms_;
   TForm* main_form_ = nullptr;
   bool terminated_ = false;
+  bool end_requested_ = false;
+  int exit_code_ = 0;
+  int modal_depth_ = 0;
 };
 
 // The one application object of the process, or none.

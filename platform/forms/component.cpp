@@ -4,6 +4,26 @@
 
 #include "platform/forms/application.h"
 
+namespace {
+int g_event_nesting = 0;
+}
+
+int EventNesting() { return g_event_nesting; }
+
+TEventNestingScope::TEventNestingScope() { ++g_event_nesting; }
+TEventNestingScope::~TEventNestingScope() { --g_event_nesting; }
+
+void FireEvent(const TNotifyEvent& event, TObject* sender) {
+  if (!event) return;
+  TNotifyEvent copy = event;
+  {
+    TEventNestingScope scope;
+    copy(sender);
+  }
+  // Nothing of a handler is on the stack any more: the sender may go now.
+  if (g_event_nesting == 0 && Application) Application->CarryOutPendingCloses();
+}
+
 TComponent::TComponent(TComponent* AOwner) : owner_(AOwner) {
   if (owner_) owner_->InsertComponent(this);
 }

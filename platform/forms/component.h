@@ -15,12 +15,22 @@ class TObject {
 using TNotifyEvent = std::function<void(TObject* Sender)>;
 
 // Calls a handler from a copy, so a handler that destroys its sender (and with it the stored
-// handler) never runs on a destroyed function object.
-inline void FireEvent(const TNotifyEvent& event, TObject* sender) {
-  if (!event) return;
-  TNotifyEvent copy = event;
-  copy(sender);
-}
+// handler) never runs on a destroyed function object. When the outermost handler has returned,
+// a close that had to wait for it is carried out (see TForm::Close).
+void FireEvent(const TNotifyEvent& event, TObject* sender);
+
+// How many event handlers are on the stack now; 0 between events.
+int EventNesting();
+
+// Counts the code of a handler that is not called through FireEvent (the close query and
+// close events) as a handler on the stack.
+class TEventNestingScope {
+ public:
+  TEventNestingScope();
+  ~TEventNestingScope();
+  TEventNestingScope(const TEventNestingScope&) = delete;
+  TEventNestingScope& operator=(const TEventNestingScope&) = delete;
+};
 
 // A component lives in its owner's list in creation order and is destroyed with its owner.
 class TComponent : public TObject {

@@ -20,31 +20,82 @@ bool TForm::CloseQuery() {
   bool can_close = true;
   if (OnCloseQuery) {
     auto handler = OnCloseQuery;
+    TEventNestingScope handler_runs;
     handler(this, can_close);
   }
   return can_close;
 }
 
-void TForm::Close() {
+bool TForm::bQuery_Allows() {
   try {
-    if (!CloseQuery()) return;
-    TCloseAction action = TCloseAction::caHide;
-    if (OnClose) {
-      auto handler = OnClose;
-      handler(this, action);
-    }
-    if (action == TCloseAction::caNone) return;
-    if (Application && Application->MainForm() == this) {
-      Application->Terminate();
-    }
-    showing_ = false;
-    Changed();
+    return CloseQuery();
   } catch (const std::exception& e) {
-    // A failed close leaves the window open; the operator may close it again.
     if (Application) Application->ShowException(e);
   } catch (...) {
     if (Application) Application->ShowException(std::string());
   }
+  return false;
+}
+
+void TForm::Close() {
+  if (closing_ || (Application && Application->ModalDepth() > 0)) {
+    close_pending_ = true;
+    return;
+  }
+  if (EventNesting() > 0) {
+    // A handler below may still use the controls: they are released once it has returned.
+    if (!query_passed_) {
+      closing_ = true;
+      query_passed_ = bQuery_Allows();
+      closing_ = false;
+    }
+    if (query_passed_) close_pending_ = true;
+    return;
+  }
+
+  close_pending_ = false;
+  closing_ = true;
+  bool closed = false;
+  bool abandoned = false;
+  try {
+    if (query_passed_ || CloseQuery()) {
+      query_passed_ = false;
+      TCloseAction action = TCloseAction::caHide;
+      if (OnClose) {
+        auto handler = OnClose;
+        TEventNestingScope handler_runs;
+        handler(this, action);
+      }
+      if (action == TCloseAction::caNone) {
+        abandoned = true;
+      } else {
+        if (Application && Application->MainForm() == this) Application->Terminate();
+        showing_ = false;
+        Changed();
+        closed = true;
+      }
+    }
+  } catch (const std::exception& e) {
+    // A failed close leaves the window open; the operator may close it again.
+    if (Application) Application->ShowException(e);
+    abandoned = true;
+  } catch (...) {
+    if (Application) Application->ShowException(std::string());
+    abandoned = true;
+  }
+  query_passed_ = false;
+  closing_ = false;
+  if (abandoned && Application) Application->CloseAbandoned(this);
+  if (closed) close_pending_ = false;
+  // A request that came while this close ran (during one of its boxes) is served now.
+  if (close_pending_ && !(Application && Application->Terminated())) CloseIfPending();
+}
+
+void TForm::CloseIfPending() {
+  if (!close_pending_ || closing_) return;
+  if (Application && Application->ModalDepth() > 0) return;
+  close_pending_ = false;
+  Close();
 }
 
 void TForm::Show() {

@@ -38,8 +38,16 @@ class TForm : public TWinControl {
   void DoCreate();
   // The close query, then the close; closing the main form ends the application.
   // An exception from either handler is shown and abandons the close.
+  // A close requested while a modal box is open, or while this form's close is already under
+  // way, waits until they have returned. While an event handler is on the stack (a run loop in
+  // a click handler), the close query runs at once (it stops the run) and the close event, which
+  // releases the controls, runs once the outermost handler has returned.
   void Close();
   bool CloseQuery();
+  // True while a requested close waits.
+  bool ClosePending() const { return close_pending_; }
+  // Carries out a close that waited, as far as the present moment allows.
+  void CloseIfPending();
   bool Showing() const { return showing_; }
   void Show();
 
@@ -54,11 +62,16 @@ class TForm : public TWinControl {
  private:
   friend class TControl;
   void ControlGone(TControl* c);
+  // The close query with its exception shown; false when it refused or failed.
+  bool bQuery_Allows();
 
   TFormBorderStyle border_style_ = TFormBorderStyle::bsSizeable;
   bool maximize_icon_ = true;
   TPosition position_ = TPosition::poDesigned;
   bool showing_ = false;
+  bool closing_ = false;        // the close query or the close event runs now
+  bool close_pending_ = false;  // a requested close waits for a box or a handler
+  bool query_passed_ = false;   // the close query allowed the close that waits
   TWinControl* active_control_ = nullptr;
   std::map<std::string, TNotifyEvent> methods_;
 };

@@ -44,6 +44,9 @@ void TQtBackend::RunHandler(F&& handler) {
   } catch (...) {
     ShowException(std::string());
   }
+  // A handler that raised never reached the end of its event: a close that waited for it
+  // is carried out here.
+  if (TApplication* app = App()) app->CarryOutPendingCloses();
 }
 
 TApplication* TQtBackend::App() const { return app_ ? app_ : Application; }
@@ -226,14 +229,12 @@ void TQtBackend::CloseRequested(QWidget* window) {
 }
 
 void TQtBackend::TerminationRequested() {
+  // Nobody may be there to answer an open box: each one takes its Esc answer (OK, No or
+  // Cancel), and the close waits until the code that showed it has returned.
+  DismissQtMessageBoxes();
   TApplication* app = App();
-  TForm* main = app ? app->MainForm() : nullptr;
-  if (!main || !app->MainForm()->Showing()) {
-    if (app) app->Terminate();
-    QuitIfTerminated();
-    return;
-  }
-  RunHandler([main] { main->Close(); });
+  if (!app) return;
+  RunHandler([app] { app->RequestEnd(); });
   AfterUserAction();
 }
 

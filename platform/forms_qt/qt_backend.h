@@ -66,7 +66,8 @@ class TQtBackend : public TFormsBackend, private TUserActions {
   void ScheduleSync();
   void SyncIfDue();
   void AfterUserAction();
-  // SIGTERM, SIGINT or SIGHUP arrived: the main window is closed as the operator closes it.
+  // SIGTERM, SIGINT or SIGHUP arrived: open boxes take their Esc answer and the application is
+  // asked to end (TApplication::RequestEnd): the main window closes through its close path.
   void TerminationRequested();
   void QuitIfTerminated();
   void AdoptTimers(bool restart);

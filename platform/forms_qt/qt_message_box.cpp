@@ -3,6 +3,7 @@
 #include <QAbstractButton>
 #include <QMessageBox>
 #include <QPushButton>
+#include <algorithm>
 #include <vector>
 
 #include "platform/forms/message_box.h"
@@ -25,7 +26,17 @@ QMessageBox::Icon IconOf(unsigned flags) {
   }
 }
 
+// The boxes open now, innermost last.
+std::vector<QMessageBox*> g_open_boxes;
+
 }  // namespace
+
+void DismissQtMessageBoxes() {
+  const std::vector<QMessageBox*> boxes = g_open_boxes;
+  for (QMessageBox* box : boxes) {
+    if (QAbstractButton* escape = box->escapeButton()) escape->click();
+  }
+}
 
 int ShowQtMessageBox(QWidget* parent, const std::string& text, const std::string& caption, unsigned flags) {
   QMessageBox box(parent);
@@ -66,7 +77,9 @@ int ShowQtMessageBox(QWidget* parent, const std::string& text, const std::string
       break;
     }
   }
+  g_open_boxes.push_back(&box);
   box.exec();
+  g_open_boxes.erase(std::find(g_open_boxes.begin(), g_open_boxes.end(), &box));
   QAbstractButton* clicked = box.clickedButton();
   for (const TAnswer& answer : answers)
     if (answer.button == clicked) return answer.id;

@@ -7,3 +7,6 @@
 // Shows a modal box and returns IDOK, IDCANCEL, IDYES or IDNO. A box closed with Esc or its
 // close button answers No for Yes/No, Cancel for OK/Cancel and OK for a single OK button.
 int ShowQtMessageBox(QWidget* parent, const std::string& text, const std::string& caption, unsigned flags);
+
+// Answers every box that is open now as Esc would; each returns once its loop gets control.
+void DismissQtMessageBoxes();

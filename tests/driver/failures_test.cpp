@@ -13,15 +13,16 @@ struct StatusCase {
   const char* Name;
   int32_t SimDevice::*Field;
   int Ordinal;
+  int64_t SimDevice::*FromCall;
 };
 
 const StatusCase kDeviceStatuses[] = {
-    {"Open", &SimDevice::OpenStatus, ORDINAL_DEVICE_OPEN},
-    {"Features", &SimDevice::FeaturesStatus, ORDINAL_DEVICE_GET_FEATURES},
-    {"Config", &SimDevice::ConfigStatus, ORDINAL_MAI_CONFIG},
-    {"Voltage", &SimDevice::VoltageStatus, ORDINAL_MAI_VOLTAGE_IN},
-    {"Binary", &SimDevice::BinaryStatus, ORDINAL_MAI_BINARY_IN},
-    {"Close", &SimDevice::CloseStatus, ORDINAL_DEVICE_CLOSE},
+    {"Open", &SimDevice::OpenStatus, ORDINAL_DEVICE_OPEN, &SimDevice::OpenFailsFromCall},
+    {"Features", &SimDevice::FeaturesStatus, ORDINAL_DEVICE_GET_FEATURES, &SimDevice::FeaturesFailsFromCall},
+    {"Config", &SimDevice::ConfigStatus, ORDINAL_MAI_CONFIG, &SimDevice::ConfigFailsFromCall},
+    {"Voltage", &SimDevice::VoltageStatus, ORDINAL_MAI_VOLTAGE_IN, &SimDevice::VoltageFailsFromCall},
+    {"Binary", &SimDevice::BinaryStatus, ORDINAL_MAI_BINARY_IN, &SimDevice::BinaryFailsFromCall},
+    {"Close", &SimDevice::CloseStatus, ORDINAL_DEVICE_CLOSE, &SimDevice::CloseFailsFromCall},
 };
 
 class DeviceStatusTest : public SimBoardTest, public ::testing::WithParamInterface<StatusCase> {
@@ -80,6 +81,31 @@ TEST_P(DeviceStatusTest, OperationFailsWithTheStatusOnThatDeviceOnlyAndWritesNot
   // Device 0 of the same scenario is healthy.
   ASSERT_EQ(Open(0), 0);
   EXPECT_EQ(Call(c.Ordinal == ORDINAL_DEVICE_OPEN ? ORDINAL_DEVICE_CLOSE : c.Ordinal), 0);
+}
+
+// <Op>FailsFromCall=3 with <Op>Status: calls 1 and 2 of that operation on that device succeed,
+// call 3 and every later one fails; the calls of the same operation on another device do not count.
+TEST_P(DeviceStatusTest, OperationFailsFromTheGivenCallOn) {
+  const StatusCase& c = GetParam();
+  SimScenario s = DefaultSimScenario();
+  s.Devices.push_back(DefaultSimDevice(1));
+  s.Devices[1].*c.Field = 777;
+  s.Devices[1].*c.FromCall = 3;
+  Install(s);
+  // Device 0 first, as often as device 1 will be called: it does not move device 1's count.
+  for (int i = 0; i < 4; ++i) {
+    ASSERT_EQ(Open(0), 0);
+    if (c.Ordinal != ORDINAL_DEVICE_OPEN) {
+      ASSERT_EQ(Call(c.Ordinal), 0);
+    }
+  }
+  const int32_t expected[] = {0, 0, 777, 777, 777};
+  for (int call = 0; call < 5; ++call) {
+    if (c.Ordinal != ORDINAL_DEVICE_OPEN) {
+      ASSERT_EQ(Open(1), 0);
+    }
+    EXPECT_EQ(Call(c.Ordinal), expected[call]) << "call " << call + 1;
+  }
 }
 
 INSTANTIATE_TEST_SUITE_P(EachOperation, DeviceStatusTest, ::testing::ValuesIn(kDeviceStatuses),

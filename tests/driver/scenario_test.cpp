@@ -28,6 +28,12 @@ TEST(SimScenarioParse, ReadsEveryKeyWithAnyCaseAndComments) {
       "VoltageStatus=7\r\n"
       "BinaryStatus=8\r\n"
       "CloseStatus=9\r\n"
+      "openFailsFromCall=2\r\n"
+      "FeaturesFailsFromCall=3\r\n"
+      "ConfigFailsFromCall=4\r\n"
+      "VoltageFailsFromCall=101\r\n"
+      "BinaryFailsFromCall=6\r\n"
+      "CLOSEFAILSFROMCALL=7\r\n"
       "Volts=" + volts + "\r\n"
       "Noise=1e-3\r\n"
       "Seed=18446744073709551615\r\n"
@@ -49,6 +55,12 @@ TEST(SimScenarioParse, ReadsEveryKeyWithAnyCaseAndComments) {
   EXPECT_EQ(d.VoltageStatus, 7);
   EXPECT_EQ(d.BinaryStatus, 8);
   EXPECT_EQ(d.CloseStatus, 9);
+  EXPECT_EQ(d.OpenFailsFromCall, 2);
+  EXPECT_EQ(d.FeaturesFailsFromCall, 3);
+  EXPECT_EQ(d.ConfigFailsFromCall, 4);
+  EXPECT_EQ(d.VoltageFailsFromCall, 101);
+  EXPECT_EQ(d.BinaryFailsFromCall, 6);
+  EXPECT_EQ(d.CloseFailsFromCall, 7);
   EXPECT_DOUBLE_EQ(d.Volts[0], -1.0);
   EXPECT_DOUBLE_EQ(d.Volts[31], 6.75);
   EXPECT_DOUBLE_EQ(d.Noise, 0.001);
@@ -62,6 +74,8 @@ TEST(SimScenarioParse, ReadsEveryKeyWithAnyCaseAndComments) {
   EXPECT_DOUBLE_EQ(e.Noise, 0.0005);
   EXPECT_EQ(e.Seed, 1u);
   EXPECT_EQ(e.ScanMicroseconds, 0);
+  EXPECT_EQ(e.OpenFailsFromCall, 1) << "a status alone fails every call";
+  EXPECT_EQ(e.CloseFailsFromCall, 1);
 }
 
 TEST(SimScenarioParse, EmptyValuesKeepTheDefaultsAndTheNameFollowsTheNumber) {
@@ -117,6 +131,8 @@ const BadCase kBad[] = {
     {"KeyTwice", "[Device0]\nSeed=1\nseed=2\n", "Simulation file bad.ini, line 3: key given twice: seed"},
     {"SectionTwice", "[Device0]\n[DEVICE0]\n", "Simulation file bad.ini, line 2: second section of this device"},
     {"GapInDevices", "[Device0]\n[Device2]\n", "Simulation file bad.ini, line 2: Device sections not numbered 0, 1, 2..."},
+    {"FromCallZero", "[Device0]\nVoltageStatus=5\nVoltageFailsFromCall=0\n", "Simulation file bad.ini, line 3: VoltageFailsFromCall: not a valid number"},
+    {"FromCallWithoutStatus", "[Device0]\nSeed=2\n[Device1]\nOpenFailsFromCall=2\n", "Simulation file bad.ini, line 3: OpenFailsFromCall needs OpenStatus"},
     {"NameTooLong", "[Device0]\nName=PCI-1713 01234567890123456789012345678901234567890\n", "Simulation file bad.ini, line 2: Name longer than 49 bytes"},
 };
 

@@ -2,6 +2,8 @@
 #include <gtest/gtest.h>
 
 #include <memory>
+#include <string>
+#include <vector>
 
 #include "platform/forms/forms.h"
 #include "platform/forms/headless_backend.h"
@@ -196,6 +198,69 @@ TEST_F(ToolkitTest, ARefusedOrFailedCloseKeepsTheApplication) {
   EXPECT_FALSE(app->Terminated());
   ASSERT_EQ(headless->Exceptions.size(), 1u);
   EXPECT_EQ(headless->Exceptions[0], "Unable to write to /x/Settings.ini");
+}
+
+// A close asked from inside a handler (a run loop in a click handler): the query runs at once,
+// the close event only when the handler has returned, as the handler may still use the controls.
+TEST_F(ToolkitTest, CloseInsideAHandlerQueriesNowAndClosesWhenTheHandlerHasReturned) {
+  std::vector<std::string> order;
+  form->OnCloseQuery = [&](TObject*, bool&) { order.push_back("query"); };
+  form->OnClose = [&](TObject*, TCloseAction&) { order.push_back("close"); };
+  auto* button = new TButton(form);
+  auto* inner = new TButton(form);
+  inner->OnClick = [&](TObject*) { order.push_back("inner"); };
+  button->OnClick = [&](TObject*) {
+    form->Close();
+    order.push_back("after close");
+    inner->Click();  // a nested handler's end is not the outermost one
+    form->Close();   // asked again: the query has already allowed it
+    order.push_back("handler ends");
+  };
+  button->Click();
+  EXPECT_EQ((std::vector<std::string>{"query", "after close", "inner", "handler ends", "close"}), order);
+  EXPECT_TRUE(app->Terminated());
+  EXPECT_FALSE(form->ClosePending());
+}
+
+// A close asked while a box is open waits for the box, then for the handler that showed it;
+// the message processing of that handler may run the query, never the close event.
+TEST_F(ToolkitTest, CloseDuringABoxWaitsForTheBoxAndTheHandler) {
+  std::vector<std::string> order;
+  form->OnCloseQuery = [&](TObject*, bool&) { order.push_back("query"); };
+  form->OnClose = [&](TObject*, TCloseAction&) { order.push_back("close"); };
+  headless->OnMessageBox = [&](const THeadlessBackend::Box&) {
+    form->Close();
+    form->Close();  // a second request (Ctrl+C twice) changes nothing
+    order.push_back("box");
+  };
+  auto* button = new TButton(form);
+  button->OnClick = [&](TObject*) {
+    app->MessageBox("text", "caption", MB_OK);
+    order.push_back("box returned");
+    app->ProcessMessages();
+    order.push_back("processed");
+  };
+  button->Click();
+  EXPECT_EQ((std::vector<std::string>{"box", "box returned", "query", "processed", "close"}), order);
+  EXPECT_TRUE(app->Terminated());
+}
+
+// The operator's close that the close event refuses keeps the program; one asked from outside
+// ends it, with the refusal on standard error and exit code 1.
+TEST_F(ToolkitTest, ARefusedCloseOnARequestedEndStillEndsWithCode1) {
+  form->Show();
+  form->OnClose = [&](TObject*, TCloseAction&) { throw EIniFileException("Unable to write to /x/Settings.ini"); };
+  form->Close();
+  EXPECT_FALSE(app->Terminated());
+  EXPECT_EQ(app->ExitCode(), 0);
+  EXPECT_EQ(headless->Exceptions.size(), 1u);
+
+  testing::internal::CaptureStderr();
+  app->RequestEnd();
+  EXPECT_EQ(testing::internal::GetCapturedStderr(), "Unable to write to /x/Settings.ini\n");
+  EXPECT_EQ(headless->Exceptions.size(), 1u);
+  EXPECT_TRUE(app->Terminated());
+  EXPECT_EQ(app->ExitCode(), 1);
 }
 
 TEST_F(ToolkitTest, AnExceptionInCreationIsShownAndTheFormStillExists) {

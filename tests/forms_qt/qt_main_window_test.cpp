@@ -18,6 +18,7 @@
 #include <QTemporaryDir>
 #include <QTest>
 #include <algorithm>
+#include <csignal>
 #include <filesystem>
 #include <fstream>
 #include <sstream>
@@ -63,7 +64,7 @@ class QtMainWindow : public ::testing::Test {
     boxes_.setInterval(5);
     QObject::connect(&boxes_, &QTimer::timeout, [this] {
       auto* box = qobject_cast<QMessageBox*>(QApplication::activeModalWidget());
-      if (!box || !box->isVisible()) return;
+      if (!AnswerBoxes || !box || !box->isVisible()) return;
       Boxes.push_back(box->text().toStdString());
       box->buttons().front()->click();
     });
@@ -92,6 +93,7 @@ class QtMainWindow : public ::testing::Test {
   TForm_Main* Form = nullptr;
   std::vector<std::string> Boxes;
   int Beeps = 0;
+  bool AnswerBoxes = true;  // the fixture answers every box with its first button
 
  private:
   QTemporaryDir folder_;
@@ -299,4 +301,54 @@ TEST_F(QtMainWindow, ScreenReaderActionsReachTheProgram) {
   text << saved.rdbuf();
   EXPECT_NE(text.str().find("CheckBox_Settings_BackGround=1"), std::string::npos) << text.str();
   EXPECT_TRUE(Boxes.empty()) << (Boxes.empty() ? std::string() : Boxes.front());
+}
+
+// СТОП at a rate the board cannot keep, then SIGTERM while the notice about the lowered rate is
+// open: the box is answered, the stop puts the requested rate back, and only then does the close
+// save and release the controls (ASan sees any use of a released one).
+TEST_F(QtMainWindow, TerminationDuringTheRateNoticeSavesTheRequestedRateAndEnds) {
+  SimScenario slow = DefaultSimScenario();
+  slow.Devices[0].ScanMicroseconds = 100;
+  InstallSimulatedBoard(slow);
+  CreateMainForm();
+  AnswerBoxes = false;
+  QTimer operator_hand;
+  operator_hand.setInterval(5);
+  int step = 0;
+  std::string notice;
+  QObject::connect(&operator_hand, &QTimer::timeout, [&] {
+    if (step == 0 && Form->Button_Settings_Start_Stop && Form->ActiveControl() == Form->Button_Settings_Start_Stop) {
+      step = 1;
+      QTimer::singleShot(0, [&] {
+        QTest::mouseClick(qobject_cast<QPushButton*>(Backend->WidgetOf(Form->Button_Settings_Start_Stop)),
+                          Qt::LeftButton);
+      });
+    } else if (step == 1 && MeasurementStore.RunActive && MeasurementStore.ReadIndex > 20) {
+      step = 2;
+      QTimer::singleShot(0, [&] {
+        QTest::mouseClick(qobject_cast<QPushButton*>(Backend->WidgetOf(Form->Button_Settings_Start_Stop)),
+                          Qt::LeftButton);
+      });
+    } else if (step == 2) {
+      auto* box = qobject_cast<QMessageBox*>(QApplication::activeModalWidget());
+      if (!box || !box->isVisible()) return;
+      notice = box->windowTitle().toStdString();
+      step = 3;
+      raise(SIGTERM);
+    } else if (step == 3) {
+      // The operator presses OK, should the box still be there.
+      if (auto* box = qobject_cast<QMessageBox*>(QApplication::activeModalWidget())) box->buttons().front()->click();
+    }
+  });
+  operator_hand.start();
+  ASSERT_TRUE(RunWithDeadline(60000));
+  EXPECT_EQ(step, 3);
+  EXPECT_EQ(notice, "Уведомление");
+  EXPECT_TRUE(App->Terminated());
+  EXPECT_EQ(App->ExitCode(), 0);
+  EXPECT_EQ(Form->ComponentCount(), 0);
+  std::ifstream in(sSettings_Path());
+  std::stringstream saved;
+  saved << in.rdbuf();
+  EXPECT_NE(saved.str().find("Edit_Settings_Board_Frequency=100000\n"), std::string::npos) << saved.str();
 }

@@ -1,6 +1,7 @@
 // The window: frame, places, colours, z-order, the close request and the loop.
 #include <csignal>
 
+#include <QAbstractButton>
 #include <QCheckBox>
 #include <QDir>
 #include <QElapsedTimer>
@@ -9,6 +10,7 @@
 #include <QImage>
 #include <QLabel>
 #include <QLineEdit>
+#include <QMessageBox>
 #include <QPointer>
 #include <QPushButton>
 #include <QScreen>
@@ -141,6 +143,66 @@ TEST_F(QtWindow, TerminationSignalsCloseTheWindowThroughItsClosePath) {
     TearDown();
     SetUp();
   }
+}
+
+// A signal while a handler's box is open: nobody may be there, so the box takes its Esc answer
+// at once; the close waits until the handler has returned, since the handler still uses the
+// window's controls after its box.
+TEST_F(QtWindow, TerminationSignalDuringAHandlersBoxAnswersItAndClosesAfterTheHandler) {
+  auto* button = Add<TButton>(Form, 10, 10, 120, 25);
+  auto* edit = Add<TEdit>(Form, 10, 50, 80, 21);
+  int answer = 0;
+  std::string text_at_close;
+  int closes = 0;
+  button->OnClick = [&](TObject*) {
+    QTimer::singleShot(50, [] { raise(SIGTERM); });
+    answer = App->MessageBox("Частота снижена", "Уведомление", MB_OK | MB_ICONWARNING);
+    edit->SetText("после окна");
+  };
+  Form->OnClose = [&](TObject*, TCloseAction&) {
+    ++closes;
+    text_at_close = edit->Text();
+  };
+  ShowForm();
+  // Stands in for an operator only if the signal left the box waiting.
+  bool box_waited = false;
+  QTimer fallback;
+  QObject::connect(&fallback, &QTimer::timeout, [&] {
+    if (auto* box = qobject_cast<QMessageBox*>(QApplication::activeModalWidget())) {
+      box_waited = true;
+      box->buttons().front()->click();
+    }
+  });
+  fallback.start(3000);
+  QTimer::singleShot(30, [&] { QTest::mouseClick(qobject_cast<QPushButton*>(WidgetOf(button)), Qt::LeftButton); });
+  EXPECT_TRUE(RunWithDeadline(10000));
+  EXPECT_FALSE(box_waited);
+  EXPECT_EQ(answer, IDOK);
+  EXPECT_EQ(closes, 1);
+  EXPECT_EQ(text_at_close, "после окна");
+  EXPECT_TRUE(App->Terminated());
+  EXPECT_EQ(App->ExitCode(), 0);
+}
+
+// A question asked before the window is shown (the resolution guard): a signal answers it No and
+// ends the program.
+TEST_F(QtWindow, TerminationSignalDuringAQuestionBeforeTheWindowAnswersNoAndEnds) {
+  QTimer::singleShot(50, [] { raise(SIGINT); });
+  bool box_waited = false;
+  QTimer fallback;
+  QObject::connect(&fallback, &QTimer::timeout, [&] {
+    if (auto* box = qobject_cast<QMessageBox*>(QApplication::activeModalWidget())) {
+      box_waited = true;
+      box->buttons().front()->click();
+    }
+  });
+  fallback.start(3000);
+  const int answer = App->MessageBox("Изменить разрешение на 1280x720?", "Ошибка!", MB_YESNO | MB_ICONWARNING);
+  EXPECT_FALSE(box_waited);
+  EXPECT_EQ(answer, IDNO);
+  EXPECT_TRUE(App->Terminated());
+  Backend->RunLoop(*App);  // returns at once
+  EXPECT_FALSE(Form->Showing());
 }
 
 TEST_F(QtWindow, RefusedCloseKeepsTheWindow) {

@@ -94,15 +94,24 @@ TEST_F(ReadCycle, StoresTheScanAtReadIndex) {
   EXPECT_EQ(Calls, 1);
 }
 
-TEST_F(ReadCycle, FailedScanStillStoresWhatTheArraysHold) {
+// The arrays still hold the scan before: it is no reading of this cycle. The run ends as the
+// stop button ends it, with the cycle before as the last one stored.
+TEST_F(ReadCycle, FailedScanStoresNothingAndEndsTheRun) {
   MeasurementStore.LastVoltages[0] = 2.5f;
   MeasurementStore.LastCodes[0] = 777;
+  Frequency().SetTag(100000);  // the rate the run was started with
   Board->Device(0).VoltageStatus = 31;
   MeasurementStore.ReadIndex = 2;
   vRead_Cycle();
-  EXPECT_EQ(Backend->Boxes.size(), 1u);
-  EXPECT_EQ(MeasurementStore.InputSeries[0][2], 2.5f);
-  EXPECT_EQ(MeasurementStore.CodeSeries[0][2], 777.0f);
+  ASSERT_EQ(Backend->Boxes.size(), 1u);
+  EXPECT_TRUE(Backend->Boxes[0].Text.starts_with("Драйвер: ошибка функции DRV_MAIVoltageIn"));
+  EXPECT_EQ(MeasurementStore.InputSeries[0][2], 0.0f);
+  EXPECT_EQ(MeasurementStore.CodeSeries[0][2], 0.0f);
+  EXPECT_EQ(MeasurementStore.ReadIndex, 1);
+  EXPECT_TRUE(MeasurementStore.StopRequested);
+  EXPECT_FALSE(MeasurementStore.RunActive);
+  EXPECT_FALSE(Board->IsOpen(0));
+  EXPECT_EQ(BeepsOf(2000, 500), 1);
 }
 
 TEST_F(ReadCycle, FastCycleWaitsOutItsPeriod) {
