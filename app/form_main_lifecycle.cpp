@@ -17,6 +17,7 @@ void TForm_Main::FormCreate(TObject* /*Sender*/) {
   vComponents_Walk();
   vGrid_Columns_Name();
   vWindow_Size_Fit();
+  vRecords_Menu_Create();
   SetCaption(Application->Title() + " v." + sFile_Version());
   vGains_List_Fill();
   SettingsIni = std::make_unique<TIniFile>(sSettings_Path());

@@ -39,6 +39,20 @@ int TApplication::MessageBox(const std::string& text, const std::string& caption
   return backend_->MessageBox(text, caption, flags);
 }
 
+bool TApplication::SaveFileDialog(const std::string& caption, const std::string& filter, std::string& path) {
+  return backend_->SaveFileDialog(caption, filter, path);
+}
+
+bool TApplication::InputQuery(const std::string& caption, const std::string& prompt, std::string& value) {
+  return backend_->InputQuery(caption, prompt, value);
+}
+
+void TApplication::ShowPlot(const TPlot& plot) { backend_->ShowPlot(plot); }
+
+bool TApplication::WriteReport(const TReportPage& page, const std::string& path, std::string& error) {
+  return backend_->WriteReport(page, path, error);
+}
+
 void TApplication::ShowException(const std::exception& e) { backend_->ShowException(e.what()); }
 
 void TApplication::ShowException(const std::string& message) { backend_->ShowException(message); }

@@ -37,6 +37,11 @@ class TApplication {
   bool Terminated() const { return terminated_; }
 
   int MessageBox(const std::string& text, const std::string& caption, unsigned flags);
+  // Modal dialogs and record windows, shown by the same backend as the boxes.
+  bool SaveFileDialog(const std::string& caption, const std::string& filter, std::string& path);
+  bool InputQuery(const std::string& caption, const std::string& prompt, std::string& value);
+  void ShowPlot(const TPlot& plot);
+  bool WriteReport(const TReportPage& page, const std::string& path, std::string& error);
   void ShowException(const std::exception& e);
   void ShowException(const std::string& message);
 

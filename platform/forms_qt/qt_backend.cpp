@@ -2,18 +2,46 @@
 
 #include <QAbstractEventDispatcher>
 #include <QComboBox>
+#include <QContextMenuEvent>
 #include <QCoreApplication>
+#include <QFileDialog>
+#include <QInputDialog>
 #include <QLineEdit>
 #include <QScreen>
 #include <algorithm>
 
 #include "platform/forms_qt/qt_look.h"
+#include "platform/forms_qt/form_window.h"
 #include "platform/forms_qt/qt_message_box.h"
+#include "platform/forms_qt/qt_plot_window.h"
+#include "platform/forms_qt/qt_report_pdf.h"
+
+namespace {
+
+// Catches the operator's request for a menu before any widget shows one of its own.
+class TContextMenuFilter : public QObject {
+ public:
+  explicit TContextMenuFilter(std::function<bool(QWidget*)> requested) : requested_(std::move(requested)) {}
+
+ protected:
+  bool eventFilter(QObject* watched, QEvent* event) override {
+    if (event->type() != QEvent::ContextMenu || !watched->isWidgetType()) return false;
+    return requested_(static_cast<QWidget*>(watched));
+  }
+
+ private:
+  std::function<bool(QWidget*)> requested_;
+};
+
+}  // namespace
 
 TQtBackend::TQtBackend(std::unique_ptr<QApplication> owned_app)
     : owned_app_(std::move(owned_app)),
       widgets_(static_cast<TUserActions&>(*this)),
-      termination_([this] { TerminationRequested(); }) {
+      termination_([this] { TerminationRequested(); }),
+      menus_([this](TMenuItem* item) { MenuItemChosen(item); }),
+      context_menu_filter_(std::make_unique<TContextMenuFilter>([this](QWidget* w) { return ContextMenuRequested(w); })) {
+  QCoreApplication::instance()->installEventFilter(context_menu_filter_.get());
   // Closing a window is the form's decision, never Qt's.
   QGuiApplication::setQuitOnLastWindowClosed(false);
   since_sync_.start();
@@ -22,13 +50,15 @@ TQtBackend::TQtBackend(std::unique_ptr<QApplication> owned_app)
   // Before the loop sleeps the window shows everything, and a terminated application stops it.
   if (QAbstractEventDispatcher* dispatcher = QAbstractEventDispatcher::instance()) {
     QObject::connect(dispatcher, &QAbstractEventDispatcher::aboutToBlock, &context_, [this] {
-      if (widgets_.Pending()) SyncNow();
+      if (widgets_.Pending() || menus_.Pending()) SyncNow();
       QuitIfTerminated();
     });
   }
 }
 
 TQtBackend::~TQtBackend() {
+  if (QCoreApplication* app = QCoreApplication::instance()) app->removeEventFilter(context_menu_filter_.get());
+  for (const QPointer<QWidget>& plot : plots_) delete plot.data();
   sync_timer_.stop();
   for (auto& [timer, qtimer] : timers_) delete qtimer;
 }
@@ -108,7 +138,7 @@ void TQtBackend::ScheduleSync() {
 }
 
 void TQtBackend::SyncIfDue() {
-  if (widgets_.Pending() && since_sync_.elapsed() >= kSyncIntervalMs) SyncNow();
+  if ((widgets_.Pending() || menus_.Pending()) && since_sync_.elapsed() >= kSyncIntervalMs) SyncNow();
 }
 
 void TQtBackend::SyncNow() {
@@ -117,7 +147,13 @@ void TQtBackend::SyncNow() {
   ++sync_count_;
   static const std::vector<TForm*> kNoForms;
   TApplication* app = App();
-  widgets_.Sync(app ? app->Forms() : kNoForms);
+  const std::vector<TForm*>& forms = app ? app->Forms() : kNoForms;
+  widgets_.Sync(forms);
+  if (menus_.Pending()) {
+    menus_.Done();
+    for (TForm* form : forms)
+      if (auto* window = dynamic_cast<TFormWindow*>(WidgetOf(form))) menus_.Sync(form, window);
+  }
 }
 
 // ---- user actions: only these reach the model; the model's answer goes back to the widget
@@ -237,4 +273,78 @@ TScreenSize TQtBackend::ScreenSize() const {
   const QScreen* screen = QGuiApplication::primaryScreen();
   if (!screen) return {};
   return {screen->size().width(), screen->size().height()};
+}
+
+// ---- menus, dialogs, plots and reports
+
+void TQtBackend::MenuChanged(TMenu* menu) {
+  menus_.MarkChanged(menu);
+  ScheduleSync();
+}
+
+void TQtBackend::MenuDestroying(TMenu* menu) {
+  menus_.Forget(menu);
+  ScheduleSync();
+}
+
+void TQtBackend::MenuItemChosen(TMenuItem* item) {
+  RunHandler([item] { item->Click(); });
+  AfterUserAction();
+}
+
+bool TQtBackend::ContextMenuRequested(QWidget* widget) {
+  // The innermost control under the pointer, and the form it is on.
+  TControl* control = nullptr;
+  for (QWidget* w = widget; w && !control; w = w->parentWidget()) control = widgets_.ControlOf(w);
+  if (!control) return false;
+  TForm* form = dynamic_cast<TForm*>(control);
+  for (TControl* c = control; c && !form; c = c->Parent()) form = dynamic_cast<TForm*>(c);
+  if (!form || !form->PopupMenu()) return false;
+  RunHandler([form, control] { form->ContextPopup(control); });
+  AfterUserAction();
+  return true;
+}
+
+TMenuItem* TQtBackend::PopupMenu(TPopupMenu& menu) {
+  SyncNow();
+  return TQtMenus::Popup(menu, MainWindow());
+}
+
+bool TQtBackend::SaveFileDialog(const std::string& caption, const std::string& filter, std::string& path) {
+  SyncNow();
+  const QString chosen =
+      QFileDialog::getSaveFileName(MainWindow(), ToQString(caption), ToQString(path), ToQString(filter));
+  if (chosen.isEmpty()) return false;
+  path = chosen.toStdString();
+  return true;
+}
+
+bool TQtBackend::InputQuery(const std::string& caption, const std::string& prompt, std::string& value) {
+  SyncNow();
+  bool ok = false;
+  const QString text =
+      QInputDialog::getText(MainWindow(), ToQString(caption), ToQString(prompt), QLineEdit::Normal, ToQString(value), &ok);
+  if (!ok) return false;
+  value = text.toStdString();
+  return true;
+}
+
+void TQtBackend::ShowPlot(const TPlot& plot) {
+  SyncNow();
+  auto* window = new TQtPlotWindow(plot);
+  plots_.erase(std::remove_if(plots_.begin(), plots_.end(), [](const QPointer<QWidget>& p) { return p.isNull(); }),
+               plots_.end());
+  plots_.push_back(window);
+  window->show();
+}
+
+std::vector<QWidget*> TQtBackend::PlotWindows() const {
+  std::vector<QWidget*> open;
+  for (const QPointer<QWidget>& p : plots_)
+    if (p) open.push_back(p.data());
+  return open;
+}
+
+bool TQtBackend::WriteReport(const TReportPage& page, const std::string& path, std::string& error) {
+  return bReport_Pdf_Write(page, path, error);
 }

@@ -5,11 +5,14 @@
 #include <QElapsedTimer>
 #include <QEventLoop>
 #include <QObject>
+#include <QPointer>
 #include <QTimer>
 #include <memory>
 #include <unordered_map>
+#include <vector>
 
 #include "platform/forms/forms.h"
+#include "platform/forms_qt/qt_menus.h"
 #include "platform/forms_qt/qt_view.h"
 #include "platform/forms_qt/termination_signals.h"
 #include "platform/forms_qt/widget_factory.h"
@@ -30,6 +33,16 @@ class TQtBackend : public TFormsBackend, private TUserActions {
   void ComponentChanged(TComponent* component) override;
   void ComponentDestroying(TComponent* component) override;
   void TimerChanged(TTimer* timer) override;
+  void MenuChanged(TMenu* menu) override;
+  void MenuDestroying(TMenu* menu) override;
+  TMenuItem* PopupMenu(TPopupMenu& menu) override;
+  bool SaveFileDialog(const std::string& caption, const std::string& filter, std::string& path) override;
+  bool InputQuery(const std::string& caption, const std::string& prompt, std::string& value) override;
+  void ShowPlot(const TPlot& plot) override;
+  bool WriteReport(const TReportPage& page, const std::string& path, std::string& error) override;
+
+  // The plot windows still open, oldest first.
+  std::vector<QWidget*> PlotWindows() const;
 
   // The widget that shows a control, or none.
   QWidget* WidgetOf(const TComponent* component) const { return widgets_.WidgetOf(component); }
@@ -47,6 +60,9 @@ class TQtBackend : public TFormsBackend, private TUserActions {
   void CheckBoxClicked(QWidget* box) override;
   void ComboActivated(QWidget* combo, int index) override;
   void CloseRequested(QWidget* window) override;
+  // The operator chose a menu bar item, or asked for a menu over a widget.
+  void MenuItemChosen(TMenuItem* item);
+  bool ContextMenuRequested(QWidget* widget);
 
   // Runs a model handler as the loop does: an exception it raises is shown, and the loop goes on.
   template <class F>
@@ -75,4 +91,7 @@ class TQtBackend : public TFormsBackend, private TUserActions {
   TApplication* app_ = nullptr;
   int sync_count_ = 0;
   TTerminationSignals termination_;
+  TQtMenus menus_;
+  std::unique_ptr<QObject> context_menu_filter_;
+  std::vector<QPointer<QWidget>> plots_;
 };
