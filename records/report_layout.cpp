@@ -36,7 +36,7 @@ std::vector<std::string> vReport_Reasons() {
   bool any_checked = false;
   for (const ChannelSummary& s : vChannel_Summaries()) {
     any_checked = any_checked || s.Checked;
-    if (s.Failed()) reasons.push_back("Канал " + std::to_string(s.Channel) + ": вне допуска " + sBroken_Text(s) + ".");
+    if (s.Failed()) reasons.push_back("Канал " + std::to_string(s.Channel) + ": вне допуска " + sBroken_Text(s));
   }
   if (!any_checked) reasons.push_back("Ни один канал не проверялся.");
   return reasons;
