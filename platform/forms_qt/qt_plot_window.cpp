@@ -12,6 +12,7 @@
 #include <QVBoxLayout>
 #include <QWheelEvent>
 #include <algorithm>
+#include <cmath>
 
 #include "platform/forms_qt/qt_look.h"
 
@@ -85,7 +86,11 @@ TQtPlotWindow::TQtPlotWindow(const TPlot& plot, QWidget* parent) : QWidget(paren
   const int n = static_cast<int>(plot.Values.size());
   x_max_ = std::max(1, n - 1);
 
-  QList<QPointF> points, outside;
+  values_ = plot.Values;
+  has_band_ = plot.HasBand;
+  band_low_ = plot.BandLow;
+  band_high_ = plot.BandHigh;
+  QList<QPointF> points;
   points.reserve(n);
   y_min_ = plot.HasBand ? plot.BandLow : 0.0;
   y_max_ = plot.HasBand ? plot.BandHigh : 0.0;
@@ -93,7 +98,6 @@ TQtPlotWindow::TQtPlotWindow(const TPlot& plot, QWidget* parent) : QWidget(paren
   for (int x = 0; x < n; ++x) {
     const double y = plot.Values[static_cast<size_t>(x)];
     points.append(QPointF(x, y));
-    if (plot.HasBand && (y < plot.BandLow || y > plot.BandHigh)) outside.append(QPointF(x, y));
     y_min_ = std::min(y_min_, y);
     y_max_ = std::max(y_max_, y);
   }
@@ -143,10 +147,12 @@ TQtPlotWindow::TQtPlotWindow(const TPlot& plot, QWidget* parent) : QWidget(paren
     marks->setColor(QColor(255, 0, 0));
     marks->setBorderColor(QColor(255, 0, 0));
     marks->setMarkerSize(5.0);
-    marks->replace(outside);
     attach(marks);
+    marks_ = marks;
+    QObject::connect(axis_x, &QValueAxis::rangeChanged, this, [this](qreal lo, qreal hi) { MarksFor(lo, hi); });
   }
   ResetZoom();
+  MarksFor(x_min_, x_max_);
 
   view_ = new TPlotView(chart_, this);
   auto* reset = new QPushButton(QString::fromUtf8("Весь график"), this);
@@ -166,4 +172,24 @@ void TQtPlotWindow::ResetZoom() {
   const auto axes_y = chart_->axes(Qt::Vertical);
   if (!axes_x.isEmpty()) axes_x.first()->setRange(x_min_, x_max_);
   if (!axes_y.isEmpty()) axes_y.first()->setRange(y_min_, y_max_);
+}
+
+void TQtPlotWindow::MarksFor(double x_min, double x_max) {
+  if (!marks_ || !has_band_ || values_.empty()) return;
+  const int n = static_cast<int>(values_.size());
+  const int first = std::clamp(static_cast<int>(std::floor(x_min)), 0, n - 1);
+  const int last = std::clamp(static_cast<int>(std::ceil(x_max)), 0, n - 1);
+  const int slice = std::max(1, (last - first + 1 + kMarkSlices - 1) / kMarkSlices);
+  QList<QPointF> marks;
+  for (int start = first; start <= last; start += slice) {
+    int above = -1, below = -1;
+    for (int x = start; x <= last && x < start + slice; ++x) {
+      const double y = values_[static_cast<size_t>(x)];
+      if (y > band_high_ && (above < 0 || y > values_[static_cast<size_t>(above)])) above = x;
+      if (y < band_low_ && (below < 0 || y < values_[static_cast<size_t>(below)])) below = x;
+    }
+    if (above >= 0) marks.append(QPointF(above, values_[static_cast<size_t>(above)]));
+    if (below >= 0) marks.append(QPointF(below, values_[static_cast<size_t>(below)]));
+  }
+  marks_->replace(marks);
 }

@@ -108,6 +108,7 @@ TEST_F(QtRecords, PlotOfAFaultyChannelShowsEveryCycleTheBandAndTheValuesOutsideI
   EXPECT_DOUBLE_EQ(values->at(0).y(), static_cast<double>(EXPECTED + 0.1f));
   EXPECT_DOUBLE_EQ(values->at(1).y(), static_cast<double>(EXPECTED));
   EXPECT_EQ(values->at(31999).x(), 31999.0);
+  EXPECT_DOUBLE_EQ(values->at(31999).y(), static_cast<double>(MeasurementStore.InputSeries[FAULTY_CHANNEL][31999]));
 
   auto* band = Series<QAreaSeries>(chart, QString::fromUtf8("Допуск Uразбр. макс."));
   ASSERT_NE(band, nullptr);
@@ -117,7 +118,7 @@ TEST_F(QtRecords, PlotOfAFaultyChannelShowsEveryCycleTheBandAndTheValuesOutsideI
   EXPECT_NEAR(band->lowerSeries()->at(0).y(), 1.95 - 0.0217, 1e-6);
   EXPECT_EQ(band->upperSeries()->at(1).x(), 31999.0);
 
-  // Cycles 0, 100, ..., 31900 lie 0.1 V above: 320 red marks, nothing else.
+  // Cycles 0, 100, ..., 31900 lie 0.1 V above, each in a slice of its own: 320 red marks.
   auto* marks = Series<QScatterSeries>(chart, QString::fromUtf8("Вне допуска"));
   ASSERT_NE(marks, nullptr);
   ASSERT_EQ(marks->count(), 320);
@@ -131,7 +132,11 @@ TEST_F(QtRecords, PlotOfAFaultyChannelShowsEveryCycleTheBandAndTheValuesOutsideI
   auto* axis_x = qobject_cast<QValueAxis*>(chart->axes(Qt::Horizontal).first());
   ASSERT_NE(axis_x, nullptr);
   EXPECT_GT(axis_x->min(), 0.0);
+  // Zoomed in, the marks are those of the cycles shown.
+  const int shown = static_cast<int>(std::ceil(axis_x->max() / 100) - std::ceil(axis_x->min() / 100));
+  EXPECT_NEAR(marks->count(), shown, 1);
   window->ResetZoom();
+  EXPECT_EQ(marks->count(), 320);
   EXPECT_EQ(axis_x->min(), 0.0);
   EXPECT_EQ(axis_x->max(), 31999.0);
   window->close();
@@ -163,6 +168,19 @@ TEST_F(QtRecords, ReportPdfIsOneLandscapeA4PageWithSerialVerdictAndFailingChanne
   for (const char* expected : {"SN-0042", "НЕ ГОДЕН", "Канал 12: вне допуска Uразбр. макс.", "Иванов И.И.", "не годен",
                                "симулятор платы", "PCI-1713 BoardID=0", "16.12.2026 10:20:30", "Uразбр. макс."})
     EXPECT_TRUE(text.contains(QString::fromUtf8(expected))) << expected << "\n" << text.toStdString();
+}
+
+TEST_F(QtRecords, PlotOfAChannelWhollyOutsideItsBandMarksEverySlice) {
+  for (int k = 0; k < CYCLE_CAPACITY; ++k) MeasurementStore.InputSeries[3][k] = 2.5f + 0.001f * (k % 7);
+  Backend->ShowPlot(Channel_Plot(3));
+  ASSERT_EQ(Backend->PlotWindows().size(), 1u);
+  auto* window = static_cast<TQtPlotWindow*>(Backend->PlotWindows()[0]);
+  auto* marks = Series<QScatterSeries>(window->Chart(), QString::fromUtf8("Вне допуска"));
+  ASSERT_NE(marks, nullptr);
+  // 32000 cycles in slices of 32: one mark above the band for each.
+  EXPECT_EQ(marks->count(), TQtPlotWindow::kMarkSlices);
+  // Of each slice, its highest value: 2.506 in every slice of 32 cycles.
+  EXPECT_DOUBLE_EQ(marks->at(0).y(), static_cast<double>(2.5f + 0.001f * 6));
 }
 
 TEST_F(QtRecords, ReportPdfRefusedLeavesNoFile) {
