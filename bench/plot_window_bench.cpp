@@ -1,6 +1,7 @@
 // Time from asking for a channel's plot of a full run (32000 cycles) to the window painted, on
 // the offscreen platform: building the plot from the store, the chart window and its first paint.
-// Also the test report's PDF of that run. Set KIVMAR_BENCH_PDF to a path to keep one copy.
+// Also the test report's PDF of that run. KIVMAR_BENCH_PDF and KIVMAR_BENCH_PLOT_PNG keep a copy
+// of each; KIVMAR_BENCH_AMPLITUDE sets how far the readings swing (0.03 V: often outside the band).
 #include <benchmark/benchmark.h>
 
 #include <QApplication>
@@ -48,6 +49,7 @@ void BM_ChannelPlotOpenAndPaint(benchmark::State& state) {
     window->show();
     QImage image = window->grab().toImage();  // lays out and paints the whole chart
     benchmark::DoNotOptimize(image.bits());
+    if (const char* keep = std::getenv("KIVMAR_BENCH_PLOT_PNG")) image.save(QString::fromLocal8Bit(keep));
     delete window;
     QCoreApplication::processEvents();
   }

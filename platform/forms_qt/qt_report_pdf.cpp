@@ -71,7 +71,7 @@ class TPagePainter {
     const double other = (right - left - first) / std::max(1, columns - 1);
     auto column_left = [&](int c) { return c == 0 ? left : left + first + other * (c - 1); };
     auto column_width = [&](int c) { return c == 0 ? first : other; };
-    p_.setFont(Font(7, true));
+    p_.setFont(Font(6.5, true));
     p_.setPen(kInk);
     for (int c = 0; c < columns; ++c)
       p_.drawText(QRectF(column_left(c) + Mm(1), top, column_width(c) - Mm(2), row_height), Qt::AlignCenter,
