@@ -42,6 +42,7 @@ TMenuItem* TMenuItem::Add(std::unique_ptr<TMenuItem> item) {
     next->menu_ = menu_;
     for (auto& child : next->items_) pending.push_back(child.get());
   }
+  if (menu_) ++menu_->shape_count_;
   Changed();
   return added;
 }

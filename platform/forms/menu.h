@@ -70,8 +70,10 @@ class TMenu : public TObject {
   TMenuItem& Items() { return root_; }
   const TMenuItem& Items() const { return root_; }
   TMenuItem* Find(const std::string& name) { return root_.Find(name); }
-  // Monotonic count of changes; the view compares it with what it last built.
+  // Monotonic counts of changes, and of those that added items; the view compares them with
+  // what it last built, and rebuilds only when items were added.
   uint64_t ChangeCount() const { return change_count_; }
+  uint64_t ShapeCount() const { return shape_count_; }
 
  private:
   friend class TMenuItem;
@@ -79,6 +81,7 @@ class TMenu : public TObject {
 
   TMenuItem root_;
   uint64_t change_count_ = 0;
+  uint64_t shape_count_ = 0;
 };
 
 // The menu bar of a form, above its client area.

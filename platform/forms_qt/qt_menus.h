@@ -2,6 +2,7 @@
 // pop-up menus at the pointer. A chosen action reaches the model only through the backend.
 #pragma once
 
+#include <QAction>
 #include <QMenuBar>
 #include <QObject>
 #include <QPointer>
@@ -31,9 +32,11 @@ class TQtMenus {
   struct TBuilt {
     TMainMenu* menu = nullptr;
     uint64_t change_count = 0;
+    uint64_t shape_count = 0;
     QPointer<QMenuBar> bar;
+    std::unordered_map<const TMenuItem*, QPointer<QAction>> actions;
   };
-  QMenuBar* Build(TMainMenu& menu);
+  QMenuBar* Build(TMainMenu& menu, TBuilt& built);
 
   std::function<void(TMenuItem*)> chosen_;
   std::unordered_map<const TForm*, TBuilt> built_;

@@ -1,6 +1,7 @@
 // The real main window on the Qt backend: its look, and a close in the middle of a run.
 #include <QAbstractButton>
 #include <QGroupBox>
+#include <QContextMenuEvent>
 #include <QImage>
 #include <QMenu>
 #include <QMenuBar>
@@ -23,6 +24,7 @@
 #include "platform/os/beep.h"
 #include "qt_form_fixture.h"
 #include "support/app_fixture.h"
+#include "records/run_record.h"
 #include "util/form_main.h"
 
 class QtMainWindow : public ::testing::Test {
@@ -183,6 +185,29 @@ TEST_F(QtMainWindow, MenuBarSitsAboveTheFormWhoseControlsKeepTheirPlaces) {
   EXPECT_TRUE(file[3]->isEnabled());
   EXPECT_FALSE(menus[1]->menu()->actions()[0]->isEnabled());
   EXPECT_TRUE(menus[2]->menu()->actions()[0]->isEnabled());
+
+  // A run's end enables them in place: the bar and its actions stay, so an open menu stays open.
+  RunRecord.RunStored = true;
+  Form->vRecords_Menu_Enable();
+  Backend->SyncNow();
+  EXPECT_EQ(window->MenuBar(), bar);
+  EXPECT_TRUE(file[0]->isEnabled());
+  EXPECT_TRUE(file[1]->isEnabled());
+
+  // A right click on a channel's cell offers that channel's plot.
+  QStringList offered;
+  QTimer::singleShot(50, [&] {
+    if (auto* popup = qobject_cast<QMenu*>(QApplication::activePopupWidget())) {
+      for (QAction* action : popup->actions()) offered << action->text() + (action->isEnabled() ? "" : " (greyed)");
+      popup->close();
+    }
+  });
+  QWidget* cell = Backend->WidgetOf(tcGet_Component_By_Name("Label_Deltas_Channel7"));
+  ASSERT_NE(cell, nullptr);
+  QContextMenuEvent right_click(QContextMenuEvent::Mouse, QPoint(5, 5), cell->mapToGlobal(QPoint(5, 5)));
+  QApplication::sendEvent(cell, &right_click);
+  EXPECT_EQ(offered, QStringList{QString::fromUtf8("График канала 7")});
+  RunRecord = RunRecordData{};
 
   // "Выход" closes the window by its close path: the settings are saved.
   file[3]->trigger();
