@@ -78,9 +78,9 @@ void TForm::SetMenu(TMainMenu* menu) {
   if (Application) Application->Backend().MenuChanged(menu);
 }
 
-void TForm::ContextPopup(TControl* at) {
+bool TForm::ContextPopup(TControl* at) {
   TPopupMenu* popup = popup_menu_;
-  if (!popup || !Application) return;
+  if (!popup || !Application) return false;
   popup->PopupComponent = at;
   FireEvent(popup->OnPopup, popup);
   bool any_visible = false;
@@ -89,4 +89,5 @@ void TForm::ContextPopup(TControl* at) {
   if (chosen) chosen->Click();
   // The form may be gone now; the menu is its owner's and still here.
   popup->PopupComponent = nullptr;
+  return any_visible;
 }

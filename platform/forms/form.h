@@ -57,8 +57,9 @@ class TForm : public TWinControl {
   TPopupMenu* PopupMenu() const { return popup_menu_; }
   void SetPopupMenu(TPopupMenu* menu) { popup_menu_ = menu; }
   // The operator asked for a menu over this control (right click): OnPopup prepares the
-  // items, the backend shows the visible ones, and the item chosen is clicked.
-  void ContextPopup(TControl* at);
+  // items, the backend shows the visible ones, and the item chosen is clicked. False when no
+  // menu was shown, so the control may offer its own.
+  bool ContextPopup(TControl* at);
 
   // Published methods, looked up by name to bind events at run time.
   void RegisterMethod(const std::string& name, TNotifyEvent method);

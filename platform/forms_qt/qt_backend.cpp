@@ -300,9 +300,10 @@ bool TQtBackend::ContextMenuRequested(QWidget* widget) {
   TForm* form = dynamic_cast<TForm*>(control);
   for (TControl* c = control; c && !form; c = c->Parent()) form = dynamic_cast<TForm*>(c);
   if (!form || !form->PopupMenu()) return false;
-  RunHandler([form, control] { form->ContextPopup(control); });
+  bool shown = false;
+  RunHandler([form, control, &shown] { shown = form->ContextPopup(control); });
   AfterUserAction();
-  return true;
+  return shown;  // otherwise the widget may show its own menu
 }
 
 TMenuItem* TQtBackend::PopupMenu(TPopupMenu& menu) {

@@ -93,11 +93,11 @@ TEST_F(MenuTest, PopupOverAControlShowsItsVisibleItemsAndClicksTheOneChosen) {
   std::string chosen;
   plot->OnClick = [&](TObject*) { chosen = plot->Caption(); };
 
-  form->ContextPopup(label);  // no pop-up menu on the form yet
+  EXPECT_FALSE(form->ContextPopup(label));  // no pop-up menu on the form yet
   EXPECT_TRUE(Backend->Popups.empty());
   form->SetPopupMenu(&popup);
   Backend->PopupAnswers = {"График Label_Inputs_Channel5"};
-  form->ContextPopup(label);
+  EXPECT_TRUE(form->ContextPopup(label));
   EXPECT_EQ(asked_over, label);
   ASSERT_EQ(Backend->Popups.size(), 1u);
   EXPECT_EQ(Backend->Popups[0], std::vector<std::string>{"График Label_Inputs_Channel5"});
@@ -108,7 +108,7 @@ TEST_F(MenuTest, PopupOverAControlShowsItsVisibleItemsAndClicksTheOneChosen) {
   form->ContextPopup(label);
   EXPECT_TRUE(chosen.empty());
   plot->SetVisible(false);
-  form->ContextPopup(label);
+  EXPECT_FALSE(form->ContextPopup(label));
   EXPECT_EQ(Backend->Popups.size(), 2u);
   form->SetPopupMenu(nullptr);
 }

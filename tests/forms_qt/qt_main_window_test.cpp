@@ -207,6 +207,18 @@ TEST_F(QtMainWindow, MenuBarSitsAboveTheFormWhoseControlsKeepTheirPlaces) {
   QContextMenuEvent right_click(QContextMenuEvent::Mouse, QPoint(5, 5), cell->mapToGlobal(QPoint(5, 5)));
   QApplication::sendEvent(cell, &right_click);
   EXPECT_EQ(offered, QStringList{QString::fromUtf8("График канала 7")});
+  // Outside the channel rows an edit still offers its own menu.
+  offered.clear();
+  QWidget* edit = Backend->WidgetOf(Form->Edit_Settings_Tolerance_Deltas);
+  QContextMenuEvent edit_click(QContextMenuEvent::Mouse, QPoint(5, 5), edit->mapToGlobal(QPoint(5, 5)));
+  QApplication::sendEvent(edit, &edit_click);
+  // The edit's own menu opens without waiting.
+  if (auto* popup = qobject_cast<QMenu*>(QApplication::activePopupWidget())) {
+    for (QAction* action : popup->actions()) offered << action->text();
+    popup->close();
+  }
+  EXPECT_GT(offered.size(), 1);
+  EXPECT_FALSE(offered.join("|").contains(QString::fromUtf8("График")));
   RunRecord = RunRecordData{};
 
   // "Выход" closes the window by its close path: the settings are saved.
