@@ -186,6 +186,8 @@ TForm_Main::TForm_Main(TComponent* AOwner) : TForm(AOwner) {
 
 TForm_Main::~TForm_Main() {
   if (Form_Main == this) Form_Main = nullptr;
+  SetMenu(nullptr);
+  SetPopupMenu(nullptr);
 }
 
 void TForm_Main::vPublished_Methods_Register() {

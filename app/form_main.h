@@ -97,6 +97,20 @@ class TForm_Main : public TForm {
   void CheckBox_Progress_ReadClick(TObject* Sender);
   void Label_Settings_ReadCounterClick(TObject* Sender);
 
+  // The menu bar and the grid's pop-up menu: the run's records.
+  std::unique_ptr<TMainMenu> MainMenu_Main;
+  std::unique_ptr<TPopupMenu> PopupMenu_Grid;
+  void vRecords_Menu_Create();
+  // The record items are enabled only when no run goes on and a run's cycles are stored.
+  void vRecords_Menu_Enable();
+  void MenuItem_Records_SaveClick(TObject* Sender);
+  void MenuItem_Records_ReportClick(TObject* Sender);
+  void MenuItem_ExitClick(TObject* Sender);
+  void MenuItem_Records_PlotClick(TObject* Sender);
+  void MenuItem_AboutClick(TObject* Sender);
+  void PopupMenu_GridPopup(TObject* Sender);
+  void MenuItem_Grid_PlotClick(TObject* Sender);
+
   // Extents of the controls found by the component walk.
   int GridRight() const { return extent_right_; }
   int GridBottom() const { return extent_bottom_; }
@@ -111,4 +125,5 @@ class TForm_Main : public TForm {
   std::vector<TGroupBox*> columns_;  // the grid's columns in creation order
   int extent_right_ = 0;
   int extent_bottom_ = 0;
+  int popup_channel_ = -1;  // the channel the grid's pop-up menu was asked for over
 };

@@ -18,6 +18,7 @@ void TForm_Main::FormCreate(TObject* /*Sender*/) {
   vComponents_Walk();
   vGrid_Columns_Name();
   vWindow_Size_Fit();
+  vRecords_Menu_Create();
   // The device library says when it is not a real board, so a simulated run never passes for a test.
   SetCaption(Application->Title() + " v." + sFile_Version() + DriverCaptionNote());
   vGains_List_Fill();

@@ -2,6 +2,7 @@
 // copying averages, selecting all channels or stops, clearing, background mode, the sound
 // box, the self-test and start buttons, the range list, and the progress indicators.
 #include <string>
+#include <vector>
 
 #include "app/form_main.h"
 #include "board/range_choice.h"
@@ -9,6 +10,7 @@
 #include "measure/run_control.h"
 #include "measure/store/measurement_store.h"
 #include "platform/os/beep.h"
+#include "records/run_record.h"
 #include "selftest/self_test.h"
 #include "util/form_main.h"
 #include "util/numeric_text.h"
@@ -86,6 +88,12 @@ void TForm_Main::Edit_Settings_Tolerance_InputsChange(TObject* Sender) {
 }
 void TForm_Main::Edit_Settings_Board_FrequencyChange(TObject* Sender) {
   vSettings_Edit_Check(Sender);
+  // During a run only an overlong cycle writes here: the run's records keep the rate it shows.
+  if (Button_Settings_Start_Stop && Button_Settings_Start_Stop->Caption() == "СТОП" && !MeasurementStore.StopRequested) {
+    const std::string& text = Edit_Settings_Board_Frequency->Text();
+    if (!text.empty() && text.size() < 10 && text.find_first_not_of("0123456789") == std::string::npos)
+      vRun_Record_Rate_Shown(std::stoi(text));
+  }
 }
 
 void TForm_Main::CheckBox_Settings_SoundClick(TObject* /*Sender*/) {
@@ -144,8 +152,10 @@ void TForm_Main::Button_Settings_Change_StopsClick(TObject* /*Sender*/) {
 }
 
 void TForm_Main::Button_Settings_Delete_ValuesClick(TObject* /*Sender*/) {
+  vRun_Record_Cleared(Button_Settings_Start_Stop->Caption() != "ПУСК");
   vTest_Prepare(true);
   vData_To_Interface(this);
+  vRecords_Menu_Enable();
 }
 
 // In background mode no alarm stops a run, so the stop boxes are of no use.
@@ -158,13 +168,25 @@ void TForm_Main::CheckBox_Settings_BackGroundClick(TObject* /*Sender*/) {
 }
 
 void TForm_Main::Button_Settings_SelfTestClick(TObject* /*Sender*/) {
+  SelfTestCompleted = false;
   vBoard_Self_Test();
+  // What it found belongs to the stored run's records when it ran through after that run.
+  if (!SelfTestCompleted || ComponentCount() == 0 || !bRun_Records_Available()) return;
+  std::vector<RecordFinding> findings;
+  for (const SelfTestFinding& f : SelfTestFindings) findings.push_back({f.Text, f.Icon == MB_ICONERROR});
+  vRun_Record_Self_Test(std::move(findings));
 }
 
 // The caption is the only run state the button consults.
 void TForm_Main::Button_Settings_Start_StopClick(TObject* /*Sender*/) {
   if (Button_Settings_Start_Stop->Caption() == "ПУСК") {
+    vRun_Record_Start();
+    vRecords_Menu_Enable();
     vTest_Start(this);
+    // A close during the run has released the controls: nothing is left to record.
+    if (ComponentCount() == 0) return;
+    vRun_Record_End(static_cast<int>(Edit_Settings_Board_Frequency->Tag()));
+    vRecords_Menu_Enable();
   } else {
     vTest_Stop(this);
   }

@@ -1,7 +1,7 @@
 #!/usr/bin/env bash
 # Installs what building, running and testing need on Debian 12 (as root); skips what is there.
 set -euo pipefail
-packages=(cmake g++ make pkg-config ccache qt6-base-dev qt6-qpa-plugins libasound2-dev libxrandr-dev libx11-dev libxcb1-dev
+packages=(cmake g++ make pkg-config ccache qt6-base-dev qt6-qpa-plugins qt6-charts-dev libqt6opengl6-dev poppler-utils libasound2-dev libxrandr-dev libx11-dev libxcb1-dev
           libgtest-dev libgmock-dev libbenchmark-dev fonts-dejavu-core fonts-liberation2
           libcomedi-dev dpkg-dev clang-14 libclang-rt-14-dev locales)
 missing=()

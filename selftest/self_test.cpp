@@ -23,6 +23,9 @@ const char* const SELF_TEST_NO_STEPS_WARNING =
     "напряжений между каналами оценить невозможно. Проверьте, что тест выполнен и тестовая плата "
     "включена в сеть.";
 
+std::vector<SelfTestFinding> SelfTestFindings;
+bool SelfTestCompleted = false;
+
 namespace {
 
 constexpr int PAIR_COUNT = CHANNEL_COUNT - 1;
@@ -30,7 +33,10 @@ constexpr int PAIR_COUNT = CHANNEL_COUNT - 1;
 // A number as the messages show it: rounded to a whole number, half away from zero.
 std::string sWhole_Number_Text(double value) { return FloatToStr(dNumber_Round(value, 0, true)); }
 
-void vShow_Box(const std::string& text, unsigned flags) { Application->MessageBox(text, SELF_TEST_CAPTION, flags); }
+void vShow_Box(const std::string& text, unsigned flags) {
+  SelfTestFindings.push_back(SelfTestFinding{text, flags & MB_ICON_MASK});
+  Application->MessageBox(text, SELF_TEST_CAPTION, flags);
+}
 
 // A limit as the stored single-precision values meet it: a value read as exactly the limit passes.
 float dStored_Limit(double volts) { return static_cast<float>(volts); }
@@ -40,6 +46,8 @@ float dStored_Limit(double volts) { return static_cast<float>(volts); }
 void vBoard_Self_Test() {
   if (Application == nullptr) return;
   if (Application->MessageBox(SELF_TEST_QUESTION, SELF_TEST_CAPTION, MB_ICONINFORMATION | MB_YESNO) != IDYES) return;
+  SelfTestFindings.clear();
+  SelfTestCompleted = false;
 
   const MeasurementStoreData& store = MeasurementStore;
   // Cycles 0 to ReadIndex; an index outside the series is held to it.
@@ -93,4 +101,5 @@ void vBoard_Self_Test() {
            MB_ICONWARNING | MB_OK);
     }
   }
+  SelfTestCompleted = true;
 }

@@ -73,6 +73,31 @@ int TApplication::MessageBox(const std::string& text, const std::string& caption
   return backend_->MessageBox(text, caption, flags);
 }
 
+bool TApplication::SaveFileDialog(const std::string& caption, const std::string& filter, std::string& path) {
+  // Like a box: nobody answers once the program is ending, and a close waits while it is open.
+  if (end_requested_) return false;
+  TModalScope scope(modal_depth_);
+  return backend_->SaveFileDialog(caption, filter, path);
+}
+
+bool TApplication::InputQuery(const std::string& caption, const std::string& prompt, std::string& value) {
+  if (end_requested_) return false;
+  TModalScope scope(modal_depth_);
+  return backend_->InputQuery(caption, prompt, value);
+}
+
+TMenuItem* TApplication::PopupMenu(TPopupMenu& menu) {
+  if (end_requested_) return nullptr;
+  TModalScope scope(modal_depth_);
+  return backend_->PopupMenu(menu);
+}
+
+void TApplication::ShowPlot(const TPlot& plot) { backend_->ShowPlot(plot); }
+
+bool TApplication::WriteReport(const TReportPage& page, const std::string& path, std::string& error) {
+  return backend_->WriteReport(page, path, error);
+}
+
 void TApplication::ShowException(const std::exception& e) { ShowException(std::string(e.what())); }
 
 void TApplication::ShowException(const std::string& message) {

@@ -59,6 +59,13 @@ class TApplication {
   void CloseAbandoned(TForm* form);
 
   int MessageBox(const std::string& text, const std::string& caption, unsigned flags);
+  // Modal dialogs and record windows, shown by the same backend as the boxes.
+  bool SaveFileDialog(const std::string& caption, const std::string& filter, std::string& path);
+  bool InputQuery(const std::string& caption, const std::string& prompt, std::string& value);
+  // A pop-up menu waits like a box; the item chosen, or none.
+  TMenuItem* PopupMenu(TPopupMenu& menu);
+  void ShowPlot(const TPlot& plot);
+  bool WriteReport(const TReportPage& page, const std::string& path, std::string& error);
   void ShowException(const std::exception& e);
   void ShowException(const std::string& message);
 

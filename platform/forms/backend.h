@@ -6,7 +6,12 @@
 
 class TApplication;
 class TComponent;
+class TMenu;
+class TMenuItem;
+class TPopupMenu;
 class TTimer;
+struct TPlot;
+struct TReportPage;
 
 struct TScreenSize {
   int Width = 0;
@@ -30,6 +35,27 @@ class TFormsBackend {
   virtual void ComponentChanged(TComponent*) {}
   virtual void ComponentDestroying(TComponent*) {}
   virtual void TimerChanged(TTimer*) {}
+
+  // Menus: the items of a menu bar or pop-up menu changed, or the menu is going away.
+  virtual void MenuChanged(TMenu*) {}
+  virtual void MenuDestroying(TMenu*) {}
+  // A pop-up menu at the pointer; returns the item chosen, or none when dismissed.
+  virtual TMenuItem* PopupMenu(TPopupMenu&) { return nullptr; }
+  // Modal dialogs, like message boxes: false when the operator cancels. The path or value
+  // comes in as the one proposed and goes out as the one chosen.
+  virtual bool SaveFileDialog(const std::string& /*caption*/, const std::string& /*filter*/, std::string& /*path*/) {
+    return false;
+  }
+  virtual bool InputQuery(const std::string& /*caption*/, const std::string& /*prompt*/, std::string& /*value*/) {
+    return false;
+  }
+  // A window of its own showing the plot; it lives on beside the main window.
+  virtual void ShowPlot(const TPlot&) {}
+  // Writes the page to the file; false with the reason when it cannot.
+  virtual bool WriteReport(const TReportPage&, const std::string& /*path*/, std::string& error) {
+    error = "no report writer";
+    return false;
+  }
 
   // A view that takes every marked component at once starts a new round when it does; within a
   // round a component's changes are told once. Round 0 (the default): every change is told.

@@ -1,6 +1,7 @@
 #include "platform/forms/form.h"
 
 #include "platform/forms/application.h"
+#include "platform/forms/menu.h"
 
 TForm::TForm(TComponent* AOwner) : TWinControl(AOwner) {}
 
@@ -119,4 +120,25 @@ TNotifyEvent TForm::MethodAddress(const std::string& name) const {
 
 void TForm::ControlGone(TControl* c) {
   if (active_control_ == c) active_control_ = nullptr;
+}
+
+void TForm::SetMenu(TMainMenu* menu) {
+  if (menu == menu_) return;
+  menu_ = menu;
+  Changed();
+  if (Application) Application->Backend().MenuChanged(menu);
+}
+
+bool TForm::ContextPopup(TControl* at) {
+  TPopupMenu* popup = popup_menu_;
+  if (!popup || !Application) return false;
+  popup->PopupComponent = at;
+  FireEvent(popup->OnPopup, popup);
+  bool any_visible = false;
+  for (int i = 0; i < popup->Items().Count(); ++i) any_visible = any_visible || popup->Items().Items(i)->Visible();
+  TMenuItem* chosen = any_visible ? Application->PopupMenu(*popup) : nullptr;
+  if (chosen) chosen->Click();
+  // The form may be gone now; the menu is its owner's and still here.
+  popup->PopupComponent = nullptr;
+  return any_visible;
 }

@@ -11,6 +11,9 @@ enum class TCloseAction { caNone, caHide, caFree, caMinimize };
 enum class TFormBorderStyle { bsSizeable, bsSingle, bsDialog };
 enum class TPosition { poDesigned, poScreenCenter, poDesktopCenter };
 
+class TMainMenu;
+class TPopupMenu;
+
 class TForm : public TWinControl {
  public:
   explicit TForm(TComponent* AOwner);
@@ -55,6 +58,17 @@ class TForm : public TWinControl {
   TWinControl* ActiveControl() const { return active_control_; }
   void SetActiveControl(TWinControl* c);
 
+  // The menu bar above the client area; it adds to the window's height, not to the form's.
+  TMainMenu* Menu() const { return menu_; }
+  void SetMenu(TMainMenu* menu);
+  // The menu shown when the operator asks for one over a control of this form.
+  TPopupMenu* PopupMenu() const { return popup_menu_; }
+  void SetPopupMenu(TPopupMenu* menu) { popup_menu_ = menu; }
+  // The operator asked for a menu over this control (right click): OnPopup prepares the
+  // items, the backend shows the visible ones, and the item chosen is clicked. False when no
+  // menu was shown, so the control may offer its own.
+  bool ContextPopup(TControl* at);
+
   // Published methods, looked up by name to bind events at run time.
   void RegisterMethod(const std::string& name, TNotifyEvent method);
   TNotifyEvent MethodAddress(const std::string& name) const;
@@ -73,5 +87,7 @@ class TForm : public TWinControl {
   bool close_pending_ = false;  // a requested close waits for a box or a handler
   bool query_passed_ = false;   // the close query allowed the close that waits
   TWinControl* active_control_ = nullptr;
+  TMainMenu* menu_ = nullptr;
+  TPopupMenu* popup_menu_ = nullptr;
   std::map<std::string, TNotifyEvent> methods_;
 };

@@ -1,8 +1,10 @@
 #include "platform/forms/headless_backend.h"
 
 #include <algorithm>
+#include <fstream>
 
 #include "platform/forms/application.h"
+#include "platform/forms/menu.h"
 #include "platform/forms/message_box.h"
 #include "platform/forms/timer.h"
 
@@ -52,4 +54,57 @@ int THeadlessBackend::FireTimers() {
     ++fired;
   }
   return fired;
+}
+
+TMenuItem* THeadlessBackend::PopupMenu(TPopupMenu& menu) {
+  std::vector<std::string> shown;
+  TMenuItem* chosen = nullptr;
+  const std::string answer = PopupAnswers.empty() ? std::string() : PopupAnswers.front();
+  if (!PopupAnswers.empty()) PopupAnswers.pop_front();
+  for (int i = 0; i < menu.Items().Count(); ++i) {
+    TMenuItem* item = menu.Items().Items(i);
+    if (!item->Visible()) continue;
+    shown.push_back(item->Caption());
+    if (!answer.empty() && item->Caption() == answer) chosen = item;
+  }
+  Popups.push_back(shown);
+  return chosen;
+}
+
+namespace {
+
+bool bDialog_Answer(THeadlessBackend& backend, const THeadlessBackend::Dialog& dialog, std::string& value) {
+  backend.Dialogs.push_back(dialog);
+  if (backend.OnDialog) {
+    auto handler = backend.OnDialog;
+    handler(backend.Dialogs.back());
+  }
+  if (backend.DialogAnswers.empty()) return true;
+  std::optional<std::string> answer = backend.DialogAnswers.front();
+  backend.DialogAnswers.pop_front();
+  if (!answer) return false;
+  value = *answer;
+  return true;
+}
+
+}  // namespace
+
+bool THeadlessBackend::SaveFileDialog(const std::string& caption, const std::string& filter, std::string& path) {
+  return bDialog_Answer(*this, Dialog{caption, filter, path}, path);
+}
+
+bool THeadlessBackend::InputQuery(const std::string& caption, const std::string& prompt, std::string& value) {
+  return bDialog_Answer(*this, Dialog{caption, prompt, value}, value);
+}
+
+bool THeadlessBackend::WriteReport(const TReportPage& page, const std::string& path, std::string& error) {
+  Reports.push_back(page);
+  std::ofstream file(path, std::ios::binary | std::ios::trunc);
+  if (file) file << sReport_Page_Text(page);
+  if (file) file.close();
+  if (!file) {
+    error = "cannot write " + path;
+    return false;
+  }
+  return true;
 }

@@ -3,10 +3,13 @@
 
 #include <deque>
 #include <functional>
+#include <optional>
 #include <string>
 #include <vector>
 
 #include "platform/forms/backend.h"
+#include "platform/forms/plot.h"
+#include "platform/forms/report_page.h"
 
 class THeadlessBackend : public TFormsBackend {
  public:
@@ -23,6 +26,12 @@ class THeadlessBackend : public TFormsBackend {
   int MessageBox(const std::string& text, const std::string& caption, unsigned flags) override;
   void ShowException(const std::string& message) override;
   TScreenSize ScreenSize() const override { return screen; }
+  TMenuItem* PopupMenu(TPopupMenu& menu) override;
+  bool SaveFileDialog(const std::string& caption, const std::string& filter, std::string& path) override;
+  bool InputQuery(const std::string& caption, const std::string& prompt, std::string& value) override;
+  void ShowPlot(const TPlot& plot) override { Plots.push_back(plot); }
+  // Writes the page's text, so a refused file is refused here too.
+  bool WriteReport(const TReportPage& page, const std::string& path, std::string& error) override;
 
   // Fires every enabled timer once. Returns how many fired.
   int FireTimers();
@@ -36,4 +45,22 @@ class THeadlessBackend : public TFormsBackend {
   std::function<void()> OnProcessMessages;
   // Runs when a box is shown, after it was recorded (for example to check state at that moment).
   std::function<void(const Box&)> OnMessageBox;
+
+  // File and input dialogs, recorded and answered like boxes.
+  struct Dialog {
+    std::string Caption;
+    std::string Prompt;  // the filter of a file dialog
+    std::string Proposed;
+  };
+  std::vector<Dialog> Dialogs;
+  // First to last: a text to give, or none to cancel; then the proposed text is accepted.
+  std::deque<std::optional<std::string>> DialogAnswers;
+  // Runs while a dialog is open, after it was recorded.
+  std::function<void(const Dialog&)> OnDialog;
+  // Pop-up menus shown, as the captions of their visible items; answered by the caption of the
+  // item to choose, first to last; then dismissed.
+  std::vector<std::vector<std::string>> Popups;
+  std::deque<std::string> PopupAnswers;
+  std::vector<TPlot> Plots;
+  std::vector<TReportPage> Reports;
 };

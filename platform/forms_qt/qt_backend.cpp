@@ -1,19 +1,50 @@
 #include "platform/forms_qt/qt_backend.h"
 
 #include <QAbstractEventDispatcher>
+#include <QApplication>
 #include <QComboBox>
+#include <QContextMenuEvent>
+#include <QDialog>
 #include <QCoreApplication>
+#include <QFileDialog>
+#include <QInputDialog>
 #include <QLineEdit>
+#include <QMessageBox>
 #include <QScreen>
 #include <algorithm>
 
 #include "platform/forms_qt/qt_look.h"
+#include "platform/forms_qt/form_window.h"
 #include "platform/forms_qt/qt_message_box.h"
+#include "platform/forms_qt/qt_plot_window.h"
+#include "platform/forms_qt/qt_report_pdf.h"
+
+namespace {
+
+// Catches the operator's request for a menu before any widget shows one of its own.
+class TContextMenuFilter : public QObject {
+ public:
+  explicit TContextMenuFilter(std::function<bool(QWidget*)> requested) : requested_(std::move(requested)) {}
+
+ protected:
+  bool eventFilter(QObject* watched, QEvent* event) override {
+    if (event->type() != QEvent::ContextMenu || !watched->isWidgetType()) return false;
+    return requested_(static_cast<QWidget*>(watched));
+  }
+
+ private:
+  std::function<bool(QWidget*)> requested_;
+};
+
+}  // namespace
 
 TQtBackend::TQtBackend(std::unique_ptr<QApplication> owned_app)
     : owned_app_(std::move(owned_app)),
       widgets_(static_cast<TUserActions&>(*this)),
-      termination_([this] { TerminationRequested(); }) {
+      termination_([this] { TerminationRequested(); }),
+      menus_([this](TMenuItem* item) { MenuItemChosen(item); }),
+      context_menu_filter_(std::make_unique<TContextMenuFilter>([this](QWidget* w) { return ContextMenuRequested(w); })) {
+  QCoreApplication::instance()->installEventFilter(context_menu_filter_.get());
   // Closing a window is the form's decision, never Qt's.
   QGuiApplication::setQuitOnLastWindowClosed(false);
   since_sync_.start();
@@ -23,13 +54,15 @@ TQtBackend::TQtBackend(std::unique_ptr<QApplication> owned_app)
   // Before the loop sleeps the window shows everything, and a terminated application stops it.
   if (QAbstractEventDispatcher* dispatcher = QAbstractEventDispatcher::instance()) {
     QObject::connect(dispatcher, &QAbstractEventDispatcher::aboutToBlock, &context_, [this] {
-      if (widgets_.Pending()) SyncNow();
+      if (widgets_.Pending() || menus_.Pending()) SyncNow();
       QuitIfTerminated();
     });
   }
 }
 
 TQtBackend::~TQtBackend() {
+  if (QCoreApplication* app = QCoreApplication::instance()) app->removeEventFilter(context_menu_filter_.get());
+  for (const QPointer<QWidget>& plot : plots_) delete plot.data();
   sync_timer_.stop();
   for (auto& [timer, qtimer] : timers_) delete qtimer;
 }
@@ -124,7 +157,7 @@ void TQtBackend::ScheduleSync() {
 }
 
 void TQtBackend::SyncIfDue() {
-  if (!widgets_.Pending() || since_sync_.elapsed() < SyncIntervalMs()) return;
+  if ((!widgets_.Pending() && !menus_.Pending()) || since_sync_.elapsed() < SyncIntervalMs()) return;
   QElapsedTimer push;
   push.start();
   SyncNow();
@@ -139,7 +172,13 @@ void TQtBackend::SyncNow() {
   TApplication* app = App();
   // The sync takes every marked component: changes from here on are told again.
   NextChangeRound();
-  widgets_.Sync(app ? app->Forms() : kNoForms);
+  const std::vector<TForm*>& forms = app ? app->Forms() : kNoForms;
+  widgets_.Sync(forms);
+  if (menus_.Pending()) {
+    menus_.Done();
+    for (TForm* form : forms)
+      if (auto* window = dynamic_cast<TFormWindow*>(WidgetOf(form))) menus_.Sync(form, window);
+  }
 }
 
 // ---- changes from the widgets: they reach the model; the model's answer goes back to the widget
@@ -232,6 +271,14 @@ void TQtBackend::TerminationRequested() {
   // Nobody may be there to answer an open box: each one takes its Esc answer (OK, No or
   // Cancel), and the close waits until the code that showed it has returned.
   DismissQtMessageBoxes();
+  // File and input dialogs and pop-up menus are cancelled as Esc would.
+  while (QWidget* popup = QApplication::activePopupWidget()) {
+    if (!popup->close()) break;
+  }
+  for (QWidget* top : QApplication::topLevelWidgets()) {
+    auto* dialog = qobject_cast<QDialog*>(top);
+    if (dialog && dialog->isVisible() && !qobject_cast<QMessageBox*>(dialog)) dialog->reject();
+  }
   TApplication* app = App();
   if (!app) return;
   RunHandler([app] { app->RequestEnd(); });
@@ -300,4 +347,79 @@ TScreenSize TQtBackend::ScreenSize() const {
   const QScreen* screen = QGuiApplication::primaryScreen();
   if (!screen) return {};
   return {screen->size().width(), screen->size().height()};
+}
+
+// ---- menus, dialogs, plots and reports
+
+void TQtBackend::MenuChanged(TMenu* menu) {
+  menus_.MarkChanged(menu);
+  ScheduleSync();
+}
+
+void TQtBackend::MenuDestroying(TMenu* menu) {
+  menus_.Forget(menu);
+  ScheduleSync();
+}
+
+void TQtBackend::MenuItemChosen(TMenuItem* item) {
+  RunHandler([item] { item->Click(); });
+  AfterUserAction();
+}
+
+bool TQtBackend::ContextMenuRequested(QWidget* widget) {
+  // The innermost control under the pointer, and the form it is on.
+  TControl* control = nullptr;
+  for (QWidget* w = widget; w && !control; w = w->parentWidget()) control = widgets_.ControlOf(w);
+  if (!control) return false;
+  TForm* form = dynamic_cast<TForm*>(control);
+  for (TControl* c = control; c && !form; c = c->Parent()) form = dynamic_cast<TForm*>(c);
+  if (!form || !form->PopupMenu()) return false;
+  bool shown = false;
+  RunHandler([form, control, &shown] { shown = form->ContextPopup(control); });
+  AfterUserAction();
+  return shown;  // otherwise the widget may show its own menu
+}
+
+TMenuItem* TQtBackend::PopupMenu(TPopupMenu& menu) {
+  SyncNow();
+  return TQtMenus::Popup(menu, MainWindow());
+}
+
+bool TQtBackend::SaveFileDialog(const std::string& caption, const std::string& filter, std::string& path) {
+  SyncNow();
+  const QString chosen =
+      QFileDialog::getSaveFileName(MainWindow(), ToQString(caption), ToQString(path), ToQString(filter));
+  if (chosen.isEmpty()) return false;
+  path = chosen.toStdString();
+  return true;
+}
+
+bool TQtBackend::InputQuery(const std::string& caption, const std::string& prompt, std::string& value) {
+  SyncNow();
+  bool ok = false;
+  const QString text =
+      QInputDialog::getText(MainWindow(), ToQString(caption), ToQString(prompt), QLineEdit::Normal, ToQString(value), &ok);
+  if (!ok) return false;
+  value = text.toStdString();
+  return true;
+}
+
+void TQtBackend::ShowPlot(const TPlot& plot) {
+  SyncNow();
+  auto* window = new TQtPlotWindow(plot);
+  plots_.erase(std::remove_if(plots_.begin(), plots_.end(), [](const QPointer<QWidget>& p) { return p.isNull(); }),
+               plots_.end());
+  plots_.push_back(window);
+  window->show();
+}
+
+std::vector<QWidget*> TQtBackend::PlotWindows() const {
+  std::vector<QWidget*> open;
+  for (const QPointer<QWidget>& p : plots_)
+    if (p) open.push_back(p.data());
+  return open;
+}
+
+bool TQtBackend::WriteReport(const TReportPage& page, const std::string& path, std::string& error) {
+  return bReport_Pdf_Write(page, path, error);
 }

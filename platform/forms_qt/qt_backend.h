@@ -9,8 +9,10 @@
 #include <QTimer>
 #include <memory>
 #include <unordered_map>
+#include <vector>
 
 #include "platform/forms/forms.h"
+#include "platform/forms_qt/qt_menus.h"
 #include "platform/forms_qt/qt_view.h"
 #include "platform/forms_qt/termination_signals.h"
 #include "platform/forms_qt/widget_factory.h"
@@ -31,6 +33,16 @@ class TQtBackend : public TFormsBackend, private TUserActions {
   void ComponentChanged(TComponent* component) override;
   void ComponentDestroying(TComponent* component) override;
   void TimerChanged(TTimer* timer) override;
+  void MenuChanged(TMenu* menu) override;
+  void MenuDestroying(TMenu* menu) override;
+  TMenuItem* PopupMenu(TPopupMenu& menu) override;
+  bool SaveFileDialog(const std::string& caption, const std::string& filter, std::string& path) override;
+  bool InputQuery(const std::string& caption, const std::string& prompt, std::string& value) override;
+  void ShowPlot(const TPlot& plot) override;
+  bool WriteReport(const TReportPage& page, const std::string& path, std::string& error) override;
+
+  // The plot windows still open, oldest first.
+  std::vector<QWidget*> PlotWindows() const;
 
   // The widget that shows a control, or none.
   QWidget* WidgetOf(const TComponent* component) const { return widgets_.WidgetOf(component); }
@@ -57,6 +69,9 @@ class TQtBackend : public TFormsBackend, private TUserActions {
   // A choice reaches the model: its change handler runs and the widget shows what it kept.
   void ComboChosen(QWidget* combo, int index);
   void CloseRequested(QWidget* window) override;
+  // The operator chose a menu bar item, or asked for a menu over a widget.
+  void MenuItemChosen(TMenuItem* item);
+  bool ContextMenuRequested(QWidget* widget);
 
   // Runs a model handler as the loop does: an exception it raises is shown, and the loop goes on.
   template <class F>
@@ -91,4 +106,7 @@ class TQtBackend : public TFormsBackend, private TUserActions {
   // The combo box whose change of item has just reached the model; its `activated`, which
   // follows in the same call when the operator chose by mouse or keyboard, is the same choice.
   QPointer<QWidget> combo_chosen_;
+  TQtMenus menus_;
+  std::unique_ptr<QObject> context_menu_filter_;
+  std::vector<QPointer<QWidget>> plots_;
 };

@@ -8,6 +8,7 @@
 #include <QScreen>
 #include <algorithm>
 
+#include "platform/forms_qt/form_window.h"
 #include "platform/forms_qt/model_check_box.h"
 #include "platform/forms_qt/qt_look.h"
 #include "platform/forms_qt/widget_sync.h"
@@ -123,7 +124,7 @@ void TWidgetSync::PushParent(TRecord& r, bool& reparented) {
   QWidget* target = holder_.get();
   bool known = true;
   if (parent) {
-    if (QWidget* parent_widget = WidgetOf(parent)) {
+    if (QWidget* parent_widget = HostOf(parent)) {
       target = parent_widget;
     } else {
       known = false;  // the parent shows nothing yet; try again at its next change
@@ -259,7 +260,7 @@ void TWidgetSync::PushForm(TRecord& r, bool fresh) {
   if (fresh || bounds != r.bounds) {
     // The frame is the window system's; the form's client area is the widget. The view cannot
     // tell the form about a resize, so the size is the form's alone.
-    window->setFixedSize(std::max(1, form->ClientWidth()), std::max(1, form->ClientHeight()));
+    static_cast<TFormWindow*>(window)->SetClientSize(form->ClientWidth(), form->ClientHeight());
     if (r.placed && form->Position() == TPosition::poDesigned) window->move(form->Left(), form->Top());
     r.bounds = bounds;
   }

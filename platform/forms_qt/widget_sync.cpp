@@ -3,6 +3,8 @@
 #include <QCoreApplication>
 #include <QEvent>
 
+#include "platform/forms_qt/form_window.h"
+
 TWidgetSync::TWidgetSync(TUserActions& actions) : actions_(actions), holder_(std::make_unique<QWidget>()) {}
 
 TWidgetSync::~TWidgetSync() {
@@ -34,9 +36,10 @@ void TWidgetSync::Forget(TComponent* component) {
   if (TRecord* parent = RecordOf(r.parent)) parent->stack.clear();
   QWidget* widget = r.widget;
   if (widget) {
+    QWidget* host = HostOf(component);
     control_of_.erase(widget);
     // Widgets of controls that live on must not go down with this one.
-    for (QObject* child : widget->children()) {
+    for (QObject* child : host->children()) {
       auto* child_widget = qobject_cast<QWidget*>(child);
       if (!child_widget) continue;
       auto found = control_of_.find(child_widget);
@@ -59,6 +62,13 @@ TControl* TWidgetSync::ControlOf(const QWidget* widget) const {
 QWidget* TWidgetSync::WidgetOf(const TComponent* component) const {
   TRecord* r = RecordOf(component);
   return r ? r->widget.data() : nullptr;
+}
+
+QWidget* TWidgetSync::HostOf(const TComponent* component) const {
+  TRecord* r = RecordOf(component);
+  if (!r || !r->widget) return nullptr;
+  if (r->kind == TWidgetKind::Form) return static_cast<TFormWindow*>(r->widget.data())->ClientArea();
+  return r->widget.data();
 }
 
 TWidgetSync::TRecord* TWidgetSync::RecordOf(const TComponent* component) const {
@@ -140,6 +150,6 @@ void TWidgetSync::Restack(TRecord& r) {
     TControl* child = r.container->Controls(i);
     r.stack.push_back(child);
     // Last in the list is in front.
-    if (QWidget* w = WidgetOf(child); w && w->parentWidget() == r.widget) w->raise();
+    if (QWidget* w = WidgetOf(child); w && w->parentWidget() == HostOf(r.control)) w->raise();
   }
 }

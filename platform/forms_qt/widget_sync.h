@@ -38,6 +38,8 @@ class TWidgetSync {
 
   TControl* ControlOf(const QWidget* widget) const;
   QWidget* WidgetOf(const TComponent* component) const;
+  // The widget a control's children are placed on: a form's client area, else its own widget.
+  QWidget* HostOf(const TComponent* component) const;
 
  private:
   struct TRecord {

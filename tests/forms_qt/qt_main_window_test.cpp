@@ -9,8 +9,11 @@
 #include <QFontMetrics>
 #include <QLineEdit>
 #include <QGroupBox>
+#include <QContextMenuEvent>
 #include <QImage>
 #include <QLabel>
+#include <QMenu>
+#include <QMenuBar>
 #include <QMessageBox>
 #include <QPushButton>
 #include <QStyle>
@@ -34,10 +37,12 @@
 #include "platform/driver/scenario.h"
 #include "platform/driver/simulated_board.h"
 #include "platform/forms/forms.h"
+#include "platform/forms_qt/form_window.h"
 #include "platform/forms_qt/qt_backend.h"
 #include "platform/os/beep.h"
 #include "qt_form_fixture.h"
 #include "support/app_fixture.h"
+#include "records/run_record.h"
 #include "util/form_main.h"
 
 class QtMainWindow : public ::testing::Test {
@@ -108,7 +113,9 @@ TEST_F(QtMainWindow, LooksAsLaidOut) {
   ASSERT_EQ(Form->Height(), 593);
   QImage image;
   QTimer::singleShot(400, [&] {
-    image = Backend->WidgetOf(Form)->grab().toImage();
+    // The form's area, below the menu bar.
+    auto* window = static_cast<TFormWindow*>(Backend->WidgetOf(Form));
+    image = window->grab(window->ClientArea()->geometry()).toImage();
     App->Terminate();
   });
   ASSERT_TRUE(RunWithDeadline(10000));
@@ -351,4 +358,85 @@ TEST_F(QtMainWindow, TerminationDuringTheRateNoticeSavesTheRequestedRateAndEnds)
   std::stringstream saved;
   saved << in.rdbuf();
   EXPECT_NE(saved.str().find("Edit_Settings_Board_Frequency=100000\n"), std::string::npos) << saved.str();
+}
+
+TEST_F(QtMainWindow, MenuBarSitsAboveTheFormWhoseControlsKeepTheirPlaces) {
+  CreateMainForm();
+  QTimer::singleShot(300, [&] { App->Terminate(); });
+  ASSERT_TRUE(RunWithDeadline(10000));
+  auto* window = static_cast<TFormWindow*>(Backend->WidgetOf(Form));
+  ASSERT_NE(window, nullptr);
+  QMenuBar* bar = window->MenuBar();
+  ASSERT_NE(bar, nullptr);
+  const int menu_height = window->MenuHeight();
+  EXPECT_GT(menu_height, 10);
+  EXPECT_EQ(bar->geometry(), QRect(0, 0, 1280, menu_height));
+  EXPECT_EQ(window->ClientArea()->geometry(), QRect(0, menu_height, 1280, 562));
+  EXPECT_EQ(window->size(), QSize(1280, 562 + menu_height));
+  // With the frame the window still fits a 1280 x 720 screen's height.
+  EXPECT_LE(Form->Height() + menu_height, 720);
+  QWidget* panel = Backend->WidgetOf(Form->GroupBox_Settings);
+  ASSERT_NE(panel, nullptr);
+  EXPECT_EQ(panel->parentWidget(), window->ClientArea());
+  EXPECT_EQ(panel->geometry(), QRect(1031, 0, 241, 553));
+
+  const QList<QAction*> menus = bar->actions();
+  ASSERT_EQ(menus.size(), 3);
+  EXPECT_EQ(menus[0]->text(), QString::fromUtf8("Файл"));
+  EXPECT_EQ(menus[1]->text(), QString::fromUtf8("Вид"));
+  EXPECT_EQ(menus[2]->text(), QString::fromUtf8("Справка"));
+  const QList<QAction*> file = menus[0]->menu()->actions();
+  ASSERT_EQ(file.size(), 4);
+  EXPECT_EQ(file[0]->text(), QString::fromUtf8("Сохранить данные прогона…"));
+  EXPECT_EQ(file[0]->shortcut(), QKeySequence(Qt::CTRL | Qt::Key_S));
+  EXPECT_EQ(file[1]->text(), QString::fromUtf8("Отчет о проверке…"));
+  EXPECT_EQ(file[1]->shortcut(), QKeySequence(Qt::CTRL | Qt::Key_P));
+  EXPECT_TRUE(file[2]->isSeparator());
+  EXPECT_EQ(file[3]->text(), QString::fromUtf8("Выход"));
+  // Before any run the record items are greyed; "Выход" is not.
+  EXPECT_FALSE(file[0]->isEnabled());
+  EXPECT_FALSE(file[1]->isEnabled());
+  EXPECT_TRUE(file[3]->isEnabled());
+  EXPECT_FALSE(menus[1]->menu()->actions()[0]->isEnabled());
+  EXPECT_TRUE(menus[2]->menu()->actions()[0]->isEnabled());
+
+  // A run's end enables them in place: the bar and its actions stay, so an open menu stays open.
+  RunRecord.RunStored = true;
+  Form->vRecords_Menu_Enable();
+  Backend->SyncNow();
+  EXPECT_EQ(window->MenuBar(), bar);
+  EXPECT_TRUE(file[0]->isEnabled());
+  EXPECT_TRUE(file[1]->isEnabled());
+
+  // A right click on a channel's cell offers that channel's plot.
+  QStringList offered;
+  QTimer::singleShot(50, [&] {
+    if (auto* popup = qobject_cast<QMenu*>(QApplication::activePopupWidget())) {
+      for (QAction* action : popup->actions()) offered << action->text() + (action->isEnabled() ? "" : " (greyed)");
+      popup->close();
+    }
+  });
+  QWidget* cell = Backend->WidgetOf(tcGet_Component_By_Name("Label_Deltas_Channel7"));
+  ASSERT_NE(cell, nullptr);
+  QContextMenuEvent right_click(QContextMenuEvent::Mouse, QPoint(5, 5), cell->mapToGlobal(QPoint(5, 5)));
+  QApplication::sendEvent(cell, &right_click);
+  EXPECT_EQ(offered, QStringList{QString::fromUtf8("График канала 7")});
+  // Outside the channel rows an edit still offers its own menu.
+  offered.clear();
+  QWidget* edit = Backend->WidgetOf(Form->Edit_Settings_Tolerance_Deltas);
+  QContextMenuEvent edit_click(QContextMenuEvent::Mouse, QPoint(5, 5), edit->mapToGlobal(QPoint(5, 5)));
+  QApplication::sendEvent(edit, &edit_click);
+  // The edit's own menu opens without waiting.
+  if (auto* popup = qobject_cast<QMenu*>(QApplication::activePopupWidget())) {
+    for (QAction* action : popup->actions()) offered << action->text();
+    popup->close();
+  }
+  EXPECT_GT(offered.size(), 1);
+  EXPECT_FALSE(offered.join("|").contains(QString::fromUtf8("График")));
+  RunRecord = RunRecordData{};
+
+  // "Выход" closes the window by its close path: the settings are saved.
+  file[3]->trigger();
+  EXPECT_EQ(Form->ComponentCount(), 0);
+  EXPECT_TRUE(std::filesystem::exists(sSettings_Path()));
 }

@@ -1,0 +1,40 @@
+// One printed page laid out as data: headings, facts, a table with alarm cells, findings and a
+// bar chart of values against their limits. A writer (PDF, text) only draws what is here.
+#pragma once
+
+#include <string>
+#include <vector>
+
+struct TReportFact {
+  std::string Label;
+  std::string Value;
+};
+
+struct TReportCell {
+  std::string Text;
+  bool Alarm = false;  // drawn red
+};
+
+struct TReportBar {
+  std::string Label;
+  double Value = 0.0;
+  double Limit = 0.0;
+  bool Alarm = false;
+};
+
+struct TReportPage {
+  std::string Title;
+  std::string Verdict;
+  bool VerdictAlarm = false;
+  std::vector<std::string> Reasons;
+  std::vector<TReportFact> Facts;
+  std::vector<std::string> TableHeadings;
+  std::vector<std::vector<TReportCell>> TableRows;
+  std::string FindingsHeading;
+  std::vector<std::string> Findings;
+  std::string ChartTitle;
+  std::vector<TReportBar> Bars;
+};
+
+// The page as plain lines of text, in reading order: for writers without drawing.
+std::string sReport_Page_Text(const TReportPage& page);

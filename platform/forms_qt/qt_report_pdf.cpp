@@ -1,0 +1,195 @@
+#include "platform/forms_qt/qt_report_pdf.h"
+
+#include <QFile>
+#include <QFileInfo>
+#include <QPageLayout>
+#include <QPageSize>
+#include <QPainter>
+#include <QPdfWriter>
+#include <algorithm>
+#include <cstdio>
+
+#include "platform/forms_qt/qt_look.h"
+
+namespace {
+
+constexpr int kDpi = 300;
+const QColor kInk(0, 0, 0);
+const QColor kAlarm(255, 0, 0);
+const QColor kPassed(0, 128, 0);
+
+// Millimetres to the writer's pixels.
+double Mm(double mm) { return mm * kDpi / 25.4; }
+
+QFont Font(double points, bool bold = false) {
+  QFont font(QStringLiteral("DejaVu Sans"));
+  font.setPointSizeF(points);
+  font.setBold(bold);
+  return font;
+}
+
+class TPagePainter {
+ public:
+  TPagePainter(QPainter& p, const TReportPage& page) : p_(p), page_(page) {}
+
+  void Draw(double width, double height) {
+    const double left = Mm(10), right = width - Mm(10), top = Mm(8), bottom = height - Mm(8);
+    // Title and verdict.
+    p_.setPen(kInk);
+    p_.setFont(Font(13, true));
+    p_.drawText(QRectF(left, top, right - left - Mm(70), Mm(8)), Qt::AlignLeft | Qt::AlignVCenter,
+                ToQString(page_.Title));
+    p_.setFont(Font(20, true));
+    p_.setPen(page_.VerdictAlarm ? kAlarm : kPassed);
+    p_.drawText(QRectF(right - Mm(70), top - Mm(1), Mm(70), Mm(10)), Qt::AlignRight | Qt::AlignVCenter,
+                ToQString(page_.Verdict));
+    double y = top + Mm(10);
+    // The reasons, as many as leave room for the rest; the rest counted.
+    p_.setFont(Font(7.5));
+    p_.setPen(kAlarm);
+    const size_t shown_reasons = std::min<size_t>(page_.Reasons.size(), 8);
+    for (size_t i = 0; i < shown_reasons; ++i) {
+      QString text = ToQString(page_.Reasons[i]);
+      if (i + 1 == shown_reasons && page_.Reasons.size() > shown_reasons)
+        text += QString::fromUtf8(" … и ещё причин: %1").arg(page_.Reasons.size() - shown_reasons);
+      p_.drawText(QRectF(left, y, right - left, Mm(3.6)), Qt::AlignLeft | Qt::AlignVCenter, text);
+      y += Mm(3.6);
+    }
+    y += Mm(2);
+    const double table_right = left + Mm(178);
+    DrawTable(left, y, table_right, bottom);
+    DrawSide(table_right + Mm(6), y, right, bottom);
+  }
+
+ private:
+  void DrawTable(double left, double top, double right, double bottom) {
+    const int columns = static_cast<int>(page_.TableHeadings.size());
+    if (columns == 0) return;
+    const int rows = static_cast<int>(page_.TableRows.size()) + 1;
+    const double row_height = std::min(Mm(4.6), (bottom - top) / rows);
+    const double first = Mm(14);
+    const double other = (right - left - first) / std::max(1, columns - 1);
+    auto column_left = [&](int c) { return c == 0 ? left : left + first + other * (c - 1); };
+    auto column_width = [&](int c) { return c == 0 ? first : other; };
+    p_.setFont(Font(6.5, true));
+    p_.setPen(kInk);
+    for (int c = 0; c < columns; ++c)
+      p_.drawText(QRectF(column_left(c) + Mm(1), top, column_width(c) - Mm(2), row_height), Qt::AlignCenter,
+                  ToQString(page_.TableHeadings[static_cast<size_t>(c)]));
+    p_.setFont(Font(7));
+    for (int r = 1; r < rows; ++r) {
+      const auto& row = page_.TableRows[static_cast<size_t>(r - 1)];
+      const double y = top + r * row_height;
+      if (r % 2 == 0) p_.fillRect(QRectF(left, y, right - left, row_height), QColor(238, 238, 238));
+      for (int c = 0; c < columns && c < static_cast<int>(row.size()); ++c) {
+        const TReportCell& cell = row[static_cast<size_t>(c)];
+        p_.setPen(cell.Alarm ? kAlarm : kInk);
+        p_.drawText(QRectF(column_left(c) + Mm(1), y, column_width(c) - Mm(2), row_height),
+                    (c == 0 ? Qt::AlignCenter : Qt::AlignRight) | Qt::AlignVCenter, ToQString(cell.Text));
+      }
+    }
+    p_.setPen(QPen(kInk, Mm(0.2)));
+    p_.drawRect(QRectF(left, top, right - left, rows * row_height));
+    p_.drawLine(QPointF(left, top + row_height), QPointF(right, top + row_height));
+  }
+
+  void DrawSide(double left, double top, double right, double bottom) {
+    double y = top;
+    const double line = Mm(3.5);
+    p_.setFont(Font(7));
+    for (const TReportFact& fact : page_.Facts) {
+      p_.setPen(kInk);
+      p_.drawText(QRectF(left, y, Mm(44), line), Qt::AlignLeft | Qt::AlignVCenter, ToQString(fact.Label) + ":");
+      p_.drawText(QRectF(left + Mm(45), y, right - left - Mm(45), line), Qt::AlignLeft | Qt::AlignVCenter,
+                  ToQString(fact.Value));
+      y += line;
+    }
+    y += Mm(2);
+    const double chart_height = Mm(42);
+    const double chart_top = bottom - chart_height;
+    p_.setFont(Font(7, true));
+    p_.setPen(kInk);
+    p_.drawText(QRectF(left, y, right - left, line), Qt::AlignLeft | Qt::AlignVCenter, ToQString(page_.FindingsHeading));
+    y += line;
+    p_.setFont(Font(6));
+    for (const std::string& finding : page_.Findings) {
+      const QRectF room(left, y, right - left, chart_top - Mm(6) - y);
+      if (room.height() < line) break;
+      QRectF used;
+      p_.setPen(finding.rfind("Ошибка", 0) == 0 ? kAlarm : kInk);
+      p_.drawText(room, Qt::AlignLeft | Qt::AlignTop | Qt::TextWordWrap, ToQString(finding), &used);
+      y += used.height() + Mm(0.5);
+    }
+    DrawChart(left, chart_top, right, bottom);
+  }
+
+  void DrawChart(double left, double top, double right, double bottom) {
+    p_.setFont(Font(7, true));
+    p_.setPen(kInk);
+    p_.drawText(QRectF(left, top - Mm(5), right - left, Mm(4)), Qt::AlignLeft | Qt::AlignVCenter,
+                ToQString(page_.ChartTitle));
+    const auto& bars = page_.Bars;
+    if (bars.empty()) return;
+    const double label_room = Mm(4);
+    const double plot_bottom = bottom - label_room;
+    double top_value = 0.0;
+    for (const TReportBar& bar : bars) top_value = std::max({top_value, bar.Value, bar.Limit});
+    top_value = top_value > 0.0 ? top_value * 1.1 : 1.0;
+    auto y_of = [&](double v) { return plot_bottom - std::clamp(v, 0.0, top_value) / top_value * (plot_bottom - top); };
+    const double pitch = (right - left) / static_cast<double>(bars.size());
+    p_.setFont(Font(5));
+    for (size_t i = 0; i < bars.size(); ++i) {
+      const TReportBar& bar = bars[i];
+      const double x = left + pitch * static_cast<double>(i);
+      p_.fillRect(QRectF(x + pitch * 0.15, y_of(bar.Value), pitch * 0.7, plot_bottom - y_of(bar.Value)),
+                  bar.Alarm ? kAlarm : QColor(80, 110, 170));
+      p_.setPen(kInk);
+      p_.drawText(QRectF(x, plot_bottom, pitch, label_room), Qt::AlignCenter, ToQString(bar.Label));
+    }
+    // The tolerance as one dashed line across all channels.
+    QPen limit(kAlarm, Mm(0.3));
+    limit.setStyle(Qt::DashLine);
+    p_.setPen(limit);
+    const double limit_y = y_of(bars.front().Limit);
+    p_.drawLine(QPointF(left, limit_y), QPointF(right, limit_y));
+    p_.setPen(QPen(kInk, Mm(0.2)));
+    p_.drawLine(QPointF(left, plot_bottom), QPointF(right, plot_bottom));
+  }
+
+  QPainter& p_;
+  const TReportPage& page_;
+};
+
+}  // namespace
+
+bool bReport_Pdf_Write(const TReportPage& page, const std::string& path, std::string& error) {
+  const QString file_name = QString::fromStdString(path);
+  // Written beside the target and put in place whole, so a refused write leaves what was there.
+  const QString part = file_name + QStringLiteral(".part");
+  {
+    QPdfWriter writer(part);
+    writer.setResolution(kDpi);
+    writer.setPageLayout(QPageLayout(QPageSize(QPageSize::A4), QPageLayout::Landscape, QMarginsF(0, 0, 0, 0)));
+    writer.setTitle(ToQString(page.Title));
+    writer.setCreator(QStringLiteral("Kivmar_ADC"));
+    QPainter painter;
+    if (!painter.begin(&writer)) {
+      error = "cannot write " + path;
+      QFile::remove(part);
+      return false;
+    }
+    TPagePainter(painter, page).Draw(writer.width(), writer.height());
+    painter.end();
+  }
+  if (!QFileInfo(part).exists() || QFileInfo(part).size() == 0) {
+    error = "cannot write " + path;
+    QFile::remove(part);
+    return false;
+  }
+  if (std::rename(part.toLocal8Bit().constData(), file_name.toLocal8Bit().constData()) != 0) {
+    error = "cannot write " + path;
+    QFile::remove(part);
+    return false;
+  }
+  return true;
+}

@@ -1,0 +1,194 @@
+// The Qt shells of the run records: a channel's plot window (Qt Charts) and the PDF report,
+// read back with pdftotext.
+#include <QAreaSeries>
+#include <QChart>
+#include <QChartView>
+#include <QLineSeries>
+#include <QProcess>
+#include <QRegularExpression>
+#include <QScatterSeries>
+#include <QTemporaryDir>
+#include <QValueAxis>
+#include <cmath>
+#include <cstring>
+
+#include "measure/store/measurement_store.h"
+#include "platform/forms_qt/qt_plot_window.h"
+#include "qt_form_fixture.h"
+#include "records/channel_plot.h"
+#include "records/report_layout.h"
+#include "records/run_record.h"
+#include "util/form_main.h"
+
+namespace {
+
+constexpr int FAULTY_CHANNEL = 12;
+constexpr float EXPECTED = 1.95f;
+
+class QtRecords : public QtFormFixture {
+ protected:
+  void SetUp() override {
+    QtFormFixture::SetUp();
+    ASSERT_TRUE(folder_.isValid());
+    std::memset(&MeasurementStore, 0, sizeof MeasurementStore);
+    RunRecord = RunRecordData{};
+    // A complete run: every channel at its expected voltage, channel 12 off by 0.1 V in every
+    // 100th cycle, 320 cycles in all.
+    MeasurementStore.ReadIndex = CYCLE_CAPACITY - 1;
+    MeasurementStore.ToleranceDeltas = 0.0217f;
+    MeasurementStore.ToleranceDeltaAverages = 0.0138f;
+    MeasurementStore.ToleranceInputs = 0.17f;
+    for (int ch = 0; ch < CHANNEL_COUNT; ++ch) {
+      const float expected = ch == FAULTY_CHANNEL ? EXPECTED : 0.15f * static_cast<float>(ch + 1);
+      MeasurementStore.AccountVoltages[ch] = expected;
+      MeasurementStore.MultiplierAverages[ch] = 1.0f;
+      for (int k = 0; k < CYCLE_CAPACITY; ++k) {
+        const float read = ch == FAULTY_CHANNEL && k % 100 == 0 ? expected + 0.1f : expected;
+        MeasurementStore.InputSeries[ch][k] = read;
+        MeasurementStore.OffsetSeries[ch][k] = std::fabs(read - expected);
+      }
+    }
+    RunRecord.RunStored = true;
+    RunRecord.RunNumber = 1;
+    RunRecord.RequestedRateHz = RunRecord.AchievedRateHz = 1000;
+    // The window's values the records read by name: every channel judged, in 0-10 V.
+    for (int ch = 0; ch < CHANNEL_COUNT; ++ch) {
+      auto* judged = Add<TCheckBox>(Form, 0, 0, 10, 10);
+      judged->SetName("CheckBox_Stop_Channel" + std::to_string(ch));
+      judged->SetChecked(true);
+      auto* range = Add<TLabel>(Form, 0, 0, 10, 10);
+      range->SetName("Label_Gains_Channel" + std::to_string(ch));
+      range->SetCaption("0-10В");
+    }
+    auto* default_range = Add<TComboBox>(Form, 0, 0, 10, 10);
+    default_range->SetName("ComboBox_Settings_Board_Gain");
+    default_range->Items().Add("0-10В");
+    default_range->SetItemIndex(0);
+    Add<TCheckBox>(Form, 0, 0, 10, 10)->SetName("CheckBox_Settings_Stop");
+    Form_Main = Form;
+  }
+
+  void TearDown() override {
+    Form_Main = nullptr;
+    QtFormFixture::TearDown();
+  }
+
+  std::string Path(const char* name) const { return folder_.filePath(QString::fromUtf8(name)).toStdString(); }
+
+  static QString sRun(const QString& program, const QStringList& arguments) {
+    QProcess process;
+    process.start(program, arguments);
+    if (!process.waitForFinished(20000) || process.exitCode() != 0) return QString();
+    return QString::fromUtf8(process.readAllStandardOutput());
+  }
+
+ private:
+  QTemporaryDir folder_;
+};
+
+template <class S>
+S* Series(QChart* chart, const QString& name) {
+  for (QAbstractSeries* series : chart->series())
+    if (series->name() == name) return qobject_cast<S*>(series);
+  return nullptr;
+}
+
+TEST_F(QtRecords, PlotOfAFaultyChannelShowsEveryCycleTheBandAndTheValuesOutsideIt) {
+  Backend->ShowPlot(Channel_Plot(FAULTY_CHANNEL));
+  const std::vector<QWidget*> plots = Backend->PlotWindows();
+  ASSERT_EQ(plots.size(), 1u);
+  auto* window = static_cast<TQtPlotWindow*>(plots[0]);
+  EXPECT_TRUE(window->isVisible());
+  EXPECT_EQ(window->windowTitle(), QString::fromUtf8("График канала 12"));
+  QChart* chart = window->Chart();
+
+  auto* values = Series<QLineSeries>(chart, QString::fromUtf8("Uсчит."));
+  ASSERT_NE(values, nullptr);
+  ASSERT_EQ(values->count(), CYCLE_CAPACITY);
+  EXPECT_DOUBLE_EQ(values->at(0).y(), static_cast<double>(EXPECTED + 0.1f));
+  EXPECT_DOUBLE_EQ(values->at(1).y(), static_cast<double>(EXPECTED));
+  EXPECT_EQ(values->at(31999).x(), 31999.0);
+  EXPECT_DOUBLE_EQ(values->at(31999).y(), static_cast<double>(MeasurementStore.InputSeries[FAULTY_CHANNEL][31999]));
+
+  auto* band = Series<QAreaSeries>(chart, QString::fromUtf8("Допуск Uразбр. макс."));
+  ASSERT_NE(band, nullptr);
+  ASSERT_NE(band->upperSeries(), nullptr);
+  ASSERT_NE(band->lowerSeries(), nullptr);
+  EXPECT_NEAR(band->upperSeries()->at(0).y(), 1.95 + 0.0217, 1e-6);
+  EXPECT_NEAR(band->lowerSeries()->at(0).y(), 1.95 - 0.0217, 1e-6);
+  EXPECT_EQ(band->upperSeries()->at(1).x(), 31999.0);
+
+  // Cycles 0, 100, ..., 31900 lie 0.1 V above, each in a slice of its own: 320 red marks.
+  auto* marks = Series<QScatterSeries>(chart, QString::fromUtf8("Вне допуска"));
+  ASSERT_NE(marks, nullptr);
+  ASSERT_EQ(marks->count(), 320);
+  EXPECT_EQ(marks->at(1).x(), 100.0);
+  EXPECT_EQ(marks->color(), QColor(255, 0, 0));
+  EXPECT_NE(Series<QLineSeries>(chart, QString::fromUtf8("Uрасч.")), nullptr);
+  EXPECT_NE(Series<QLineSeries>(chart, QString::fromUtf8("Uсчит.ср.")), nullptr);
+
+  // Zoomed in, then reset: the whole run again.
+  chart->zoom(4.0);
+  auto* axis_x = qobject_cast<QValueAxis*>(chart->axes(Qt::Horizontal).first());
+  ASSERT_NE(axis_x, nullptr);
+  EXPECT_GT(axis_x->min(), 0.0);
+  // Zoomed in, the marks are those of the cycles shown.
+  const int shown = static_cast<int>(std::ceil(axis_x->max() / 100) - std::ceil(axis_x->min() / 100));
+  EXPECT_NEAR(marks->count(), shown, 1);
+  window->ResetZoom();
+  EXPECT_EQ(marks->count(), 320);
+  EXPECT_EQ(axis_x->min(), 0.0);
+  EXPECT_EQ(axis_x->max(), 31999.0);
+  window->close();
+  QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+  EXPECT_TRUE(Backend->PlotWindows().empty());
+}
+
+TEST_F(QtRecords, ReportPdfIsOneLandscapeA4PageWithSerialVerdictAndFailingChannel) {
+  ReportInputs inputs;
+  inputs.DateTime = "16.12.2026 10:20:30";
+  inputs.BoardNumber = "0";
+  inputs.DeviceName = "PCI-1713 BoardID=0";
+  inputs.Library = "симулятор платы";
+  inputs.Serial = "SN-0042";
+  inputs.Operator = "Иванов И.И.";
+  const TReportPage page = Report_Layout(inputs);
+  const std::string path = Path("report.pdf");
+  std::string error;
+  ASSERT_TRUE(Backend->WriteReport(page, path, error)) << error;
+
+  const QString info = sRun("pdfinfo", {QString::fromStdString(path)});
+  EXPECT_TRUE(info.contains(QRegularExpression("Pages:\\s+1\\n"))) << info.toStdString();
+  EXPECT_TRUE(info.contains(QRegularExpression("Page size:\\s+84[12](\\.\\d+)? x 595(\\.\\d+)? pts \\(A4\\)"))) << info.toStdString();
+
+  const QString text = sRun("pdftotext", {"-layout", QString::fromStdString(path), "-"});
+  ASSERT_FALSE(text.isEmpty());
+  EXPECT_EQ(page.Verdict, "НЕ ГОДЕН");
+  ASSERT_EQ(page.Reasons, std::vector<std::string>{"Канал 12: вне допуска Uразбр. макс."});
+  for (const char* expected : {"SN-0042", "НЕ ГОДЕН", "Канал 12: вне допуска Uразбр. макс.", "Иванов И.И.", "не годен",
+                               "симулятор платы", "PCI-1713 BoardID=0", "16.12.2026 10:20:30", "Uразбр. макс."})
+    EXPECT_TRUE(text.contains(QString::fromUtf8(expected))) << expected << "\n" << text.toStdString();
+}
+
+TEST_F(QtRecords, PlotOfAChannelWhollyOutsideItsBandMarksEverySlice) {
+  for (int k = 0; k < CYCLE_CAPACITY; ++k) MeasurementStore.InputSeries[3][k] = 2.5f + 0.001f * (k % 7);
+  Backend->ShowPlot(Channel_Plot(3));
+  ASSERT_EQ(Backend->PlotWindows().size(), 1u);
+  auto* window = static_cast<TQtPlotWindow*>(Backend->PlotWindows()[0]);
+  auto* marks = Series<QScatterSeries>(window->Chart(), QString::fromUtf8("Вне допуска"));
+  ASSERT_NE(marks, nullptr);
+  // 32000 cycles in slices of 32: one mark above the band for each.
+  EXPECT_EQ(marks->count(), TQtPlotWindow::kMarkSlices);
+  // Of each slice, its highest value: 2.506 in every slice of 32 cycles.
+  EXPECT_DOUBLE_EQ(marks->at(0).y(), static_cast<double>(2.5f + 0.001f * 6));
+}
+
+TEST_F(QtRecords, ReportPdfRefusedLeavesNoFile) {
+  const std::string path = Path("missing/report.pdf");
+  std::string error;
+  EXPECT_FALSE(Backend->WriteReport(Report_Layout(ReportInputs{}), path, error));
+  EXPECT_FALSE(error.empty());
+  EXPECT_FALSE(QFile::exists(QString::fromStdString(path)));
+}
+
+}  // namespace

@@ -1,0 +1,241 @@
+// Saving a run: the data file read back value for value, the summary against the grid, the
+// default name, a refused write, and what the menu allows when.
+#include <gtest/gtest.h>
+
+#include <bit>
+#include <regex>
+
+#include "records_fixture.h"
+
+namespace {
+
+class RunFilesTest : public RecordsFixture {
+ protected:
+  // Saves through "Сохранить данные прогона…", the dialog answered with this path.
+  void vSave_As(const std::filesystem::path& path) {
+    Backend->DialogAnswers = {path.string()};
+    ASSERT_TRUE(Item("MenuItem_Records_Save").Click()) << "the item is greyed";
+  }
+
+  // Every cycle 0 to ReadIndex of every channel, read back bit for bit.
+  void vExpect_Data_File_Holds_The_Store(const std::filesystem::path& path) {
+    const auto rows = vCsv_Rows(sFile_Text(path));
+    const int cycles = MeasurementStore.ReadIndex + 1;
+    ASSERT_EQ(static_cast<int>(rows.size()), 1 + cycles);
+    ASSERT_EQ(rows[0].size(), 1u + 3 * CHANNEL_COUNT);
+    EXPECT_EQ(rows[0][0], "Цикл");
+    EXPECT_EQ(rows[0][1], "Uсчит.0");
+    EXPECT_EQ(rows[0][2], "Uсчит.цифр.0");
+    EXPECT_EQ(rows[0][3], "Uразбр.0");
+    EXPECT_EQ(rows[0][96], "Uразбр.31");
+    for (int k = 0; k < cycles; ++k) {
+      const auto& row = rows[static_cast<size_t>(k + 1)];
+      ASSERT_EQ(row.size(), 1u + 3 * CHANNEL_COUNT) << "cycle " << k;
+      EXPECT_EQ(row[0], std::to_string(k));
+      for (int ch = 0; ch < CHANNEL_COUNT; ++ch) {
+        const size_t at = 1 + 3 * static_cast<size_t>(ch);
+        EXPECT_EQ(std::bit_cast<uint32_t>(fParse(row[at])), std::bit_cast<uint32_t>(MeasurementStore.InputSeries[ch][k]))
+            << "cycle " << k << " channel " << ch << " text " << row[at];
+        EXPECT_EQ(fParse(row[at + 1]), MeasurementStore.CodeSeries[ch][k]);
+        EXPECT_EQ(std::bit_cast<uint32_t>(fParse(row[at + 2])), std::bit_cast<uint32_t>(MeasurementStore.OffsetSeries[ch][k]));
+      }
+    }
+  }
+};
+
+TEST_F(RunFilesTest, MenuBarHoldsTheItemsAndTheFormKeepsItsSize) {
+  ASSERT_EQ(Form->Menu(), Form->MainMenu_Main.get());
+  const TMenuItem& bar = Form->MainMenu_Main->Items();
+  ASSERT_EQ(bar.Count(), 3);
+  struct Row {
+    int Menu, Index;
+    const char* Caption;
+    const char* ShortCut;
+  };
+  const Row rows[] = {
+      {0, 0, "Сохранить данные прогона…", "Ctrl+S"}, {0, 1, "Отчет о проверке…", "Ctrl+P"},
+      {0, 2, "-", ""},         {0, 3, "Выход", ""}, {1, 0, "График канала…", ""}, {2, 0, "О программе", ""},
+  };
+  EXPECT_EQ(bar.Items(0)->Caption(), "Файл");
+  EXPECT_EQ(bar.Items(1)->Caption(), "Вид");
+  EXPECT_EQ(bar.Items(2)->Caption(), "Справка");
+  EXPECT_EQ(bar.Items(0)->Count(), 4);
+  for (const Row& r : rows) {
+    const TMenuItem* item = bar.Items(r.Menu)->Items(r.Index);
+    EXPECT_EQ(item->Caption(), r.Caption);
+    EXPECT_EQ(item->ShortCut(), r.ShortCut);
+  }
+  EXPECT_TRUE(bar.Items(0)->Items(2)->IsSeparator());
+  // The menu bar adds to the window; the form's area is as it was.
+  EXPECT_EQ(Form->Width(), 1288);
+  EXPECT_EQ(Form->Height(), 593);
+}
+
+TEST_F(RunFilesTest, RecordItemsAreGreyedWithoutAStoredRunAndDuringARun) {
+  vOpen_On(DefaultSimScenario());
+  const char* const items[] = {"MenuItem_Records_Save", "MenuItem_Records_Report", "MenuItem_Records_Plot"};
+  for (const char* name : items) EXPECT_FALSE(Item(name).Enabled()) << name << " before any run";
+  EXPECT_FALSE(Item("MenuItem_Records_Save").Click());
+  EXPECT_TRUE(Backend->Dialogs.empty());
+
+  int checked_cycles = 0;
+  vRun_With([&](int cycle) {
+    for (const char* name : items) EXPECT_FALSE(Item(name).Enabled()) << name << " in cycle " << cycle;
+    EXPECT_FALSE(Item("MenuItem_Records_Plot").Click());
+    EXPECT_TRUE(Item("MenuItem_Exit").Enabled());
+    ++checked_cycles;
+    if (cycle == 4) Form->Button_Settings_Start_Stop->Click();
+  });
+  EXPECT_EQ(checked_cycles, 4);
+  EXPECT_TRUE(Backend->Dialogs.empty()) << "no dialog opened during the run";
+  for (const char* name : items) EXPECT_TRUE(Item(name).Enabled()) << name << " after the run";
+
+  // "Очистить все" after the run discards it.
+  Form->Button_Settings_Delete_Values->Click();
+  for (const char* name : items) EXPECT_FALSE(Item(name).Enabled()) << name << " after clearing";
+}
+
+TEST_F(RunFilesTest, StoppedRunIsSavedAndReadBackValueForValue) {
+  vOpen_On(DefaultSimScenario());
+  vRun_Stopped_At(6);
+  ASSERT_EQ(MeasurementStore.ReadIndex, 5);
+  const auto path = Folder / "stopped.csv";
+  vSave_As(path);
+  ASSERT_EQ(Backend->Dialogs.size(), 1u);
+  EXPECT_EQ(Backend->Dialogs[0].Caption, "Сохранить данные прогона");
+  // Proposed: run-YYYYMMDD-HHMMSS.csv beside Settings.ini.
+  const std::string proposed = Backend->Dialogs[0].Proposed;
+  EXPECT_EQ(std::filesystem::path(proposed).parent_path(), Folder);
+  EXPECT_TRUE(std::regex_match(std::filesystem::path(proposed).filename().string(),
+                               std::regex(R"(run-20\d\d[01]\d[0-3]\d-[0-2]\d[0-5]\d[0-5]\d\.csv)")))
+      << proposed;
+  EXPECT_TRUE(Backend->Boxes.empty());
+  vExpect_Data_File_Holds_The_Store(path);
+  EXPECT_TRUE(std::filesystem::exists(Folder / "stopped.summary.csv"));
+  // A stored voltage needs its 9 digits: 0.15 V of channel 0 is not 0.15 as a float.
+  const auto rows = vCsv_Rows(sFile_Text(path));
+  EXPECT_NE(rows[1][1].find('.'), std::string::npos);
+  EXPECT_EQ(rows[1][1].find(','), std::string::npos);
+  EXPECT_FALSE(std::filesystem::exists(Folder / "stopped.csv.part"));
+}
+
+TEST_F(RunFilesTest, RunClearedMidwayIsSavedFromItsZeroedFirstCycle) {
+  vOpen_On(DefaultSimScenario());
+  vRun_With([&](int cycle) {
+    if (cycle == 3) Form->Button_Settings_Delete_Values->Click();
+    if (cycle == 7) Form->Button_Settings_Start_Stop->Click();
+  });
+  ASSERT_EQ(Form->Button_Settings_Start_Stop->Caption(), "ПУСК");
+  ASSERT_GT(MeasurementStore.ReadIndex, 0);
+  EXPECT_TRUE(Item("MenuItem_Records_Save").Enabled());
+  const auto path = Folder / "cleared.csv";
+  vSave_As(path);
+  vExpect_Data_File_Holds_The_Store(path);
+  const auto rows = vCsv_Rows(sFile_Text(path));
+  for (size_t f = 1; f < rows[1].size(); ++f) EXPECT_EQ(rows[1][f], "0") << "cycle 0 was cleared, field " << f;
+  EXPECT_NE(rows[2][1], "0") << "cycle 1 was read after the clearing";
+}
+
+TEST_F(RunFilesTest, SummaryRowsAgreeWithTheGridCaptions) {
+  SimScenario scenario = DefaultSimScenario();
+  scenario.Devices[0].Volts[12] = 2.5;
+  vOpen_On(scenario);
+  Form->Button_Settings_Change_Stops->Click();  // every channel judged
+  Form->CheckBox_Settings_Stop->SetChecked(false);  // judged, but no alarm ends the run
+  vRun_Stopped_At(20);
+  const auto path = Folder / "summary.csv";
+  vSave_As(path);
+  const auto rows = vCsv_Rows(sFile_Text(Folder / "summary.summary.csv"));
+  ASSERT_GE(rows.size(), 1u + CHANNEL_COUNT);
+  EXPECT_EQ(rows[0], (std::vector<std::string>{"Канал", "Uрасч.", "Uопорн.", "Uсчит.ср.", "Uразбр. макс.",
+                                                "Uразбр.ср.", "Kмасшт.ср.расч.", "Проверялся", "Вне допуска"}));
+  auto caption = [&](const char* prefix, int ch) { return Get<TLabel>(prefix + std::to_string(ch)).Caption(); };
+  for (int ch = 0; ch < CHANNEL_COUNT; ++ch) {
+    const auto& row = rows[static_cast<size_t>(ch + 1)];
+    ASSERT_EQ(row.size(), 9u) << "channel " << ch;
+    EXPECT_EQ(row[0], std::to_string(ch));
+    EXPECT_EQ(fParse(row[1]), static_cast<float>(ch)) << "the account edits hold the channel numbers";
+    EXPECT_EQ(row[2], caption("Label_Gains_Channel", ch));
+    // The grid's general format is the float widened to 15 digits: read back, it is the float.
+    EXPECT_EQ(fParse(row[3]), static_cast<float>(std::stod(caption("Label_Input_Averages_Channel", ch))));
+    EXPECT_EQ(fParse(row[4]), static_cast<float>(std::stod(caption("Label_Deltas_Channel", ch))));
+    EXPECT_NEAR(fParse(row[5]), std::stod(caption("Label_Delta_Averages_Channel", ch)), 5e-8);
+    EXPECT_EQ(fParse(row[6]), static_cast<float>(std::stod(caption("Label_Multiplier_Averages_Channel", ch))));
+    EXPECT_EQ(row[7], "да");
+  }
+  // Channel 12 reads 2.5 V against 12 V expected, its neighbour 13 reads 2.1 V, 0.4 V below it.
+  EXPECT_EQ(rows[13][8], "Uразбр. макс.; Uразбр.ср.");
+  EXPECT_EQ(rows[14][8], "Uразбр. макс.; Uразбр.ср.; Uсчит.");
+  const std::string text = sFile_Text(Folder / "summary.summary.csv");
+  for (const char* line : {"Параметр,Значение\n", "Частота запрошенная (Гц),100000\n", "Допуск Uразбр. макс. (В),0.0217\n",
+                           "Допуск Uразбр.ср. (В),0.0138\n", "Допуск перепада Uсчит. (В),0.17\n",
+                           "Циклов сохранено,20\n", "Диапазон по умолчанию,0-10В\n"})
+    EXPECT_NE(text.find(line), std::string::npos) << line;
+}
+
+TEST_F(RunFilesTest, RefusedWriteShowsAMessageAndKeepsTheRun) {
+  vOpen_On(DefaultSimScenario());
+  vRun_Stopped_At(3);
+  const int last = MeasurementStore.ReadIndex;
+  const float first = MeasurementStore.InputSeries[5][0];
+  const auto refused = Folder / "no such folder" / "run.csv";
+  vSave_As(refused);
+  ASSERT_EQ(Backend->Boxes.size(), 1u);
+  EXPECT_EQ(Backend->Boxes[0].Caption, "Ошибка!");
+  EXPECT_EQ(Backend->Boxes[0].Icon(), MB_ICONERROR);
+  EXPECT_EQ(Backend->Boxes[0].Text, "Не удалось записать файл \"" + refused.string() +
+                                         "\". Данные прогона сохранены в программе: выберите другую папку или имя файла.");
+  EXPECT_FALSE(std::filesystem::exists(refused));
+  // Nothing lost: the same run saves elsewhere.
+  EXPECT_EQ(MeasurementStore.ReadIndex, last);
+  EXPECT_EQ(MeasurementStore.InputSeries[5][0], first);
+  EXPECT_TRUE(Item("MenuItem_Records_Save").Enabled());
+  vSave_As(Folder / "second.csv");
+  EXPECT_EQ(Backend->Boxes.size(), 1u);
+  vExpect_Data_File_Holds_The_Store(Folder / "second.csv");
+}
+
+TEST_F(RunFilesTest, CancelledDialogWritesNothing) {
+  vOpen_On(DefaultSimScenario());
+  vRun_Stopped_At(2);
+  Backend->DialogAnswers = {std::nullopt};
+  ASSERT_TRUE(Item("MenuItem_Records_Save").Click());
+  EXPECT_EQ(Backend->Dialogs.size(), 1u);
+  EXPECT_TRUE(Backend->Boxes.empty());
+  for (const auto& entry : std::filesystem::directory_iterator(Folder))
+    EXPECT_NE(entry.path().extension(), ".csv") << entry.path();
+}
+
+TEST_F(RunFilesTest, CloseWhileTheDialogIsOpenWritesNothingAndIsSafe) {
+  vOpen_On(DefaultSimScenario());
+  vRun_Stopped_At(2);
+  Backend->OnDialog = [&](const THeadlessBackend::Dialog&) { Form->Close(); };
+  vSave_As(Folder / "late.csv");
+  EXPECT_EQ(Form->ComponentCount(), 0);
+  EXPECT_FALSE(std::filesystem::exists(Folder / "late.csv"));
+  EXPECT_TRUE(Backend->Boxes.empty());
+}
+
+TEST_F(RunFilesTest, ExitClosesThroughTheCloseQueryAlsoDuringARun) {
+  vOpen_On(DefaultSimScenario());
+  vRun_With([&](int cycle) {
+    if (cycle == 3) {
+      EXPECT_TRUE(Item("MenuItem_Exit").Click());
+    }
+  });
+  EXPECT_TRUE(MeasurementStore.StopRequested) << "the close query stopped the run";
+  EXPECT_EQ(Form->ComponentCount(), 0);
+  EXPECT_TRUE(std::filesystem::exists(SettingsPath()));
+}
+
+TEST_F(RunFilesTest, AboutNamesTheProgramVersionLibraryAndSettingsFile) {
+  vOpen_On(DefaultSimScenario());
+  ASSERT_TRUE(Item("MenuItem_About").Click());
+  ASSERT_EQ(Backend->Boxes.size(), 1u);
+  EXPECT_EQ(Backend->Boxes[0].Caption, "О программе");
+  EXPECT_EQ(Backend->Boxes[0].Icon(), MB_ICONINFORMATION);
+  EXPECT_EQ(Backend->Boxes[0].Text, "Кивмар PCI-1713x\nВерсия 1.3.0.0\nБиблиотека устройства: Имитация плат PCI-1713 на стенде делителей\n"
+                                    "Файл настроек: " + SettingsPath().string());
+}
+
+}  // namespace
