@@ -206,13 +206,25 @@ TEST_F(RunFilesTest, CancelledDialogWritesNothing) {
     EXPECT_NE(entry.path().extension(), ".csv") << entry.path();
 }
 
-TEST_F(RunFilesTest, CloseWhileTheDialogIsOpenWritesNothingAndIsSafe) {
+// A close asked while the file dialog is open waits for it, as for a box: the file the operator
+// chose is written whole, and only then does the window close.
+TEST_F(RunFilesTest, CloseWhileTheDialogIsOpenWaitsForTheSaveAndIsSafe) {
   vOpen_On(DefaultSimScenario());
   vRun_Stopped_At(2);
-  Backend->OnDialog = [&](const THeadlessBackend::Dialog&) { Form->Close(); };
+  bool closed_while_open = true;
+  Backend->OnDialog = [&](const THeadlessBackend::Dialog&) {
+    Form->Close();
+    closed_while_open = Form->ComponentCount() == 0;
+  };
   vSave_As(Folder / "late.csv");
+  EXPECT_FALSE(closed_while_open);
   EXPECT_EQ(Form->ComponentCount(), 0);
-  EXPECT_FALSE(std::filesystem::exists(Folder / "late.csv"));
+  std::ifstream saved(Folder / "late.csv");
+  std::string header, row;
+  ASSERT_TRUE(std::getline(saved, header));
+  int rows = 0;
+  while (std::getline(saved, row)) ++rows;
+  EXPECT_EQ(rows, 2) << "cycles 0 and 1: the stop came during cycle 2";
   EXPECT_TRUE(Backend->Boxes.empty());
 }
 
