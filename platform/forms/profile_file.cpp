@@ -233,15 +233,14 @@ ProfileFile ParseProfileText(const std::string& content) {
       break;
     }
     std::string line = content.substr(start, end - start);
-    if (!line.empty() && line.back() == '\r') {
-      line.pop_back();
-      if (file.Lines.empty()) file.Newline = "\r\n";
-    }
+    if (!line.empty() && line.back() == '\r' && file.Lines.empty()) file.Newline = "\r\n";
     file.Lines.push_back(std::move(line));
     start = end + 1;
   }
-  if (!file.Lines.empty() && !file.Lines.back().empty() && file.Lines.back().back() == '\r') {
-    file.Lines.back().pop_back();
+  // Carriage returns at a line's end are its line break or blanks that every reader trims; kept,
+  // a line written back with a bare line feed would read back one return shorter.
+  for (std::string& line : file.Lines) {
+    while (!line.empty() && line.back() == '\r') line.pop_back();
   }
   return file;
 }

@@ -145,6 +145,29 @@ TEST(ProfileSave, ParsedTextTable) {
   }
 }
 
+// Written back and read again, a file keeps its lines, whatever returns stood at their ends:
+// a value ending in returns next to a bare line feed once lost one at every save.
+TEST(ProfileSave, TextWrittenBackParsesToTheSameLines) {
+  const struct {
+    const char* Name;
+    std::string Content;
+    std::vector<std::string> Lines;
+    const char* Newline;
+  } cases[] = {
+      {"lone_returns_at_the_end", std::string("t\0o \r\r\r", 7), {std::string("t\0o ", 4)}, "\n"},
+      {"crlf_after_a_bare_feed", "[S]\nk=v\r\r\n", {"[S]", "k=v"}, "\n"},
+      {"crlf_with_extra_returns", "[S]\r\r\nk=v\r\n", {"[S]", "k=v"}, "\r\n"},
+  };
+  for (const auto& c : cases) {
+    const ProfileFile file = ParseProfileText(c.Content);
+    EXPECT_EQ(file.Lines, c.Lines) << c.Name;
+    EXPECT_EQ(file.Newline, c.Newline) << c.Name;
+    const ProfileFile again = ParseProfileText(ProfileFileText(file));
+    EXPECT_EQ(again.Lines, file.Lines) << c.Name;
+    EXPECT_EQ(again.Newline, file.Newline) << c.Name;
+  }
+}
+
 TEST(ProfileSave, WritesThroughALinkToTheFileItself) {
   TempFolder folder;
   std::filesystem::create_directory(folder.File("real"));
