@@ -155,17 +155,9 @@ INSTANTIATE_TEST_SUITE_P(Table, SpreadRowTest, ::testing::ValuesIn(kSpreads),
 // Steps that stand exactly at a threshold's ratio, (100 - T) : (100 + T), and steps one part in
 // 2^20 of a volt wider apart. Every step and channel value is exact in single precision, and each
 // step lies within 0.1 V to 0.2 V, so the spread message is the only one after the question.
-struct BoundaryCase {
-  const char* Name;
-  float SmallStep;
-  float LargeStep;
-  const char* Text;  // none: no spread message
-  unsigned Icon;
-};
-
 constexpr float kNudge = 1.0f / (1 << 20);
 
-const BoundaryCase kBoundaries[] = {
+const SpreadCase kBoundaries[] = {
     {"Exactly15Percent_17To23", 17.0f / 128, 23.0f / 128,
      "Разброс девиации напряжений между каналами больше 10% (15%) - разброс номинала резисторов больше 20%.",
      MB_ICONWARNING},
@@ -191,26 +183,7 @@ const BoundaryCase kBoundaries[] = {
      MB_ICONWARNING},
 };
 
-class SpreadBoundaryTest : public SelfTest, public ::testing::WithParamInterface<BoundaryCase> {};
-
-TEST_P(SpreadBoundaryTest, AStepRatioExactlyAtAThresholdStaysWithinIt) {
-  const BoundaryCase& c = GetParam();
-  MeasurementStore.ReadIndex = 1;
-  Ladder(0, c.LargeStep);
-  Ladder(1, c.SmallStep);
-  vBoard_Self_Test();
-  auto spread = BoxesStartingWith(kSpreadPrefix);
-  if (c.Text == nullptr) {
-    EXPECT_TRUE(spread.empty()) << spread[0].Text;
-  } else {
-    ASSERT_EQ(spread.size(), 1u);
-    EXPECT_EQ(spread[0].Text, c.Text);
-    EXPECT_EQ(spread[0].Icon(), c.Icon);
-  }
-  EXPECT_EQ(backend->Boxes.size(), spread.size() + 1) << "no step or channel fault in these ladders";
-}
-
-INSTANTIATE_TEST_SUITE_P(Table, SpreadBoundaryTest, ::testing::ValuesIn(kBoundaries),
+INSTANTIATE_TEST_SUITE_P(Boundary, SpreadRowTest, ::testing::ValuesIn(kBoundaries),
                          [](const auto& info) { return std::string(info.param.Name); });
 
 TEST(SpreadVerdictRows, EachThresholdIsStrictlyGreater) {
