@@ -21,6 +21,22 @@
 
 class QtWindow : public QtFormFixture {};
 
+namespace {
+
+// Clicks the first button of a box still waiting after 3 s and says so: it stands in for an
+// operator only if the signal left the box waiting, so a test fails rather than hangs.
+void vStand_In_For_The_Operator(QTimer& fallback, bool& box_waited) {
+  QObject::connect(&fallback, &QTimer::timeout, [&box_waited] {
+    if (auto* box = qobject_cast<QMessageBox*>(QApplication::activeModalWidget())) {
+      box_waited = true;
+      box->buttons().front()->click();
+    }
+  });
+  fallback.start(3000);
+}
+
+}  // namespace
+
 TEST_F(QtWindow, FormIsAFixedCentredWindowWithoutMaximise) {
   Form->SetPosition(TPosition::poScreenCenter);
   QWidget* window = ShowForm();
@@ -164,16 +180,9 @@ TEST_F(QtWindow, TerminationSignalDuringAHandlersBoxAnswersItAndClosesAfterTheHa
     text_at_close = edit->Text();
   };
   ShowForm();
-  // Stands in for an operator only if the signal left the box waiting.
   bool box_waited = false;
   QTimer fallback;
-  QObject::connect(&fallback, &QTimer::timeout, [&] {
-    if (auto* box = qobject_cast<QMessageBox*>(QApplication::activeModalWidget())) {
-      box_waited = true;
-      box->buttons().front()->click();
-    }
-  });
-  fallback.start(3000);
+  vStand_In_For_The_Operator(fallback, box_waited);
   QTimer::singleShot(30, [&] { QTest::mouseClick(qobject_cast<QPushButton*>(WidgetOf(button)), Qt::LeftButton); });
   EXPECT_TRUE(RunWithDeadline(10000));
   EXPECT_FALSE(box_waited);
@@ -190,13 +199,7 @@ TEST_F(QtWindow, TerminationSignalDuringAQuestionBeforeTheWindowAnswersNoAndEnds
   QTimer::singleShot(50, [] { raise(SIGINT); });
   bool box_waited = false;
   QTimer fallback;
-  QObject::connect(&fallback, &QTimer::timeout, [&] {
-    if (auto* box = qobject_cast<QMessageBox*>(QApplication::activeModalWidget())) {
-      box_waited = true;
-      box->buttons().front()->click();
-    }
-  });
-  fallback.start(3000);
+  vStand_In_For_The_Operator(fallback, box_waited);
   const int answer = App->MessageBox("Изменить разрешение на 1280x720?", "Ошибка!", MB_YESNO | MB_ICONWARNING);
   EXPECT_FALSE(box_waited);
   EXPECT_EQ(answer, IDNO);
