@@ -15,14 +15,28 @@
 
 int64_t llCounts_To_Microseconds(int64_t counts, int64_t frequency) {
   if (frequency <= 0) return 0;
-  // Whole seconds and the rest apart: the product of the rest stays far inside 128 bits.
+  // Whole seconds and the rest apart: the rest is below the frequency, so for any counter
+  // slower than 9.2 THz its product with a million fits in 64 bits, and so does the sum for
+  // any span shorter than 292000 years; wider arithmetic is left for the rest.
   const int64_t seconds = counts / frequency;
   const int64_t rest = counts % frequency;
+  constexpr int64_t kMicros = 1000000;
+  constexpr int64_t kProductLimit = std::numeric_limits<int64_t>::max() / kMicros;
+  if (frequency <= kProductLimit && seconds < kProductLimit - 1 && seconds > -(kProductLimit - 1))
+    return seconds * kMicros + rest * kMicros / frequency;
   const __int128 micros =
-      static_cast<__int128>(seconds) * 1000000 + static_cast<__int128>(rest) * 1000000 / frequency;
+      static_cast<__int128>(seconds) * kMicros + static_cast<__int128>(rest) * kMicros / frequency;
   if (micros > std::numeric_limits<int64_t>::max()) return std::numeric_limits<int64_t>::max();
   if (micros < std::numeric_limits<int64_t>::min()) return std::numeric_limits<int64_t>::min();
   return static_cast<int64_t>(micros);
+}
+
+int64_t llMicroseconds_To_Counts_Up(int64_t microseconds, int64_t frequency) {
+  if (frequency <= 0 || microseconds <= 0) return 0;
+  const __int128 product = static_cast<__int128>(microseconds) * frequency;
+  const __int128 counts = (product + 999999) / 1000000;
+  if (counts > std::numeric_limits<int64_t>::max()) return std::numeric_limits<int64_t>::max();
+  return static_cast<int64_t>(counts);
 }
 
 int64_t llTime_Now_Microseconds() {
@@ -38,11 +52,14 @@ void vTime_Wait_Microseconds(int64_t microseconds) {
   int64_t start = 0;
   QueryPerformanceFrequency(&frequency);
   QueryPerformanceCounter(&start);
-  if (frequency <= 0) return;
+  if (frequency <= 0 || microseconds <= 0) return;
+  // The whole microseconds of a difference reach the duration exactly when the difference
+  // reaches this many counts: one comparison a turn instead of a conversion.
+  const int64_t counts = llMicroseconds_To_Counts_Up(microseconds, frequency);
   for (;;) {
     int64_t now = 0;
     QueryPerformanceCounter(&now);
-    if (llCounts_To_Microseconds(now - start, frequency) >= microseconds) return;
+    if (now - start >= counts) return;
   }
 }
 
@@ -89,7 +106,8 @@ void vRead_Cycle() {
   if (elapsed < period) {
     vTime_Wait_Microseconds(period - elapsed);
   } else if (elapsed > period && !store.StopRequested && !bTest_Stopped()) {
-    if (TEdit* frequency = tcGet_Control<TEdit>("Edit_Settings_Board_Frequency")) {
+    static TKept_Control<TEdit> kept_frequency("Edit_Settings_Board_Frequency");
+    if (TEdit* frequency = kept_frequency.Get()) {
       frequency->SetText(IntToStr(1000000 / elapsed));
     }
   }

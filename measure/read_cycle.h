@@ -19,3 +19,8 @@ void vTime_Wait_Microseconds(int64_t microseconds);
 // counts x 1000000 / frequency, truncated, exact over the whole 64-bit counter range
 // (saturated where the result itself does not fit); 0 for a frequency that is not positive.
 int64_t llCounts_To_Microseconds(int64_t counts, int64_t frequency);
+
+// The fewest counts whose whole microseconds reach the given number, for a positive number
+// (0 otherwise): a difference of counts converts to at least that many microseconds exactly
+// when it is at least this large.
+int64_t llMicroseconds_To_Counts_Up(int64_t microseconds, int64_t frequency);

@@ -117,6 +117,8 @@ void vTest_Start(TForm* form) {
   vBoard_Open_Close(true);
 
   bool released = false;
+  // Ticked before every cycle: looked up once, not by name 32000 times.
+  TKept_Control<TCheckBox> progress_read("CheckBox_Progress_Read");
   store.ReadIndex = 0;
   while (store.ReadIndex < CYCLE_CAPACITY) {
     if (store.StopRequested || g_test_stopped) {
@@ -128,7 +130,7 @@ void vTest_Start(TForm* form) {
       released = true;
       break;
     }
-    vProgress_Set("CheckBox_Progress_Read", true);
+    if (TCheckBox* reading = progress_read.Get()) reading->SetChecked(true);
     vRead_Cycle();
     ++store.ReadIndex;
   }

@@ -43,7 +43,43 @@ INSTANTIATE_TEST_SUITE_P(
                       ConversionRow{kMax, 10000000}, ConversionRow{kMax / 3, 2999999999},
                       ConversionRow{kMax, kMax}, ConversionRow{kMax - 1, kMax},
                       ConversionRow{kMax / 2, 1000000}, ConversionRow{-1000001, 1000000000},
-                      ConversionRow{kMax, 1}));  // beyond the result's range: saturated
+                      ConversionRow{kMax, 1},  // beyond the result's range: saturated
+                      // Either side of where 64-bit arithmetic stops being enough
+                      ConversionRow{9223372036852, 1}, ConversionRow{9223372036853, 1},
+                      ConversionRow{9223372036854, 1}, ConversionRow{9223372036855, 1},
+                      ConversionRow{-9223372036853, 1}, ConversionRow{-9223372036854, 1},
+                      ConversionRow{-kMax, 1}, ConversionRow{kMax, 9223372036854},
+                      ConversionRow{kMax - 1, 9223372036855}, ConversionRow{-kMax, 9223372036854}));
+
+struct ThresholdRow {
+  int64_t microseconds, frequency;
+};
+
+class WaitThreshold : public ::testing::TestWithParam<ThresholdRow> {};
+
+// The wait compares counts with this threshold instead of converting each reading: it must be
+// the first difference whose conversion reaches the duration.
+TEST_P(WaitThreshold, IsTheFirstDifferenceThatConvertsToTheDuration) {
+  const ThresholdRow row = GetParam();
+  const int64_t counts = llMicroseconds_To_Counts_Up(row.microseconds, row.frequency);
+  EXPECT_GE(llCounts_To_Microseconds(counts, row.frequency), row.microseconds) << counts;
+  EXPECT_LT(llCounts_To_Microseconds(counts - 1, row.frequency), row.microseconds) << counts;
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Table, WaitThreshold,
+    ::testing::Values(ThresholdRow{1, 1000000000}, ThresholdRow{10, 1000000000}, ThresholdRow{333333, 1000000000},
+                      ThresholdRow{1000000, 1000000000}, ThresholdRow{1, 3579545}, ThresholdRow{7, 3579545},
+                      ThresholdRow{999999, 3579545}, ThresholdRow{1, 1000000}, ThresholdRow{10, 1000000},
+                      ThresholdRow{1, 999999}, ThresholdRow{3, 10000000}, ThresholdRow{1, 1},
+                      ThresholdRow{5, 7}, ThresholdRow{1000000, kMax / 2000000}));
+
+TEST(MicrosecondClock, NoDurationIsNoThreshold) {
+  EXPECT_EQ(llMicroseconds_To_Counts_Up(0, 1000000000), 0);
+  EXPECT_EQ(llMicroseconds_To_Counts_Up(-5, 1000000000), 0);
+  EXPECT_EQ(llMicroseconds_To_Counts_Up(5, 0), 0);
+  EXPECT_EQ(llMicroseconds_To_Counts_Up(kMax, kMax), kMax);  // beyond the counter: never reached early
+}
 
 TEST(MicrosecondClock, NowIsExactNearTheCounterLimit) {
   VirtualClock clock(1000000000, 0);

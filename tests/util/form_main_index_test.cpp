@@ -1,5 +1,5 @@
-// The indexed lookup of controls by name against a walk through the window's component list,
-// while components come, go and are renamed, and the main window changes.
+// The indexed and the kept lookups of controls by name against a walk through the window's
+// component list, while components come, go and are renamed, and the main window changes.
 #include <gtest/gtest.h>
 
 #include <memory>
@@ -68,6 +68,19 @@ TEST_F(ComponentIndexTest, AnswersAsTheListWalkDoesWhileTheListChanges) {
   };
   std::uniform_int_distribution<int> action(0, 99);
   int lookups = 0, found = 0, reported = 0;
+  // Kept lookups of every name, typed as labels: they must answer as the typed lookup would.
+  std::vector<TKept_Control<TLabel>> kept;
+  for (const std::vector<std::string>* list : {&names, &missing})
+    for (const std::string& name : *list) kept.emplace_back(name.c_str());
+  auto kept_of = [&](const std::string& name) -> TKept_Control<TLabel>& {
+    size_t i = 0;
+    for (const std::vector<std::string>* list : {&names, &missing})
+      for (const std::string& n : *list) {
+        if (n == name) return kept[i];
+        ++i;
+      }
+    return kept.front();
+  };
 
   for (int step = 0; step < 20000; ++step) {
     TForm* form = Form_Main;
@@ -91,7 +104,11 @@ TEST_F(ComponentIndexTest, AnswersAsTheListWalkDoesWhileTheListChanges) {
       const TComponent* expected = FirstInList(form, name);
       const bool report = expected == nullptr && form->ComponentCount() > 0;
       const size_t boxes = headless->Boxes.size();
-      ASSERT_EQ(tcGet_Component_By_Name(name), expected) << "step " << step << " name " << name;
+      if (action(random) < 50) {
+        ASSERT_EQ(tcGet_Component_By_Name(name), expected) << "step " << step << " name " << name;
+      } else {
+        ASSERT_EQ(kept_of(name).Get(), dynamic_cast<const TLabel*>(expected)) << "step " << step << " name " << name;
+      }
       ASSERT_EQ(headless->Boxes.size(), boxes + (report ? 1 : 0)) << "step " << step << " name " << name;
       if (report) {
         EXPECT_EQ(headless->Boxes.back().Text, "Элемент интерфейса " + name + " не найден в Components[].");
