@@ -8,6 +8,21 @@
 #include "platform/driver/input_ranges.h"
 #include "platform/os/performance_counter.h"
 
+namespace {
+
+// One read of all the asked channels takes the scenario's scan time, the simulation's own work
+// included, as a board's conversion time holds its whole read.
+template <class Work>
+void Scan(const SimDevice& device, Work&& work) {
+  if (device.ScanMicroseconds > 0) {
+    CurrentPerformanceClock().ElapseOver(device.ScanMicroseconds, work);
+  } else {
+    work();
+  }
+}
+
+}  // namespace
+
 SimulatedBoard::SimulatedBoard(SimScenario scenario) : scenario_(std::move(scenario)) {}
 
 std::unique_ptr<SimulatedBoard> SimulatedBoard::FromFileError(std::string file_error) {
@@ -74,7 +89,6 @@ void SimulatedBoard::Convert(SimDevice& device, DeviceState& state, uint16_t cou
     double volts = device.Volts[ch] + device.Noise * state.Noise->Next();
     codes[i] = VoltsToCode(volts, *range);
   }
-  if (device.ScanMicroseconds > 0) CurrentPerformanceClock().Elapse(device.ScanMicroseconds);
 }
 
 int32_t SimulatedBoard::DeviceGetList(DEVLIST* list, int16_t max_entries, int16_t* returned) {
@@ -172,12 +186,14 @@ int32_t SimulatedBoard::MAIVoltageIn(int32_t handle, PT_MAIVoltageIn* block) {
       status != 0)
     return status;
   if (int32_t status = CheckChannels(block->NumChan, block->StartChan); status != 0) return status;
-  uint16_t codes[SIM_CHANNEL_COUNT];
-  Convert(*device, *state, block->NumChan, block->StartChan, codes);
-  for (uint16_t i = 0; i < block->NumChan; ++i) {
-    const DriverInputRange* range = FindDriverInputRange(state->Ranges[block->StartChan + i]);
-    block->VoltageArray[i] = CodeToVolts(codes[i], *range);
-  }
+  Scan(*device, [&] {
+    uint16_t codes[SIM_CHANNEL_COUNT];
+    Convert(*device, *state, block->NumChan, block->StartChan, codes);
+    for (uint16_t i = 0; i < block->NumChan; ++i) {
+      const DriverInputRange* range = FindDriverInputRange(state->Ranges[block->StartChan + i]);
+      block->VoltageArray[i] = CodeToVolts(codes[i], *range);
+    }
+  });
   return 0;
 }
 
@@ -190,7 +206,7 @@ int32_t SimulatedBoard::MAIBinaryIn(int32_t handle, PT_MAIBinaryIn* block) {
   if (int32_t status = Failure(*state, SIM_BINARY, device->BinaryStatus, device->BinaryFailsFromCall); status != 0)
     return status;
   if (int32_t status = CheckChannels(block->NumChan, block->StartChan); status != 0) return status;
-  Convert(*device, *state, block->NumChan, block->StartChan, block->ReadingArray);
+  Scan(*device, [&] { Convert(*device, *state, block->NumChan, block->StartChan, block->ReadingArray); });
   return 0;
 }
 

@@ -31,6 +31,14 @@ class MonotonicClock : public PerformanceClock {
     while (MonotonicNanoseconds() < end) {
     }
   }
+  void ElapseOver(int64_t microseconds, void (*work)(void*), void* context) override {
+    const int64_t start = MonotonicNanoseconds();
+    work(context);
+    if (microseconds <= 0) return;
+    const int64_t end = start + CountsIn(microseconds, NANOSECONDS_PER_SECOND);
+    while (MonotonicNanoseconds() < end) {
+    }
+  }
 };
 
 MonotonicClock monotonic_clock;

@@ -2,6 +2,7 @@
 #pragma once
 
 #include <cstdint>
+#include <type_traits>
 
 bool QueryPerformanceCounter(int64_t* count);
 bool QueryPerformanceFrequency(int64_t* frequency);
@@ -14,6 +15,17 @@ class PerformanceClock {
   virtual int64_t Frequency() = 0;
   // Lets the given time pass: the real clock spins, a virtual one moves forward.
   virtual void Elapse(int64_t microseconds) = 0;
+  // Lets the given time pass over some work, counted from the work's start: the real clock
+  // spins out what the work leaves of it. By default (a virtual clock, on which work takes no
+  // time) the work runs and then the whole time passes.
+  virtual void ElapseOver(int64_t microseconds, void (*work)(void*), void* context) {
+    work(context);
+    Elapse(microseconds);
+  }
+  template <class Work>
+  void ElapseOver(int64_t microseconds, Work&& work) {
+    ElapseOver(microseconds, [](void* context) { (*static_cast<std::remove_reference_t<Work>*>(context))(); }, &work);
+  }
 };
 
 // Installs a clock for tests (none: the real one). The caller keeps it alive while installed.

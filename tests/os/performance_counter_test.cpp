@@ -18,6 +18,34 @@ TEST(PerformanceCounterTest, RealClockCountsNanosecondsAndElapseSpinsThatLong) {
   EXPECT_LT(after - before, 1000000000);  // a spin, not a stall
 }
 
+// A board's read: its time holds the work done in it, so work inside does not add to it.
+TEST(PerformanceCounterTest, RealClockCountsTheWorkIntoTheTimeItLetsPass) {
+  SetPerformanceClock(nullptr);
+  PerformanceClock& clock = CurrentPerformanceClock();
+  int works = 0;
+  int64_t before = 0, after = 0;
+  QueryPerformanceCounter(&before);
+  clock.ElapseOver(300000, [&] {
+    ++works;
+    clock.Elapse(200000);
+  });
+  QueryPerformanceCounter(&after);
+  EXPECT_EQ(works, 1);
+  EXPECT_GE(after - before, 300000000);
+  EXPECT_LT(after - before, 480000000);  // not the 500 ms of the work and then the whole time
+}
+
+TEST(PerformanceCounterTest, VirtualClockLetsTheWholeTimePassAfterTheWork) {
+  VirtualClock clock(1000000000, 0);
+  int64_t during = -1;
+  clock.ElapseOver(320, [&] {
+    clock.Advance(5000);
+    during = clock.Now();
+  });
+  EXPECT_EQ(during, 5000);
+  EXPECT_EQ(clock.Now(), 5000 + 320000);
+}
+
 TEST(PerformanceCounterTest, NoPlaceForTheResultFails) {
   EXPECT_FALSE(QueryPerformanceCounter(nullptr));
   EXPECT_FALSE(QueryPerformanceFrequency(nullptr));
