@@ -89,6 +89,24 @@ double Run_Seconds(TForm_Main* form, bool background) {
   return seconds;
 }
 
+// What the machine itself takes from a spinning thread: the share of one second of spinning on
+// the clock lost to pauses longer than 5 us (another task, the host of a virtual machine).
+// Paced runs cannot win such time back, so figures from two runs compare only as their
+// machines' shares do.
+void vMachine_Pauses_Report() {
+  const auto start = std::chrono::steady_clock::now();
+  auto previous = start;
+  std::chrono::nanoseconds lost{0};
+  for (;;) {
+    const auto now = std::chrono::steady_clock::now();
+    if (now - previous > std::chrono::microseconds(5)) lost += now - previous;
+    previous = now;
+    if (now - start >= std::chrono::seconds(1)) break;
+  }
+  std::fprintf(stderr, "# machine: spinning loses %.1f %% of its time to pauses over 5 us\n",
+               100.0 * std::chrono::duration<double>(lost).count() / Seconds_Since(start));
+}
+
 // Median time of one grid refresh at cycle index k, in microseconds.
 double Evaluation_Median_Us(TForm_Main* form, int32_t k) {
   MeasurementStore.ReadIndex = k;
@@ -213,6 +231,7 @@ int main(int argc, char** argv) {
     setenv("QT_QPA_PLATFORM", platform.c_str(), 1);
   }
 
+  vMachine_Pauses_Report();
   const bool only_qt = argc > 1 && std::string(argv[1]) == "--qt";
   const bool only_headless = argc > 1 && std::string(argv[1]) == "--headless";
   if (!only_qt) vHeadless_Figures();
