@@ -24,16 +24,16 @@ class MonotonicClock : public PerformanceClock {
  public:
   int64_t Counter() override { return MonotonicNanoseconds(); }
   int64_t Frequency() override { return NANOSECONDS_PER_SECOND; }
-  // Spins rather than sleeps: the paced read cycle needs microsecond accuracy.
-  void Elapse(int64_t microseconds) override {
-    if (microseconds <= 0) return;
-    const int64_t end = MonotonicNanoseconds() + CountsIn(microseconds, NANOSECONDS_PER_SECOND);
-    while (MonotonicNanoseconds() < end) {
-    }
-  }
+  void Elapse(int64_t microseconds) override { SpinFrom(MonotonicNanoseconds(), microseconds); }
   void ElapseOver(int64_t microseconds, void (*work)(void*), void* context) override {
     const int64_t start = MonotonicNanoseconds();
     work(context);
+    SpinFrom(start, microseconds);
+  }
+
+ private:
+  // Spins rather than sleeps: the paced read cycle needs microsecond accuracy.
+  static void SpinFrom(int64_t start, int64_t microseconds) {
     if (microseconds <= 0) return;
     const int64_t end = start + CountsIn(microseconds, NANOSECONDS_PER_SECOND);
     while (MonotonicNanoseconds() < end) {
