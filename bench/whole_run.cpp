@@ -10,7 +10,6 @@
 // Every run shows and judges all 32 channels, all readings in tolerance, stopping off.
 // Not a Google Benchmark program: a run is long and is measured once, as the operator sees it.
 #include <QApplication>
-#include <QTemporaryFile>
 #include <QTimer>
 #include <algorithm>
 #include <chrono>
@@ -217,19 +216,7 @@ int main(int argc, char** argv) {
   SetBeepHandler([](unsigned, unsigned) {});
   vSettings_Set_Folder("/nonexistent-kivmar-bench");
 
-  // The offscreen platform with a screen large enough for the window.
-  QTemporaryFile screens;
-  const char* chosen = std::getenv("QT_QPA_PLATFORM");
-  if (!chosen || std::string(chosen) == "offscreen") {
-    std::string platform = "offscreen";
-    if (screens.open()) {
-      screens.write(R"({"screens": [{"name": "bench", "x": 0, "y": 0, "width": 1600, "height": 900,)"
-                    R"( "logicalDpiX": 96, "logicalDpiY": 96, "dpr": 1}]})");
-      screens.flush();
-      platform += ":configfile=" + screens.fileName().toStdString();
-    }
-    setenv("QT_QPA_PLATFORM", platform.c_str(), 1);
-  }
+  vUse_Offscreen_Screen("bench");
 
   vMachine_Pauses_Report();
   const bool only_qt = argc > 1 && std::string(argv[1]) == "--qt";

@@ -3,6 +3,7 @@
 #include <QApplication>
 #include <QStyle>
 #include <QStyleFactory>
+#include <QTemporaryFile>
 #include <cstdlib>
 
 #include "platform/forms_qt/qt_backend.h"
@@ -48,4 +49,22 @@ std::unique_ptr<TFormsBackend> CreateQtBackend(int& argc, char** argv) {
     if (QStyle* style = QStyleFactory::create("Windows")) QApplication::setStyle(style);
   }
   return std::make_unique<TQtBackend>(std::move(owned));
+}
+
+void vUse_Offscreen_Screen(const std::string& screen_name) {
+  const char* chosen = std::getenv("QT_QPA_PLATFORM");
+  if (chosen && std::string(chosen) != "offscreen") return;
+  // Qt reads the file when the application starts: it stays until the program ends.
+  static QTemporaryFile screens;
+  std::string platform = "offscreen";
+  if (screens.isOpen() || screens.open()) {
+    screens.resize(0);
+    screens.write((R"({"screens": [{"name": ")" + screen_name +
+                   R"(", "x": 0, "y": 0, "width": 1600, "height": 900,)"
+                   R"( "logicalDpiX": 96, "logicalDpiY": 96, "dpr": 1}]})")
+                      .c_str());
+    screens.flush();
+    platform += ":configfile=" + screens.fileName().toStdString();
+  }
+  setenv("QT_QPA_PLATFORM", platform.c_str(), 1);
 }

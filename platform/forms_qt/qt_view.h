@@ -14,3 +14,8 @@ std::string QtDisplayProblem();
 // display (see QtDisplayProblem), so the caller can say so instead of Qt aborting.
 // argc and argv must outlive the backend.
 std::unique_ptr<TFormsBackend> CreateQtBackend(int& argc, char** argv);
+
+// For tests and benchmarks, which run without a display: Qt's offscreen platform with one screen
+// of 1600 x 900 at 96 dpi, large enough for the main window, unless QT_QPA_PLATFORM names another
+// platform (a plain "offscreen" gets the same screen). Call before the QApplication is made.
+void vUse_Offscreen_Screen(const std::string& screen_name);
