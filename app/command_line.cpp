@@ -38,24 +38,74 @@ CommandLine ParseCommandLine(const std::vector<std::string>& args) {
       line.Help = true;
     } else if (arg == "--version") {
       line.Version = true;
+    } else if (arg == "--batch") {
+      line.Batch = true;
+    } else if (arg == "--journal") {
+      line.Journal = true;
+    } else if (arg == "--self-test") {
+      line.SelfTest = true;
+    } else if (arg == "--json") {
+      line.Json = true;
     } else if (bOption_Value(args, i, "--driver", line.Driver, line.Error) ||
-               bOption_Value(args, i, "--simulation", line.SimulationFile, line.Error)) {
+               bOption_Value(args, i, "--simulation", line.SimulationFile, line.Error) ||
+               bOption_Value(args, i, "--board", line.Board, line.Error) ||
+               bOption_Value(args, i, "--settings", line.SettingsFile, line.Error) ||
+               bOption_Value(args, i, "--serial", line.Serial, line.Error) ||
+               bOption_Value(args, i, "--operator", line.Operator, line.Error) ||
+               bOption_Value(args, i, "--out", line.OutFolder, line.Error) ||
+               bOption_Value(args, i, "--archive", line.ArchiveUrl, line.Error) ||
+               bOption_Value(args, i, "--since", line.Since, line.Error)) {
       // taken
     } else {
       line.Error = "unknown option " + arg;
     }
   }
+  if (!line.Error.empty()) return line;
+  // Options that belong to one mode are refused elsewhere, so a typo never goes unnoticed.
+  const bool batch_only = !line.Board.empty() || !line.SettingsFile.empty() || !line.OutFolder.empty() ||
+                          !line.Operator.empty() || line.SelfTest;
+  const bool script_only = !line.Serial.empty() || line.Json;
+  if (line.Batch && line.Journal) {
+    line.Error = "--batch and --journal cannot be used together";
+  } else if (batch_only && !line.Batch) {
+    line.Error = "--board, --settings, --operator, --out and --self-test need --batch";
+  } else if (script_only && !line.Batch && !line.Journal) {
+    line.Error = "--serial and --json need --batch or --journal";
+  } else if (!line.Since.empty() && !line.Journal) {
+    line.Error = "--since needs --journal";
+  } else if (!line.Board.empty() &&
+             (line.Board.size() > 4 || line.Board.find_first_not_of("0123456789") != std::string::npos)) {
+    line.Error = "--board needs a device number, not " + line.Board;
+  }
   return line;
 }
 
 std::string sCommand_Line_Help() {
-  return "Usage: Kivmar_ADC [--driver NAME] [--simulation FILE]\n"
+  return "Usage: Kivmar_ADC [--driver NAME] [--simulation FILE] [--archive URL]\n"
+         "       Kivmar_ADC --batch [--board N] [--settings FILE] [--serial S] [--operator O] [--out DIR]\n"
+         "                  [--self-test] [--json] [--driver NAME] [--simulation FILE] [--archive URL]\n"
+         "       Kivmar_ADC --journal [--archive URL] [--serial S] [--since YYYY-MM-DD] [--json]\n"
          "Tester of PCI-1713x analog-input boards and their divider fixture.\n"
          "\n"
          "  --driver NAME      device library: " +
          DriverBackendNames() +
          " (default: simulated; comedi drives real boards)\n"
          "  --simulation FILE  scenario file of the simulated board, as KIVMAR_SIMULATION names it\n"
+         "  --archive URL      results archive: postgresql://user@host/db or an SQLite file\n"
+         "                     (default: KIVMAR_ARCHIVE, /etc/kivmar/archive.conf, archive.sqlite3\n"
+         "                     in the records folder)\n"
+         "  --batch            test one board with no display: press ПУСК, wait, write the records\n"
+         "  --board N          the device number to test (default: the first board found)\n"
+         "  --settings FILE    settings file instead of Settings.ini (never written)\n"
+         "  --serial S         the board's serial, for the report, the file names and the archive\n"
+         "  --operator O       who tests, for the report and the archive\n"
+         "  --out DIR          folder of the records (default: the records folder)\n"
+         "  --self-test        run the fixture self-test after a complete run\n"
+         "  --json             print the result (batch) or the entries (journal) as JSON\n"
+         "  --journal          print the archive's entries, newest first\n"
+         "  --since DATE       journal entries from this day on (YYYY-MM-DD)\n"
+         "Batch exit status: 0 ГОДЕН, 1 НЕ ГОДЕН or interrupted, 2 bad usage,\n"
+         "3 no board or a driver failure before the run, 4 an output could not be written.\n"
          "  --help             print this help and exit\n"
          "  --version          print the version and exit\n";
 }

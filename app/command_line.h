@@ -10,6 +10,20 @@ struct CommandLine {
   bool Version = false;
   std::string Driver;          // empty: the default device library
   std::string SimulationFile;  // empty: KIVMAR_SIMULATION, as without options
+
+  // --batch: a run with no display, for a test executive.
+  bool Batch = false;
+  std::string Board;         // --board N: the device number to test; empty: the first found
+  std::string SettingsFile;  // --settings FILE: instead of Settings.ini
+  std::string Serial;        // --serial S
+  std::string Operator;      // --operator O
+  std::string OutFolder;     // --out DIR; empty: the records folder
+  bool SelfTest = false;     // --self-test
+  bool Json = false;         // --json: the result on standard output
+  // --journal: the archive's entries on standard output.
+  bool Journal = false;
+  std::string ArchiveUrl;    // --archive URL
+  std::string Since;         // --since YYYY-MM-DD
   std::string Error;           // not empty: the options could not be read
 };
 

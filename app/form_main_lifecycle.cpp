@@ -10,6 +10,7 @@
 #include "measure/run_control.h"
 #include "measure/store/measurement_store.h"
 #include "platform/driver/backend.h"
+#include "records/run_record.h"
 
 // Stage 1, while the window is being created; the order is binding.
 void TForm_Main::FormCreate(TObject* /*Sender*/) {
@@ -22,6 +23,7 @@ void TForm_Main::FormCreate(TObject* /*Sender*/) {
   // The device library says when it is not a real board, so a simulated run never passes for a test.
   SetCaption(Application->Title() + " v." + sFile_Version() + DriverCaptionNote());
   vGains_List_Fill();
+  RunRecord.ProgramVersion = sFile_Version();
   SettingsIni = std::make_unique<TIniFile>(sSettings_Path());
   vSettings_Load(this, *SettingsIni);
   vProcess_Priority_Raise();
@@ -47,7 +49,11 @@ void TForm_Main::Timer_PostOpenTimer(TObject* /*Sender*/) {
 void TForm_Main::FormCloseQuery(TObject* /*Sender*/, bool& /*CanClose*/) {
   const bool run_loop_going = Button_Settings_Start_Stop && Button_Settings_Start_Stop->Caption() == "СТОП" &&
                               !MeasurementStore.StopRequested;
-  if (MeasurementStore.RunActive || run_loop_going) vTest_Stop(this);
+  if (MeasurementStore.RunActive || run_loop_going) {
+    vTest_Stop(this);
+    // The run ends with the window: its result is taken while the controls that judged it remain.
+    if (!RunRecord.RunStored) vRun_Record_End(static_cast<int>(Edit_Settings_Board_Frequency->Tag()));
+  }
 }
 
 void TForm_Main::FormClose(TObject* /*Sender*/, TCloseAction& Action) {

@@ -172,7 +172,7 @@ void TForm_Main::Button_Settings_SelfTestClick(TObject* /*Sender*/) {
   vBoard_Self_Test();
   // What it found belongs to the stored run's records when it ran through after that run.
   if (!SelfTestCompleted || ComponentCount() == 0 || !bRun_Records_Available()) return;
-  std::vector<RecordFinding> findings;
+  std::vector<RunFinding> findings;
   for (const SelfTestFinding& f : SelfTestFindings) findings.push_back({f.Text, f.Icon == MB_ICONERROR});
   vRun_Record_Self_Test(std::move(findings));
 }
@@ -183,9 +183,9 @@ void TForm_Main::Button_Settings_Start_StopClick(TObject* /*Sender*/) {
     vRun_Record_Start();
     vRecords_Menu_Enable();
     vTest_Start(this);
-    // A close during the run has released the controls: nothing is left to record.
+    // A close during the run has released the controls: its close query took the result.
     if (ComponentCount() == 0) return;
-    vRun_Record_End(static_cast<int>(Edit_Settings_Board_Frequency->Tag()));
+    if (!RunRecord.RunStored) vRun_Record_End(static_cast<int>(Edit_Settings_Board_Frequency->Tag()));
     vRecords_Menu_Enable();
   } else {
     vTest_Stop(this);

@@ -1,28 +1,29 @@
 // The run's records: the menu bar, the grid's pop-up menu, and their handlers, which write the
 // data files, show a channel's plot and print the test report.
-#include <cstdio>
-#include <ctime>
 #include <filesystem>
-#include <fstream>
-#include <functional>
+#include <utility>
+#include <vector>
 
 #include "app/environment_guards.h"
 #include "app/form_main.h"
+#include "app/records_folder.h"
 #include "app/settings_file.h"
 #include "board/driver_calls.h"
 #include "measure/store/measurement_store.h"
 #include "platform/driver/backend.h"
 #include "records/channel_plot.h"
 #include "records/record_names.h"
-#include "records/report_layout.h"
-#include "records/run_csv.h"
 #include "records/run_record.h"
 #include "records/run_summary.h"
+#include "records/sinks/record_sinks.h"
 
 namespace {
 
 const char* const ERROR_CAPTION = "Ошибка!";
 const char* const RECORD_ITEMS[] = {"MenuItem_Records_Save", "MenuItem_Records_Report", "MenuItem_Records_Plot"};
+
+// The operator named in the latest report, proposed for the next one.
+std::string LastOperator;
 
 std::unique_ptr<TMenuItem> pItem(const std::string& name, const std::string& caption, const std::string& short_cut,
                                  TNotifyEvent on_click) {
@@ -32,39 +33,37 @@ std::unique_ptr<TMenuItem> pItem(const std::string& name, const std::string& cap
   return item;
 }
 
-std::tm tmNow() {
-  const std::time_t now = std::time(nullptr);
-  return *std::localtime(&now);
+void vWrite_Refused(const std::string& path, const std::string& reason) {
+  Application->MessageBox("Не удалось записать файл \"" + path + "\"" + (reason.empty() ? "" : ": " + reason) +
+                              ". Данные прогона сохранены в программе: выберите другую папку или имя файла.",
+                          ERROR_CAPTION, MB_OK | MB_ICONERROR);
 }
 
-// Record files go where the settings file lives.
-std::string sRecords_Folder() { return std::filesystem::path(sSettings_Path()).parent_path().string(); }
+// One question for every file the save would replace; true when none exists or the operator
+// agrees.
+bool bReplace_Agreed(const std::vector<std::string>& paths) {
+  std::string existing;
+  for (const std::string& path : paths) {
+    std::error_code error;
+    if (std::filesystem::exists(std::filesystem::symlink_status(path, error))) existing += "\n" + path;
+  }
+  if (existing.empty()) return true;
+  return Application->MessageBox("Эти файлы уже существуют и будут заменены:" + existing + "\nЗаменить?",
+                                 "Подтверждение", MB_YESNO | MB_ICONQUESTION) == IDYES;
+}
 
-// Writes through a file beside the target and puts it in place only when every byte got there,
-// so a refused or failed write leaves whatever the target held.
-bool bText_File_Write(const std::string& path, const std::function<void(std::ofstream&)>& write) {
-  const std::string part = path + ".part";
-  {
-    std::ofstream file(part, std::ios::binary | std::ios::trunc);
-    if (!file) return false;
-    write(file);
-    file.close();
-    if (!file) {
-      std::remove(part.c_str());
+// Writes the result through each sink to its destination; the first refusal is shown with its
+// reason and ends the writing.
+bool bSinks_Write(const RunResult& result, const std::vector<std::pair<const char*, std::string>>& outputs) {
+  for (const auto& [name, path] : outputs) {
+    std::string error;
+    const RecordSink* sink = Find_Record_Sink(name);
+    if (sink == nullptr || !sink->Write(result, path, error)) {
+      vWrite_Refused(path, error);
       return false;
     }
   }
-  if (std::rename(part.c_str(), path.c_str()) != 0) {
-    std::remove(part.c_str());
-    return false;
-  }
   return true;
-}
-
-void vWrite_Refused(const std::string& path) {
-  Application->MessageBox("Не удалось записать файл \"" + path +
-                              "\". Данные прогона сохранены в программе: выберите другую папку или имя файла.",
-                          ERROR_CAPTION, MB_OK | MB_ICONERROR);
 }
 
 // The channel a grid cell belongs to: the number that ends its name after "_Channel".
@@ -119,42 +118,35 @@ void TForm_Main::vRecords_Menu_Enable() {
 
 void TForm_Main::MenuItem_Records_SaveClick(TObject* /*Sender*/) {
   if (!bRun_Records_Available()) return;
-  std::string path = sRun_File_Path(sRecords_Folder(), tmNow());
+  std::string path = sRun_File_Path(sRecords_Folder(), RunRecord.Result->Identity.EndSeconds);
   if (!Application->SaveFileDialog("Сохранить данные прогона", "CSV (*.csv)", path)) return;
   // The window may have closed, or a run begun, while the dialog was open.
   if (!bRun_Records_Available()) return;
-  const bool data_written = bText_File_Write(path, [](std::ofstream& file) {
-    file << sRun_Csv_Header();
-    const int rows = iRun_Csv_Row_Count();
-    for (int cycle = 0; cycle < rows && file; ++cycle) file << sRun_Csv_Row(cycle);
-  });
-  if (!data_written) {
-    vWrite_Refused(path);
-    return;
-  }
   const std::string summary_path = sSummary_Path(path);
-  if (!bText_File_Write(summary_path, [](std::ofstream& file) { file << sRun_Summary_Csv(); }))
-    vWrite_Refused(summary_path);
+  if (!bReplace_Agreed({path, summary_path}) || !bRun_Records_Available()) return;
+  bSinks_Write(*RunRecord.Result, {{"data-csv", path}, {"summary-csv", summary_path}});
 }
 
 void TForm_Main::MenuItem_Records_ReportClick(TObject* /*Sender*/) {
   if (!bRun_Records_Available()) return;
   const char* const caption = "Отчет о проверке";
-  std::string serial, operator_name;
+  std::string serial, operator_name = LastOperator;
   if (!Application->InputQuery(caption, "Заводской номер платы:", serial) || !bRun_Records_Available()) return;
+  if (serial.find_first_not_of(" \t") == std::string::npos) {
+    Application->MessageBox("Заводской номер платы не указан: отчет без него не составляется.", ERROR_CAPTION,
+                            MB_OK | MB_ICONERROR);
+    return;
+  }
   if (!Application->InputQuery(caption, "Оператор:", operator_name) || !bRun_Records_Available()) return;
-  const std::tm now = tmNow();
-  std::string path = sReport_File_Path(sRecords_Folder(), now);
+  LastOperator = operator_name;
+  std::string path = sReport_File_Path(sRecords_Folder(), serial, RunRecord.Result->Identity.EndSeconds);
   if (!Application->SaveFileDialog(caption, "PDF (*.pdf)", path) || !bRun_Records_Available()) return;
-  ReportInputs inputs;
-  inputs.DateTime = sRecord_Date_Time(now);
-  inputs.BoardNumber = std::to_string(BoardNumber);
-  inputs.DeviceName = DeviceName;
-  inputs.Library = DriverDescription();
-  inputs.Serial = serial;
-  inputs.Operator = operator_name;
-  std::string error;
-  if (!Application->WriteReport(Report_Layout(inputs), path, error)) vWrite_Refused(path);
+  if (!bReplace_Agreed({path}) || !bRun_Records_Available()) return;
+  RunResult result = *RunRecord.Result;
+  result.Serial = serial;
+  result.Operator = operator_name;
+  result.Files = {path};
+  bSinks_Write(result, {{"report-pdf", path}});
 }
 
 void TForm_Main::MenuItem_ExitClick(TObject* /*Sender*/) { Close(); }
@@ -171,7 +163,7 @@ void TForm_Main::MenuItem_Records_PlotClick(TObject* /*Sender*/) {
                             MB_OK | MB_ICONERROR);
     return;
   }
-  Application->ShowPlot(Channel_Plot(channel));
+  Application->ShowPlot(Channel_Plot(*RunRecord.Result, channel));
 }
 
 void TForm_Main::MenuItem_AboutClick(TObject* /*Sender*/) {
@@ -191,5 +183,5 @@ void TForm_Main::PopupMenu_GridPopup(TObject* /*Sender*/) {
 
 void TForm_Main::MenuItem_Grid_PlotClick(TObject* /*Sender*/) {
   if (popup_channel_ < 0 || !bRun_Records_Available()) return;
-  Application->ShowPlot(Channel_Plot(popup_channel_));
+  Application->ShowPlot(Channel_Plot(*RunRecord.Result, popup_channel_));
 }

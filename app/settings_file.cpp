@@ -16,6 +16,7 @@ const char* const BOARD_NUMBER_COMBO = "ComboBox_Settings_Board_Number";
 const char* const ACCOUNT_EDIT_PREFIX = "Edit_Accounts_Channel";
 
 std::string SettingsFolder;
+std::string SettingsFile;  // a file named on the command line, whatever its name
 
 // The user's own settings folder of an installed copy.
 const char* const USER_SETTINGS_FOLDER = "kivmar";
@@ -45,6 +46,7 @@ void vLoad_Combo_Box(TComboBox* combo, TIniFile& ini) {
 }  // namespace
 
 std::string sSettings_Path() {
+  if (!SettingsFile.empty()) return SettingsFile;
   std::string folder = SettingsFolder;
   if (folder.empty()) {
     const std::string executable = ExecutablePath();
@@ -62,6 +64,8 @@ std::string sSettings_Path() {
 void vSettings_Set_Folder(const std::string& folder) {
   SettingsFolder = folder;
 }
+
+void vSettings_Set_File(const std::string& path) { SettingsFile = path; }
 
 void vSettings_Load(TForm* form, TIniFile& ini) {
   if (form == nullptr) return;

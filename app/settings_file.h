@@ -13,6 +13,8 @@
 std::string sSettings_Path();
 // Puts the file in another folder (tests); an empty folder goes back to the executable's.
 void vSettings_Set_Folder(const std::string& folder);
+// Names the file itself (the batch mode's --settings); empty goes back to the rules above.
+void vSettings_Set_File(const std::string& path);
 
 // Sets every check box, edit and combo box from the file, its current value being the default.
 // Values go through the controls' ordinary setters, so their change and click handlers run.

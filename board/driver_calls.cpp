@@ -23,7 +23,10 @@ const char* const kBoardMissingSentence =
 
 }  // namespace
 
+std::vector<std::string> BoardMessagesShown;
+
 void vError_Show(const std::string& text) {
+  if (BoardMessagesShown.size() < BOARD_MESSAGES_KEPT) BoardMessagesShown.push_back(text);
   if (Application) Application->MessageBox(text, "Ошибка!", MB_OK | MB_ICONERROR);
 }
 
@@ -85,6 +88,7 @@ bool bBoard_Close() {
 }
 
 void vBoard_Globals_Reset() {
+  BoardMessagesShown.clear();
   DeviceHandle = -1;
   BoardNumber = -1;
   LastDriverError = 0;

@@ -4,6 +4,7 @@
 
 #include <cstdint>
 #include <string>
+#include <vector>
 
 constexpr int DEVICE_FEATURES_SIZE = 520;
 
@@ -38,6 +39,11 @@ std::string sDriver_Failure_Text(const std::string& literal, bool open_call = fa
 void vDriver_Failure_Show(const std::string& literal, bool open_call = false);
 // The modal error box every message of board access uses.
 void vError_Show(const std::string& text);
+
+// The texts of the error boxes shown, oldest first (at most BOARD_MESSAGES_KEPT): what a run's
+// records name as the failure that ended it. Whoever starts a run clears it.
+constexpr size_t BOARD_MESSAGES_KEPT = 16;
+extern std::vector<std::string> BoardMessagesShown;
 
 // Puts the board globals back to their start values (tests).
 void vBoard_Globals_Reset();

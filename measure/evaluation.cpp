@@ -110,10 +110,9 @@ class Judge {
 void vNeighbour_Judge(const Controls& controls, Judge& judge, int ch) {
   const MeasurementStoreData& store = MeasurementStore;
   const int k = store.ReadIndex;
-  const float drop = store.InputSeries[ch - 1][k] - store.InputSeries[ch][k];
   TLabel* current = controls.Label(GRID_INPUTS, ch);
   TLabel* previous = controls.Label(GRID_INPUTS, ch - 1);
-  if (drop > store.ToleranceInputs) {
+  if (bInput_Drop_Broken(store.InputSeries[ch - 1][k], store.InputSeries[ch][k], store.ToleranceInputs)) {
     vColor_Set(current, true);
     vColor_Set(previous, true);
     vColor_Set(controls.ToleranceInputs(), true);
@@ -196,12 +195,12 @@ void vData_To_Interface(TForm* form) {
     if (!controls.Judged(ch)) continue;
 
     if (store.OffsetZeroMode) {
-      judge.vMark(GRID_OFFSET_ACCOUNTS, ch, s.offset_min * store.MultiplierAverages[ch] > store.ToleranceOffsetAccounts);
+      judge.vMark(GRID_OFFSET_ACCOUNTS, ch,
+                  bOffset_Zero_Broken(s.offset_min, store.MultiplierAverages[ch], store.ToleranceOffsetAccounts));
       continue;
     }
-    judge.vMark(GRID_DELTA_AVERAGES, ch,
-                offset_average > store.ToleranceDeltaAverages && k >= AVERAGE_SPREAD_FIRST_INDEX);
-    judge.vMark(GRID_DELTAS, ch, s.offset_max > store.ToleranceDeltas);
+    judge.vMark(GRID_DELTA_AVERAGES, ch, bSpread_Average_Broken(offset_average, store.ToleranceDeltaAverages, k));
+    judge.vMark(GRID_DELTAS, ch, bSpread_Max_Broken(s.offset_max, store.ToleranceDeltas));
     if (ch >= 1) vNeighbour_Judge(controls, judge, ch);
   }
 

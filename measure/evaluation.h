@@ -2,9 +2,9 @@
 // alarm beeps and the stop of a run on an alarm.
 #pragma once
 
-class TForm;
+#include "records/tolerance_rules.h"
 
-constexpr int AVERAGE_SPREAD_FIRST_INDEX = 11;
+class TForm;
 
 // The four accumulators of one channel over its first n stored cycles, formed in cycle order
 // with every step rounded to single precision.

@@ -7,6 +7,7 @@
 #include "measure/evaluation.h"
 #include "measure/read_cycle.h"
 #include "measure/store/measurement_store.h"
+#include "measure/store/run_span.h"
 #include "platform/forms/forms.h"
 #include "platform/os/beep.h"
 #include "platform/os/message_box_a.h"
@@ -98,6 +99,8 @@ void vRun_Abandon() {
 
 }  // namespace
 
+void (*RunCycleHook)() = nullptr;
+
 bool bTest_Stopped() { return g_test_stopped; }
 
 void vTest_Start(TForm* form) {
@@ -120,6 +123,7 @@ void vTest_Start(TForm* form) {
   // Ticked before every cycle: looked up once, not by name 32000 times.
   TKept_Control<TCheckBox> progress_read("CheckBox_Progress_Read");
   store.ReadIndex = 0;
+  LastRunSpan = RunSpanData{llTime_Now_Microseconds(), 0, true};
   while (store.ReadIndex < CYCLE_CAPACITY) {
     if (store.StopRequested || g_test_stopped) {
       --store.ReadIndex;
@@ -133,7 +137,10 @@ void vTest_Start(TForm* form) {
     if (TCheckBox* reading = progress_read.Get()) reading->SetChecked(true);
     vRead_Cycle();
     ++store.ReadIndex;
+    if (RunCycleHook) RunCycleHook();
   }
+  LastRunSpan.EndMicroseconds = llTime_Now_Microseconds();
+  LastRunSpan.Going = false;
   if (store.ReadIndex == CYCLE_CAPACITY) store.ReadIndex = CYCLE_CAPACITY - 1;
   if (store.StopRequested || g_test_stopped) return;
   if (released || bWindow_Released(form)) {

@@ -1,6 +1,10 @@
 // Starting, running and ending a measurement run, and preparing the store for one.
 #pragma once
 
+// Called by the run loop after every stored cycle, when set: what supervises a run from outside
+// (the batch mode) reports progress and may stop the run here as "СТОП" does.
+extern void (*RunCycleHook)();
+
 class TForm;
 
 // The whole run, inside the start button's click handler: prepare, open the board, then up to

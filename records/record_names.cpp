@@ -1,11 +1,15 @@
 #include "records/record_names.h"
 
+#include <ctime>
+
 namespace {
 
-std::string sFormat(const char* pattern, const std::tm& at) {
-  char buffer[64];
-  const size_t length = std::strftime(buffer, sizeof buffer, pattern, &at);
-  return std::string(buffer, length);
+std::string sStamp(std::int64_t seconds) {
+  const std::time_t at = static_cast<std::time_t>(seconds);
+  std::tm local{};
+  if (const std::tm* tm = std::localtime(&at)) local = *tm;
+  char buffer[32];
+  return std::string(buffer, std::strftime(buffer, sizeof buffer, "%Y%m%d-%H%M%S", &local));
 }
 
 std::string sIn_Folder(const std::string& folder, const std::string& name) {
@@ -13,14 +17,39 @@ std::string sIn_Folder(const std::string& folder, const std::string& name) {
   return folder.back() == '/' ? folder + name : folder + "/" + name;
 }
 
+bool bSafe(char c) {
+  return (c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z') || (c >= '0' && c <= '9') || c == '-' || c == '_' ||
+         c == '.';
+}
+
 }  // namespace
 
-std::string sRun_File_Path(const std::string& folder, const std::tm& at) {
-  return sIn_Folder(folder, sFormat("run-%Y%m%d-%H%M%S.csv", at));
+std::string sSerial_For_File_Name(const std::string& serial) {
+  constexpr size_t kLimit = 64;
+  std::string name;
+  for (char c : serial) {
+    if (name.size() >= kLimit) break;
+    if (bSafe(c)) {
+      if (c == '.' && name.empty()) continue;
+      name += c;
+    } else if (!name.empty() && name.back() != '_') {
+      name += '_';
+    }
+  }
+  while (!name.empty() && name.back() == '_' && name.size() > 1) name.pop_back();
+  return name == "_" ? std::string() : name;
 }
 
-std::string sReport_File_Path(const std::string& folder, const std::tm& at) {
-  return sIn_Folder(folder, sFormat("report-%Y%m%d-%H%M%S.pdf", at));
+std::string sRecord_File_Path(const std::string& folder, const std::string& prefix, const std::string& serial,
+                              std::int64_t end_seconds, const std::string& extension) {
+  const std::string safe = sSerial_For_File_Name(serial);
+  return sIn_Folder(folder, prefix + (safe.empty() ? "" : "-" + safe) + "-" + sStamp(end_seconds) + extension);
 }
 
-std::string sRecord_Date_Time(const std::tm& at) { return sFormat("%d.%m.%Y %H:%M:%S", at); }
+std::string sRun_File_Path(const std::string& folder, std::int64_t end_seconds) {
+  return sRecord_File_Path(folder, "run", "", end_seconds, ".csv");
+}
+
+std::string sReport_File_Path(const std::string& folder, const std::string& serial, std::int64_t end_seconds) {
+  return sRecord_File_Path(folder, "report", serial, end_seconds, ".pdf");
+}

@@ -1,93 +1,106 @@
 #include "records/report_layout.h"
 
-#include "measure/store/measurement_store.h"
+#include <ctime>
+
 #include "records/record_numbers.h"
-#include "records/run_csv.h"
-#include "records/run_record.h"
 #include "records/run_summary.h"
 
 const char* const REPORT_TITLE = "Протокол проверки платы аналогового ввода PCI-1713";
-const char* const REPORT_PASSED = "ГОДЕН";
-const char* const REPORT_FAILED = "НЕ ГОДЕН";
 
 namespace {
 
-bool bBroke(const ChannelSummary& s, const char* tolerance) {
-  for (const std::string& b : s.Broken)
-    if (b == tolerance) return true;
-  return false;
-}
-
-std::string sBroken_Text(const ChannelSummary& s) {
-  std::string text;
-  for (size_t i = 0; i < s.Broken.size(); ++i) text += (i ? ", " : "") + s.Broken[i];
-  return text;
+// The bytes of one UTF-8 character starting with this byte.
+size_t Utf8_Length(unsigned char lead) {
+  if (lead < 0x80) return 1;
+  if ((lead >> 5) == 0x6) return 2;
+  if ((lead >> 4) == 0xE) return 3;
+  if ((lead >> 3) == 0x1E) return 4;
+  return 1;
 }
 
 }  // namespace
 
-std::vector<std::string> vReport_Reasons() {
-  std::vector<std::string> reasons;
-  const int stored = iRun_Csv_Row_Count();
-  if (stored < CYCLE_CAPACITY)
-    reasons.push_back("Прогон не завершен: сохранено циклов " + std::to_string(stored) + " из " +
-                      std::to_string(CYCLE_CAPACITY) + ".");
-  if (RunRecord.ClearedDuringRun) reasons.push_back("Во время прогона нажата кнопка \"Очистить все\".");
-  bool any_checked = false;
-  for (const ChannelSummary& s : vChannel_Summaries()) {
-    any_checked = any_checked || s.Checked;
-    if (s.Failed()) reasons.push_back("Канал " + std::to_string(s.Channel) + ": вне допуска " + sBroken_Text(s));
-  }
-  if (!any_checked) reasons.push_back("Ни один канал не проверялся.");
-  return reasons;
+std::string sReport_Date_Time(std::int64_t seconds) {
+  const std::time_t at = static_cast<std::time_t>(seconds);
+  std::tm local{};
+  if (const std::tm* tm = std::localtime(&at)) local = *tm;
+  char text[64];
+  return std::string(text, std::strftime(text, sizeof text, "%d.%m.%Y %H:%M:%S", &local));
 }
 
-TReportPage Report_Layout(const ReportInputs& inputs) {
-  const MeasurementStoreData& store = MeasurementStore;
+std::string sPage_Value(const std::string& text, size_t limit) {
+  std::string shown;
+  size_t characters = 0;
+  for (size_t i = 0; i < text.size();) {
+    const unsigned char c = static_cast<unsigned char>(text[i]);
+    if (characters == limit) return shown + "…";
+    if (c == '\n' || c == '\r') {
+      shown += "↵";
+      ++i;
+    } else if (c < 0x20 || c == 0x7F) {
+      shown += "·";
+      ++i;
+    } else {
+      const size_t n = std::min(Utf8_Length(c), text.size() - i);
+      shown.append(text, i, n);
+      i += n;
+    }
+    ++characters;
+  }
+  return shown;
+}
+
+TReportPage Report_Layout(const RunResult& result) {
+  const RunIdentity& id = result.Identity;
   TReportPage page;
   page.Title = REPORT_TITLE;
-  page.Reasons = vReport_Reasons();
-  page.VerdictAlarm = !page.Reasons.empty();
-  page.Verdict = page.VerdictAlarm ? REPORT_FAILED : REPORT_PASSED;
+  for (const std::string& reason : result.Reasons) page.Reasons.push_back(sPage_Value(reason, 400));
+  page.Verdict = result.Verdict;
+  // Only a real board that passed is printed green; a simulated run never looks like a pass.
+  page.VerdictAlarm = !result.Passed();
 
   page.Facts = {
-      {"Дата и время", inputs.DateTime},
-      {"Плата №", inputs.BoardNumber},
-      {"Устройство", inputs.DeviceName},
-      {"Библиотека устройства", inputs.Library},
-      {"Заводской номер", inputs.Serial},
-      {"Оператор", inputs.Operator},
+      {"Дата и время", sReport_Date_Time(id.EndSeconds)},
+      {"Плата №", std::to_string(id.DeviceNumber)},
+      {"Устройство", sPage_Value(id.BoardName)},
+      {"Библиотека устройства", sPage_Value(id.Library)},
   };
-  for (const RunSetting& setting : vRun_Settings()) page.Facts.push_back({setting.Label, setting.Value});
+  if (!id.DeviceFile.empty()) page.Facts.push_back({"Файл устройства", sPage_Value(id.DeviceFile)});
+  if (id.Simulated) page.Facts.push_back({"Имитация", "да"});
+  page.Facts.push_back({"Заводской номер", result.Serial.empty() ? "не указан" : sPage_Value(result.Serial)});
+  page.Facts.push_back({"Оператор", result.Operator.empty() ? "не указан" : sPage_Value(result.Operator)});
+  page.Facts.push_back({"Станция", sPage_Value(id.Station)});
+  page.Facts.push_back({"Версия программы", sPage_Value(id.ProgramVersion)});
+  for (const RunSetting& setting : vRun_Settings(result))
+    page.Facts.push_back({setting.Label, sPage_Value(setting.Value)});
 
   page.TableHeadings = {"Канал", "Uрасч.", "Uопорн.", "Uсчит.ср.", "Uразбр. макс.", "Uразбр.ср.",
                         "Kмасшт.ср.расч.", "Итог"};
-  for (const ChannelSummary& s : vChannel_Summaries()) {
-    const bool judged = s.Checked;
+  for (const ChannelResult& c : result.Channels) {
+    const bool judged = c.Judged && c.Measured;
+    const auto broke = [&](TToleranceRule rule) { return judged && c.Broken[rule]; };
+    const auto figure = [&](const std::string& text) { return c.Measured ? text : std::string("—"); };
     page.TableRows.push_back({
-        {std::to_string(s.Channel)},
-        {sRecord_Short(s.Expected)},
-        {s.Range},
-        {sRecord_Short(s.Average), judged && bBroke(s, "Uсчит.")},
-        {sRecord_Short(s.SpreadMax), judged && (bBroke(s, "Uразбр. макс.") || bBroke(s, "Uсмещ.расч."))},
-        {sRecord_Fixed(s.SpreadAverage, 7), judged && bBroke(s, "Uразбр.ср.")},
-        {sRecord_Short(s.Scale)},
-        {!judged ? "не проверялся" : s.Failed() ? "не годен" : "годен", s.Failed()},
+        {std::to_string(c.Channel)},
+        {sRecord_Short(c.Expected)},
+        {sPage_Value(c.Range, 20)},
+        {figure(sRecord_Short(c.Average)), broke(TOLERANCE_INPUTS)},
+        {figure(sRecord_Short(c.SpreadMax)), broke(TOLERANCE_DELTAS) || broke(TOLERANCE_OFFSET_ACCOUNTS)},
+        {figure(sRecord_Fixed(c.SpreadAverage, 7)), broke(TOLERANCE_DELTA_AVERAGES)},
+        {sRecord_Short(c.Scale)},
+        {c.Status(), c.Failed() || (c.Judged && !c.Measured)},
     });
-    page.Bars.push_back({std::to_string(s.Channel), s.SpreadMax, store.ToleranceDeltas,
-                         judged && s.SpreadMax > store.ToleranceDeltas});
+    page.Bars.push_back({std::to_string(c.Channel), c.Measured ? c.SpreadMax : 0.0, result.Tolerances.Deltas,
+                         judged && bSpread_Max_Broken(c.SpreadMax, result.Tolerances.Deltas)});
   }
-  page.ChartTitle = "Uразбр. макс. каналов и допуск " + sRecord_Short(store.ToleranceDeltas) + " В";
+  page.ChartTitle = "Uразбр. макс. каналов и допуск " + sRecord_Short(result.Tolerances.Deltas) + " В";
 
-  if (RunRecord.SelfTestRunNumber != 0 && RunRecord.SelfTestRunNumber == RunRecord.RunNumber) {
+  if (result.SelfTestRan) {
     bool error = false;
-    for (const RecordFinding& f : RunRecord.SelfTestFindings) error = error || f.Error;
+    for (const RunFinding& f : result.SelfTest) error = error || f.Error;
     page.FindingsHeading = std::string("Самоконтроль платы после прогона: ") +
-                           (error                                   ? "неисправность"
-                            : RunRecord.SelfTestFindings.empty() ? "замечаний нет"
-                                                                    : "предупреждения");
-    for (const RecordFinding& f : RunRecord.SelfTestFindings)
-      page.Findings.push_back((f.Error ? "Ошибка: " : "Предупреждение: ") + f.Text);
+                           (error ? "неисправность" : result.SelfTest.empty() ? "замечаний нет" : "предупреждения");
+    for (const RunFinding& f : result.SelfTest) page.Findings.push_back((f.Error ? "Ошибка: " : "Предупреждение: ") + f.Text);
   } else {
     page.FindingsHeading = "Самоконтроль платы после прогона не выполнялся.";
   }

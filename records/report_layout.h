@@ -1,29 +1,21 @@
-// The test report's page as data, and its verdict: "ГОДЕН" when every checked channel stayed in
-// tolerance over a complete run, otherwise "НЕ ГОДЕН" with the reasons.
+// The test report's page as data, built from a run's result: its verdict and reasons, the run's
+// facts and settings, the channel table with the out-of-tolerance cells marked, the self-test
+// after the run, and the chart of maximum spreads.
 #pragma once
 
 #include <string>
-#include <vector>
 
 #include "platform/forms/report_page.h"
-
-// What the report names that neither the store nor the window holds.
-struct ReportInputs {
-  std::string DateTime;     // when the report is made, "ДД.ММ.ГГГГ ЧЧ:ММ:СС"
-  std::string BoardNumber;  // the device number of the board tested
-  std::string DeviceName;
-  std::string Library;      // which device library served the run
-  std::string Serial;       // typed by the operator
-  std::string Operator;
-};
+#include "records/run_result.h"
 
 extern const char* const REPORT_TITLE;
-extern const char* const REPORT_PASSED;
-extern const char* const REPORT_FAILED;
 
-// The reasons against the board; none means "ГОДЕН".
-std::vector<std::string> vReport_Reasons();
+// "ДД.ММ.ГГГГ ЧЧ:ММ:СС" of a moment in local time, as the report prints it.
+std::string sReport_Date_Time(std::int64_t seconds);
 
-// The whole page: title, verdict and reasons, facts and settings, the channel table with the
-// out-of-tolerance cells marked, the self-test after this run, and the chart of maximum spreads.
-TReportPage Report_Layout(const ReportInputs& inputs);
+// A value as one line of the page: control characters (a line feed typed into a serial) shown
+// as "↵" or "·", never breaking the line, and a value longer than `limit` characters shortened
+// with "…". The page's writer shortens further what its room cannot hold.
+std::string sPage_Value(const std::string& text, size_t limit = 200);
+
+TReportPage Report_Layout(const RunResult& result);

@@ -1,11 +1,8 @@
 #include "records/run_csv.h"
 
-#include <algorithm>
-
-#include "measure/store/measurement_store.h"
 #include "records/record_numbers.h"
 
-int iRun_Csv_Row_Count() { return std::clamp<int>(MeasurementStore.ReadIndex, 0, CYCLE_CAPACITY - 1) + 1; }
+const char* const CSV_BYTE_ORDER_MARK = "\xEF\xBB\xBF";
 
 std::string sRun_Csv_Header() {
   std::string header = "Цикл";
@@ -16,17 +13,24 @@ std::string sRun_Csv_Header() {
   return header + "\n";
 }
 
-std::string sRun_Csv_Row(int cycle) {
-  const MeasurementStoreData& store = MeasurementStore;
-  std::string row = std::to_string(cycle);
+std::string sRun_Csv_Row(const RunResult& result, int i) {
+  const RunSeries& series = result.Series;
+  std::string row = std::to_string(series.First + i);
   row.reserve(CHANNEL_COUNT * 30);
   for (int ch = 0; ch < CHANNEL_COUNT; ++ch) {
     row += ',';
-    row += sRecord_Float(store.InputSeries[ch][cycle]);
+    row += sRecord_Float(series.Input(ch, i));
     row += ',';
-    row += sRecord_Float(store.CodeSeries[ch][cycle]);
+    row += sRecord_Float(series.Code(ch, i));
     row += ',';
-    row += sRecord_Float(store.OffsetSeries[ch][cycle]);
+    row += sRecord_Float(series.Spread(ch, i));
   }
   return row + "\n";
+}
+
+std::string sCsv_Field(const std::string& text) {
+  if (text.find_first_of(",\"\n\r") == std::string::npos) return text;
+  std::string quoted = "\"";
+  for (char c : text) quoted += c == '"' ? std::string("\"\"") : std::string(1, c);
+  return quoted + "\"";
 }

@@ -1,12 +1,17 @@
-// The run's readings as CSV text: a header row and one row per stored cycle, 0 to ReadIndex,
-// with each channel's read voltage, code and spread.
+// The run's readings as CSV text: a header row and one row per stored cycle, with each
+// channel's read voltage, code and spread. Spreadsheets take the UTF-8 of the Cyrillic headers
+// from the byte-order mark that starts both CSV files.
 #pragma once
 
 #include <string>
 
-// How many cycle rows the run has: ReadIndex + 1.
-int iRun_Csv_Row_Count();
-// The header: "Цикл", then for each channel "UсчитN", "Uсчит.цифр.N", "UразбрN".
+#include "records/run_result.h"
+
+extern const char* const CSV_BYTE_ORDER_MARK;
+
+// The header: "Цикл", then for each channel "Uсчит.N", "Uсчит.цифр.N", "Uразбр.N".
 std::string sRun_Csv_Header();
-// The row of one stored cycle, ending with a line feed.
-std::string sRun_Csv_Row(int cycle);
+// The row of stored row i (cycle Series.First + i), ending with a line feed.
+std::string sRun_Csv_Row(const RunResult& result, int i);
+// A CSV field: quoted when it holds a separator, a quote or a line break.
+std::string sCsv_Field(const std::string& text);

@@ -1,6 +1,10 @@
 #include "records/run_record.h"
 
+#include <ctime>
+
+#include "board/driver_calls.h"
 #include "measure/store/measurement_store.h"
+#include "measure/store/run_span.h"
 #include "util/form_main.h"
 
 RunRecordData RunRecord;
@@ -8,14 +12,25 @@ RunRecordData RunRecord;
 void vRun_Record_Start() {
   RunRecord.RunStored = false;
   RunRecord.ClearedDuringRun = false;
+  RunRecord.FirstStoredCycle = 0;
   RunRecord.RateLowered = false;
+  RunRecord.Interrupted = false;
+  RunRecord.StartSeconds = static_cast<std::int64_t>(std::time(nullptr));
+  RunRecord.Result.reset();
+  LastRunSpan = RunSpanData{};
+  BoardMessagesShown.clear();
 }
 
 void vRun_Record_Cleared(bool during_run) {
   if (during_run) {
     RunRecord.ClearedDuringRun = true;
+    // The store starts again at cycle 0, which a going run loop steps past before its next read:
+    // the cleared cycle 0 is never read, so the stored run begins at the next one. Before the
+    // loop (the range pass) the loop itself starts at 0.
+    RunRecord.FirstStoredCycle = LastRunSpan.Going ? 1 : 0;
   } else {
     RunRecord.RunStored = false;
+    RunRecord.Result.reset();
   }
 }
 
@@ -24,21 +39,38 @@ void vRun_Record_Rate_Shown(int achieved_rate_hz) {
   RunRecord.RateLowered = true;
 }
 
+void vRun_Record_Interrupted() { RunRecord.Interrupted = true; }
+
 void vRun_Record_End(int requested_rate_hz) {
   RunRecord.RequestedRateHz = requested_rate_hz;
   if (!RunRecord.RateLowered) RunRecord.AchievedRateHz = requested_rate_hz;
   RunRecord.RunStored = true;
   ++RunRecord.RunNumber;
+
+  RunFacts facts;
+  facts.StartSeconds = RunRecord.StartSeconds;
+  facts.EndSeconds = static_cast<std::int64_t>(std::time(nullptr));
+  facts.LoopMicroseconds = LastRunSpan.EndMicroseconds - LastRunSpan.StartMicroseconds;
+  facts.FirstStoredCycle = RunRecord.FirstStoredCycle;
+  facts.RunNumber = RunRecord.RunNumber;
+  facts.ProgramVersion = RunRecord.ProgramVersion;
+  facts.RequestedRateHz = requested_rate_hz;
+  facts.NoticeRateHz = RunRecord.AchievedRateHz;
+  facts.RateLowered = RunRecord.RateLowered;
+  facts.ClearedDuringRun = RunRecord.ClearedDuringRun;
+  facts.Interrupted = RunRecord.Interrupted;
+  facts.DriverFailures = BoardMessagesShown;
+  RunRecord.Result = Run_Result_Take(facts);
 }
 
-void vRun_Record_Self_Test(std::vector<RecordFinding> findings) {
-  if (!RunRecord.RunStored) return;
-  RunRecord.SelfTestRunNumber = RunRecord.RunNumber;
-  RunRecord.SelfTestFindings = std::move(findings);
+void vRun_Record_Self_Test(std::vector<RunFinding> findings) {
+  if (!RunRecord.RunStored || !RunRecord.Result) return;
+  RunRecord.Result->SelfTestRan = true;
+  RunRecord.Result->SelfTest = std::move(findings);
 }
 
 bool bRun_Records_Available() {
-  if (!RunRecord.RunStored || MeasurementStore.RunActive || Form_Main == nullptr) return false;
+  if (!RunRecord.RunStored || !RunRecord.Result || MeasurementStore.RunActive || Form_Main == nullptr) return false;
   if (Form_Main->ComponentCount() == 0) return false;
   const TButton* start = tcGet_Control<TButton>("Button_Settings_Start_Stop");
   return start != nullptr && start->Caption() == "ПУСК";

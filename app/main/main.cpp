@@ -4,6 +4,7 @@
 #include <string>
 #include <vector>
 
+#include "app/batch/batch_run.h"
 #include "app/command_line.h"
 #include "app/form_main.h"
 #include "platform/forms/forms.h"
@@ -15,6 +16,11 @@ int main(int argc, char** argv) {
   const CommandLine line = ParseCommandLine(std::vector<std::string>(argv + 1, argv + argc));
   if (const int status = iCommand_Line_Apply(line, std::cout, std::cerr); status >= 0) return status;
   InitDecimalSeparatorFromLocale();
+  if (line.Batch) {
+    // No window and no display: report pages are drawn by Qt on its offscreen platform.
+    bQt_Printing_Start(argc, argv);
+    return iBatch_Run(line, std::cout, std::cerr);
+  }
   std::unique_ptr<TFormsBackend> backend = CreateQtBackend(argc, argv);
   if (!backend) {
     const std::string problem = QtDisplayProblem();

@@ -1,3 +1,5 @@
 #include "measure/store/measurement_store.h"
+#include "measure/store/run_span.h"
 
 MeasurementStoreData MeasurementStore{};
+RunSpanData LastRunSpan;

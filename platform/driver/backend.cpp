@@ -20,3 +20,5 @@ DriverBackend& CurrentDriverBackend() {
 std::string DriverDescription() { return CurrentDriverBackend().Description(); }
 
 std::string DriverCaptionNote() { return CurrentDriverBackend().CaptionNote(); }
+
+DriverIdentity CurrentDriverIdentity(uint32_t device_number) { return CurrentDriverBackend().Identity(device_number); }

@@ -7,6 +7,13 @@
 
 #include "platform/driver/adsapi.h"
 
+// Which device library serves a board: for the records of a run.
+struct DriverIdentity {
+  std::string Library;     // the library's one-line description
+  bool Simulated = false;  // no real board stands behind it
+  std::string DeviceFile;  // the board's device file, where it has one
+};
+
 class DriverBackend {
  public:
   virtual ~DriverBackend() = default;
@@ -24,6 +31,8 @@ class DriverBackend {
   virtual std::string Description() const = 0;
   // What the window's caption adds while this backend runs; empty for real boards.
   virtual std::string CaptionNote() const { return {}; }
+  // The library and the board's device file for this device number.
+  virtual DriverIdentity Identity(uint32_t /*device_number*/) const { return {Description(), false, {}}; }
 };
 
 // Installs the backend the operations use. Without one, the first call installs the default
@@ -34,3 +43,4 @@ DriverBackend& CurrentDriverBackend();
 // The description and caption note of the backend in use.
 std::string DriverDescription();
 std::string DriverCaptionNote();
+DriverIdentity CurrentDriverIdentity(uint32_t device_number);

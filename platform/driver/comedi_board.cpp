@@ -290,3 +290,7 @@ void ComediBoard::GetErrorMessage(int32_t code, char* buffer80) {
 std::string ComediBoard::Description() const {
   return "comedilib: платы через драйверы comedi ядра Linux (/dev/comedi0 - /dev/comedi15)";
 }
+
+DriverIdentity ComediBoard::Identity(uint32_t device_number) const {
+  return {Description(), false, ComediDevicePath(static_cast<int>(device_number))};
+}

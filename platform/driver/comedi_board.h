@@ -31,6 +31,7 @@ class ComediBoard : public DriverBackend {
   int32_t DeviceClose(int32_t* handle) override;
   void GetErrorMessage(int32_t code, char* buffer80) override;
   std::string Description() const override;
+  DriverIdentity Identity(uint32_t device_number) const override;
 
   // The handle the open call gives for device N: one per device, so a handle never names
   // another device, and a closed device's handle names none.

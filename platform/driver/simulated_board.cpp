@@ -243,6 +243,8 @@ std::string SimulatedBoard::Description() const { return "Имитация пл�
 // A simulated run must never pass for a test of a real board.
 std::string SimulatedBoard::CaptionNote() const { return " [симуляция]"; }
 
+DriverIdentity SimulatedBoard::Identity(uint32_t /*device_number*/) const { return {Description(), true, {}}; }
+
 SimulatedBoard* InstallSimulatedBoard(const SimScenario& scenario) {
   auto board = std::make_unique<SimulatedBoard>(scenario);
   SimulatedBoard* raw = board.get();

@@ -30,6 +30,7 @@ class SimulatedBoard : public DriverBackend {
   void GetErrorMessage(int32_t code, char* buffer80) override;
   std::string Description() const override;
   std::string CaptionNote() const override;
+  DriverIdentity Identity(uint32_t device_number) const override;
 
   // The scenario in force; tests may change statuses, volts, noise and timing at any moment,
   // and add devices. A changed seed takes effect with RestartNoise.

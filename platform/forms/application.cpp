@@ -94,9 +94,6 @@ TMenuItem* TApplication::PopupMenu(TPopupMenu& menu) {
 
 void TApplication::ShowPlot(const TPlot& plot) { backend_->ShowPlot(plot); }
 
-bool TApplication::WriteReport(const TReportPage& page, const std::string& path, std::string& error) {
-  return backend_->WriteReport(page, path, error);
-}
 
 void TApplication::ShowException(const std::exception& e) { ShowException(std::string(e.what())); }
 

@@ -65,7 +65,6 @@ class TApplication {
   // A pop-up menu waits like a box; the item chosen, or none.
   TMenuItem* PopupMenu(TPopupMenu& menu);
   void ShowPlot(const TPlot& plot);
-  bool WriteReport(const TReportPage& page, const std::string& path, std::string& error);
   void ShowException(const std::exception& e);
   void ShowException(const std::string& message);
 

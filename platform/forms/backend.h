@@ -51,11 +51,6 @@ class TFormsBackend {
   }
   // A window of its own showing the plot; it lives on beside the main window.
   virtual void ShowPlot(const TPlot&) {}
-  // Writes the page to the file; false with the reason when it cannot.
-  virtual bool WriteReport(const TReportPage&, const std::string& /*path*/, std::string& error) {
-    error = "no report writer";
-    return false;
-  }
 
   // A view that takes every marked component at once starts a new round when it does; within a
   // round a component's changes are told once. Round 0 (the default): every change is told.

@@ -97,14 +97,3 @@ bool THeadlessBackend::InputQuery(const std::string& caption, const std::string&
   return bDialog_Answer(*this, Dialog{caption, prompt, value}, value);
 }
 
-bool THeadlessBackend::WriteReport(const TReportPage& page, const std::string& path, std::string& error) {
-  Reports.push_back(page);
-  std::ofstream file(path, std::ios::binary | std::ios::trunc);
-  if (file) file << sReport_Page_Text(page);
-  if (file) file.close();
-  if (!file) {
-    error = "cannot write " + path;
-    return false;
-  }
-  return true;
-}

@@ -30,8 +30,6 @@ class THeadlessBackend : public TFormsBackend {
   bool SaveFileDialog(const std::string& caption, const std::string& filter, std::string& path) override;
   bool InputQuery(const std::string& caption, const std::string& prompt, std::string& value) override;
   void ShowPlot(const TPlot& plot) override { Plots.push_back(plot); }
-  // Writes the page's text, so a refused file is refused here too.
-  bool WriteReport(const TReportPage& page, const std::string& path, std::string& error) override;
 
   // Fires every enabled timer once. Returns how many fired.
   int FireTimers();

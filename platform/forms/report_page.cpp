@@ -19,3 +19,20 @@ std::string sReport_Page_Text(const TReportPage& page) {
   for (const std::string& finding : page.Findings) text += finding + "\n";
   return text;
 }
+
+namespace {
+TReportPageWriter& Installed_Writer() {
+  static TReportPageWriter writer;
+  return writer;
+}
+}  // namespace
+
+void SetReportPageWriter(TReportPageWriter writer) { Installed_Writer() = std::move(writer); }
+
+bool bReport_Page_Draw(const TReportPage& page, std::string& pdf, std::string& error) {
+  if (!Installed_Writer()) {
+    error = "нет средства печати отчета";
+    return false;
+  }
+  return Installed_Writer()(page, pdf, error);
+}

@@ -420,6 +420,3 @@ std::vector<QWidget*> TQtBackend::PlotWindows() const {
   return open;
 }
 
-bool TQtBackend::WriteReport(const TReportPage& page, const std::string& path, std::string& error) {
-  return bReport_Pdf_Write(page, path, error);
-}

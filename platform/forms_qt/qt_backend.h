@@ -39,7 +39,6 @@ class TQtBackend : public TFormsBackend, private TUserActions {
   bool SaveFileDialog(const std::string& caption, const std::string& filter, std::string& path) override;
   bool InputQuery(const std::string& caption, const std::string& prompt, std::string& value) override;
   void ShowPlot(const TPlot& plot) override;
-  bool WriteReport(const TReportPage& page, const std::string& path, std::string& error) override;
 
   // The plot windows still open, oldest first.
   std::vector<QWidget*> PlotWindows() const;

@@ -1,13 +1,13 @@
 #include "platform/forms_qt/qt_report_pdf.h"
 
-#include <QFile>
-#include <QFileInfo>
+#include <QBuffer>
+#include <QFontMetricsF>
+#include <QGuiApplication>
 #include <QPageLayout>
 #include <QPageSize>
 #include <QPainter>
 #include <QPdfWriter>
 #include <algorithm>
-#include <cstdio>
 
 #include "platform/forms_qt/qt_look.h"
 
@@ -30,6 +30,11 @@ QFont Font(double points, bool bold = false) {
 
 class TPagePainter {
  public:
+  // A text that does not fit its room is shortened with "…", never cut at the page edge.
+  QString Fitted(const std::string& text, double width) const {
+    return QFontMetricsF(p_.font(), p_.device()).elidedText(ToQString(text), Qt::ElideRight, width);
+  }
+
   TPagePainter(QPainter& p, const TReportPage& page) : p_(p), page_(page) {}
 
   void Draw(double width, double height) {
@@ -38,7 +43,7 @@ class TPagePainter {
     p_.setPen(kInk);
     p_.setFont(Font(13, true));
     p_.drawText(QRectF(left, top, right - left - Mm(70), Mm(8)), Qt::AlignLeft | Qt::AlignVCenter,
-                ToQString(page_.Title));
+                Fitted(page_.Title, right - left - Mm(70)));
     p_.setFont(Font(20, true));
     p_.setPen(page_.VerdictAlarm ? kAlarm : kPassed);
     p_.drawText(QRectF(right - Mm(70), top - Mm(1), Mm(70), Mm(10)), Qt::AlignRight | Qt::AlignVCenter,
@@ -49,9 +54,10 @@ class TPagePainter {
     p_.setPen(kAlarm);
     const size_t shown_reasons = std::min<size_t>(page_.Reasons.size(), 8);
     for (size_t i = 0; i < shown_reasons; ++i) {
-      QString text = ToQString(page_.Reasons[i]);
+      std::string reason = page_.Reasons[i];
       if (i + 1 == shown_reasons && page_.Reasons.size() > shown_reasons)
-        text += QString::fromUtf8(" … и ещё причин: %1").arg(page_.Reasons.size() - shown_reasons);
+        reason = " … и ещё причин: " + std::to_string(page_.Reasons.size() - shown_reasons + 1);
+      const QString text = Fitted(reason, right - left);
       p_.drawText(QRectF(left, y, right - left, Mm(3.6)), Qt::AlignLeft | Qt::AlignVCenter, text);
       y += Mm(3.6);
     }
@@ -85,7 +91,8 @@ class TPagePainter {
         const TReportCell& cell = row[static_cast<size_t>(c)];
         p_.setPen(cell.Alarm ? kAlarm : kInk);
         p_.drawText(QRectF(column_left(c) + Mm(1), y, column_width(c) - Mm(2), row_height),
-                    (c == 0 ? Qt::AlignCenter : Qt::AlignRight) | Qt::AlignVCenter, ToQString(cell.Text));
+                    (c == 0 ? Qt::AlignCenter : Qt::AlignRight) | Qt::AlignVCenter,
+                    Fitted(cell.Text, column_width(c) - Mm(2)));
       }
     }
     p_.setPen(QPen(kInk, Mm(0.2)));
@@ -99,9 +106,9 @@ class TPagePainter {
     p_.setFont(Font(7));
     for (const TReportFact& fact : page_.Facts) {
       p_.setPen(kInk);
-      p_.drawText(QRectF(left, y, Mm(44), line), Qt::AlignLeft | Qt::AlignVCenter, ToQString(fact.Label) + ":");
+      p_.drawText(QRectF(left, y, Mm(44), line), Qt::AlignLeft | Qt::AlignVCenter, Fitted(fact.Label + ":", Mm(44)));
       p_.drawText(QRectF(left + Mm(45), y, right - left - Mm(45), line), Qt::AlignLeft | Qt::AlignVCenter,
-                  ToQString(fact.Value));
+                  Fitted(fact.Value, right - left - Mm(45)));
       y += line;
     }
     y += Mm(2);
@@ -109,7 +116,8 @@ class TPagePainter {
     const double chart_top = bottom - chart_height;
     p_.setFont(Font(7, true));
     p_.setPen(kInk);
-    p_.drawText(QRectF(left, y, right - left, line), Qt::AlignLeft | Qt::AlignVCenter, ToQString(page_.FindingsHeading));
+    p_.drawText(QRectF(left, y, right - left, line), Qt::AlignLeft | Qt::AlignVCenter,
+                Fitted(page_.FindingsHeading, right - left));
     y += line;
     p_.setFont(Font(6));
     for (const std::string& finding : page_.Findings) {
@@ -162,34 +170,38 @@ class TPagePainter {
 
 }  // namespace
 
-bool bReport_Pdf_Write(const TReportPage& page, const std::string& path, std::string& error) {
-  const QString file_name = QString::fromStdString(path);
-  // Written beside the target and put in place whole, so a refused write leaves what was there.
-  const QString part = file_name + QStringLiteral(".part");
+bool bReport_Pdf_Draw(const TReportPage& page, std::string& pdf, std::string& error) {
+  // A PDF needs fonts, not a screen: an application object on the offscreen platform will do.
+  if (QGuiApplication::instance() == nullptr) {
+    error = "нет приложения Qt для печати отчета";
+    return false;
+  }
+  QBuffer buffer;
+  buffer.open(QIODevice::WriteOnly);
   {
-    QPdfWriter writer(part);
+    QPdfWriter writer(&buffer);
     writer.setResolution(kDpi);
     writer.setPageLayout(QPageLayout(QPageSize(QPageSize::A4), QPageLayout::Landscape, QMarginsF(0, 0, 0, 0)));
     writer.setTitle(ToQString(page.Title));
     writer.setCreator(QStringLiteral("Kivmar_ADC"));
     QPainter painter;
     if (!painter.begin(&writer)) {
-      error = "cannot write " + path;
-      QFile::remove(part);
+      error = "не удалось начать страницу PDF";
       return false;
     }
     TPagePainter(painter, page).Draw(writer.width(), writer.height());
-    painter.end();
+    if (!painter.end()) {
+      error = "не удалось закончить страницу PDF";
+      return false;
+    }
   }
-  if (!QFileInfo(part).exists() || QFileInfo(part).size() == 0) {
-    error = "cannot write " + path;
-    QFile::remove(part);
+  const QByteArray& bytes = buffer.data();
+  if (bytes.isEmpty()) {
+    error = "страница PDF пуста";
     return false;
   }
-  if (std::rename(part.toLocal8Bit().constData(), file_name.toLocal8Bit().constData()) != 0) {
-    error = "cannot write " + path;
-    QFile::remove(part);
-    return false;
-  }
+  pdf.assign(bytes.constData(), static_cast<size_t>(bytes.size()));
   return true;
 }
+
+void vReport_Pdf_Writer_Install() { SetReportPageWriter(bReport_Pdf_Draw); }

@@ -1,9 +1,12 @@
-// A report page printed to a one-page A4 landscape PDF.
+// A report page drawn as a one-page A4 landscape PDF: needs a Qt application object (the
+// offscreen platform serves), never a window.
 #pragma once
 
 #include <string>
 
 #include "platform/forms/report_page.h"
 
-// False, with the reason, when the file cannot be written.
-bool bReport_Pdf_Write(const TReportPage& page, const std::string& path, std::string& error);
+// The PDF file's bytes; false with the reason when the page cannot be drawn.
+bool bReport_Pdf_Draw(const TReportPage& page, std::string& pdf, std::string& error);
+// Makes it the toolkit's report page writer.
+void vReport_Pdf_Writer_Install();

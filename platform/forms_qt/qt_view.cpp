@@ -7,6 +7,7 @@
 #include <cstdlib>
 
 #include "platform/forms_qt/qt_backend.h"
+#include "platform/forms_qt/qt_report_pdf.h"
 
 #ifdef KIVMAR_HAVE_XCB
 #include <xcb/xcb.h>
@@ -48,7 +49,19 @@ std::unique_ptr<TFormsBackend> CreateQtBackend(int& argc, char** argv) {
   if (QApplication::style()->name().compare("windows", Qt::CaseInsensitive) != 0) {
     if (QStyle* style = QStyleFactory::create("Windows")) QApplication::setStyle(style);
   }
+  vReport_Pdf_Writer_Install();
   return std::make_unique<TQtBackend>(std::move(owned));
+}
+
+bool bQt_Printing_Start(int& argc, char** argv) {
+  if (!QCoreApplication::instance()) {
+    // Fonts without a screen: never a display, whatever DISPLAY or WAYLAND_DISPLAY say.
+    setenv("QT_QPA_PLATFORM", "offscreen", 1);
+    static std::unique_ptr<QGuiApplication> printing = std::make_unique<QGuiApplication>(argc, argv);
+  }
+  if (!qobject_cast<QGuiApplication*>(QCoreApplication::instance())) return false;
+  vReport_Pdf_Writer_Install();
+  return true;
 }
 
 void vUse_Offscreen_Screen(const std::string& screen_name) {

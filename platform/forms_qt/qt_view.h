@@ -15,6 +15,11 @@ std::string QtDisplayProblem();
 // argc and argv must outlive the backend.
 std::unique_ptr<TFormsBackend> CreateQtBackend(int& argc, char** argv);
 
+// Report pages printed as PDF with no window (the batch mode): an application object on the
+// offscreen platform, kept to the program's end, and the PDF page writer installed. False
+// when another kind of Qt application already runs.
+bool bQt_Printing_Start(int& argc, char** argv);
+
 // For tests and benchmarks, which run without a display: Qt's offscreen platform with one screen
 // of 1600 x 900 at 96 dpi, large enough for the main window, unless QT_QPA_PLATFORM names another
 // platform (a plain "offscreen" gets the same screen). Call before the QApplication is made.

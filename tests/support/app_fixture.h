@@ -21,6 +21,7 @@
 #include "platform/driver/simulated_board.h"
 #include "platform/forms/forms.h"
 #include "platform/forms/headless_backend.h"
+#include "platform/forms/report_page.h"
 #include "platform/os/beep.h"
 #include "platform/os/display_modes.h"
 #include "support/fake_display_modes.h"
@@ -69,6 +70,12 @@ class AppFixture : public ::testing::Test {
     SetPerformanceClock(&Clock);
     SetProcessServices(&Processes);
     SetDisplayModes(&Displays);
+    // Report pages are kept as data and written as their text, as a view would draw them.
+    SetReportPageWriter([this](const TReportPage& page, std::string& pdf, std::string&) {
+      Backend->Reports.push_back(page);
+      pdf = sReport_Page_Text(page);
+      return true;
+    });
     InstallScenario(DefaultSimScenario());
     Folder = MakeTempFolder();
 #ifdef KIVMAR_FIXTURE_HAS_SETTINGS_FOLDER
@@ -87,6 +94,7 @@ class AppFixture : public ::testing::Test {
     SetPerformanceClock(nullptr);
     SetProcessServices(nullptr);
     SetDisplayModes(nullptr);
+    SetReportPageWriter({});
 #ifdef KIVMAR_FIXTURE_HAS_SETTINGS_FOLDER
     vSettings_Set_Folder("");
 #endif

@@ -1,0 +1,174 @@
+#include "app/batch/batch_run.h"
+
+#include <filesystem>
+#include <memory>
+#include <string>
+#include <system_error>
+#include <vector>
+
+#include "app/batch/batch_backend.h"
+#include "app/batch/batch_progress.h"
+#include "app/form_main.h"
+#include "app/records_folder.h"
+#include "app/settings_file.h"
+#include "measure/read_cycle.h"
+#include "measure/run_control.h"
+#include "measure/store/measurement_store.h"
+#include "measure/store/run_span.h"
+#include "platform/os/beep.h"
+#include "platform/os/console.h"
+#include "platform/os/user_folders.h"
+#include "records/record_names.h"
+#include "records/run_json.h"
+#include "records/run_record.h"
+#include "records/run_summary.h"
+#include "records/sinks/record_sinks.h"
+#include "util/form_main.h"
+
+namespace {
+
+// What the run loop's hook reaches: the window and the progress of the run going on.
+TForm_Main* g_form = nullptr;
+TBatchProgress* g_progress = nullptr;
+bool g_stop_asked = false;
+
+void vBatch_Cycle() {
+  if (g_progress)
+    g_progress->Show(MeasurementStore.ReadIndex, llTime_Now_Microseconds() - LastRunSpan.StartMicroseconds);
+  if (iTermination_Requested() != 0 && !g_stop_asked && g_form) {
+    // As the operator's "СТОП": the cycles stored so far are the run, and its result says why.
+    g_stop_asked = true;
+    vRun_Record_Interrupted();
+    if (g_form->Button_Settings_Start_Stop->Caption() == "СТОП") g_form->Button_Settings_Start_Stop->Click();
+  }
+}
+
+bool bBoard_Choose(TForm_Main& form, const std::string& board, std::ostream& err) {
+  if (board.empty()) return true;
+  TComboBox* numbers = form.ComboBox_Settings_Board_Number;
+  const int index = numbers ? numbers->Items().IndexOf(std::to_string(std::stoi(board))) : -1;
+  if (index < 0) {
+    err << "Kivmar_ADC: плата №" << board << " не найдена\n";
+    return false;
+  }
+  numbers->SetItemIndex(index);
+  return true;
+}
+
+// The result's outputs in the folder, named by the run's end and the serial.
+bool bOutputs_Write(RunResult& result, const std::string& folder, std::ostream& err) {
+  const std::int64_t end = result.Identity.EndSeconds;
+  const std::string data = sRecord_File_Path(folder, "run", result.Serial, end, ".csv");
+  const std::vector<std::pair<const char*, std::string>> outputs = {
+      {"data-csv", data},
+      {"summary-csv", sSummary_Path(data)},
+      {"report-pdf", sRecord_File_Path(folder, "report", result.Serial, end, ".pdf")},
+      {"json", sRecord_File_Path(folder, "result", result.Serial, end, ".json")},
+  };
+  result.Files.clear();
+  for (const auto& output : outputs) result.Files.push_back(output.second);
+  bool all = true;
+  for (const auto& [name, path] : outputs) {
+    std::string error;
+    const RecordSink* sink = Find_Record_Sink(name);
+    if (sink == nullptr || !sink->Write(result, path, error)) {
+      err << "Kivmar_ADC: не удалось записать файл \"" << path << "\": " << error << "\n";
+      all = false;
+    }
+  }
+  return all;
+}
+
+class TBatchSession {
+ public:
+  TBatchSession(std::ostream& err) {
+    SetBeepHandler([](unsigned, unsigned) {});  // no sound device is needed, nor waited for
+    auto backend = std::make_unique<TBatchBackend>(err);
+    backend_ = backend.get();
+    app_ = std::make_unique<TApplication>(std::move(backend));
+    app_->SetTitle("Кивмар PCI-1713x");
+  }
+  ~TBatchSession() {
+    RunCycleHook = nullptr;
+    g_form = nullptr;
+    g_progress = nullptr;
+    app_.reset();
+    Form_Main = nullptr;
+    SetBeepHandler({});
+  }
+  TBatchSession(const TBatchSession&) = delete;
+  TBatchSession& operator=(const TBatchSession&) = delete;
+
+  TBatchBackend* backend_ = nullptr;
+  std::unique_ptr<TApplication> app_;
+};
+
+}  // namespace
+
+int iBatch_Run(const CommandLine& line, std::ostream& out, std::ostream& err) {
+  if (!line.SettingsFile.empty()) {
+    std::error_code error;
+    if (!std::filesystem::is_regular_file(line.SettingsFile, error)) {
+      err << "Kivmar_ADC: файл настроек \"" << line.SettingsFile << "\" не найден\n";
+      return BATCH_USAGE;
+    }
+    vSettings_Set_File(line.SettingsFile);
+  }
+  const std::string folder = line.OutFolder.empty() ? sRecords_Folder() : line.OutFolder;
+  {
+    std::error_code error;
+    std::filesystem::create_directories(folder, error);
+    if (!std::filesystem::is_directory(folder, error) || !FolderIsWritable(folder)) {
+      err << "Kivmar_ADC: в папку \"" << folder << "\" нельзя записать результаты\n";
+      return BATCH_OUTPUT;
+    }
+  }
+  vTermination_Requests_Catch();
+  g_stop_asked = false;
+  TBatchSession session(err);
+  TForm_Main* form = nullptr;
+  session.app_->CreateForm(form);
+  Form_Main = form;
+  g_form = form;
+  // A batch run changes no setting: the settings file is read, never written.
+  form->SettingsIni.reset();
+  session.backend_->FireTimers();  // the start-up's second stage finds the boards
+  if (form->ComponentCount() == 0) return BATCH_NO_BOARD;
+  if (!bBoard_Choose(*form, line.Board, err)) return BATCH_NO_BOARD;
+  if (iTermination_Requested() != 0) {
+    err << "Kivmar_ADC: прервано до начала прогона\n";
+    return BATCH_FAILED;
+  }
+
+  TBatchProgress progress(err, bStandard_Error_Is_Terminal(), CYCLE_CAPACITY);
+  g_progress = &progress;
+  RunCycleHook = vBatch_Cycle;
+  form->Button_Settings_Start_Stop->Click();
+  RunCycleHook = nullptr;
+  g_progress = nullptr;
+  progress.Finish();
+  if (!RunRecord.Result) return BATCH_NO_BOARD;
+  if (RunRecord.Result->CyclesStored == 0 && !RunRecord.Result->DriverFailures.empty()) return BATCH_NO_BOARD;
+
+  if (line.SelfTest && iTermination_Requested() == 0) {
+    if (form->Button_Settings_SelfTest->Enabled()) {
+      session.backend_->AnswerQuestionsYes = true;
+      form->Button_Settings_SelfTest->Click();
+      session.backend_->AnswerQuestionsYes = false;
+    } else {
+      err << "Kivmar_ADC: самоконтроль не выполнен: прогон не завершен\n";
+    }
+  }
+  RunResult result = *RunRecord.Result;
+  result.Serial = line.Serial;
+  result.Operator = line.Operator;
+  const bool written = bOutputs_Write(result, folder, err);
+  if (line.Json) out << sRun_Json(result) << std::flush;
+  err << "Итог: " << result.Verdict;
+  if (result.Verdict != result.Judgement) err << " (по показаниям: " << result.Judgement << ")";
+  err << "\n";
+  for (const std::string& reason : result.Reasons) err << "  " << reason << "\n";
+  if (!written) return BATCH_OUTPUT;
+  if (result.Interrupted) return BATCH_FAILED;
+  return result.Judgement == VERDICT_PASSED ? BATCH_PASSED : BATCH_FAILED;
+}

@@ -1,0 +1,10 @@
+// Where the run's records go by default.
+#pragma once
+
+#include <string>
+
+// A portable copy keeps them beside Settings.ini; an installed copy (under /usr) in the
+// operator's documents folder, "Kivmar" below it, and beside Settings.ini only when that
+// cannot be had. A folder set below wins over both.
+std::string sRecords_Folder();
+void vRecords_Set_Folder(const std::string& folder);

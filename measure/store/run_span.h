@@ -1,0 +1,13 @@
+// When the latest run loop ran, on the performance counter: its cycles over this time are the
+// run's achieved rate.
+#pragma once
+
+#include <cstdint>
+
+struct RunSpanData {
+  int64_t StartMicroseconds = 0;  // before the first cycle
+  int64_t EndMicroseconds = 0;    // after the last
+  bool Going = false;             // the loop is on the stack
+};
+
+extern RunSpanData LastRunSpan;

@@ -1,0 +1,12 @@
+// The run's result as one JSON object ("kivmar-run/1"), for scripts and the archive.
+#pragma once
+
+#include <string>
+
+#include "records/run_result.h"
+
+extern const char* const RUN_JSON_FORMAT;
+
+// Pretty-printed with two-space indents, ending with a line feed. Text that is not UTF-8 is
+// replaced character by character (U+FFFD); everything else comes back exactly when parsed.
+std::string sRun_Json(const RunResult& result);

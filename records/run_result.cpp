@@ -1,0 +1,187 @@
+#include "records/run_result.h"
+
+#include <algorithm>
+#include <ctime>
+
+#include "board/driver_calls.h"
+#include "platform/driver/backend.h"
+#include "platform/os/host_name.h"
+#include "util/form_main.h"
+
+const char* const VERDICT_PASSED = "ГОДЕН";
+const char* const VERDICT_FAILED = "НЕ ГОДЕН";
+const char* const VERDICT_SIMULATED = "ИМИТАЦИЯ";
+
+namespace {
+
+bool bBox_Checked(const std::string& name) {
+  const TCheckBox* box = tcGet_Control<TCheckBox>(name);
+  return box != nullptr && box->Checked();
+}
+
+std::string sLabel_Caption(const std::string& name) {
+  const TLabel* label = tcGet_Control<TLabel>(name);
+  return label ? label->Caption() : std::string();
+}
+
+std::string sJoined(const std::vector<std::string>& items, const char* separator) {
+  std::string text;
+  for (size_t i = 0; i < items.size(); ++i) text += (i ? separator : "") + items[i];
+  return text;
+}
+
+// One channel's figures over the stored rows, in single precision and cycle order as the grid
+// sums them; the drop to it from the channel before is judged at every stored row.
+void vChannel_Figures(const RunResult& result, ChannelResult& c) {
+  const RunSeries& series = result.Series;
+  const int n = series.Count;
+  c.Measured = n > 0;
+  if (!c.Measured) return;
+  const int ch = c.Channel;
+  float input_sum = 0.0f, spread_sum = 0.0f;
+  float spread_max = -2147483648.0f, spread_min = 2147483648.0f;
+  float input_min = series.Input(ch, 0), input_max = input_min;
+  bool dropped = false;
+  for (int i = 0; i < n; ++i) {
+    const float input = series.Input(ch, i);
+    input_sum += input;
+    input_min = std::min(input_min, input);
+    input_max = std::max(input_max, input);
+    const float spread = series.Spread(ch, i);
+    if (spread > spread_max) spread_max = spread;
+    if (spread < spread_min) spread_min = spread;
+    spread_sum += spread;
+    if (ch > 0 && bInput_Drop_Broken(series.Input(ch - 1, i), input, result.Tolerances.Inputs)) dropped = true;
+  }
+  c.Average = input_sum / static_cast<float>(n);
+  c.Minimum = input_min;
+  c.Maximum = input_max;
+  c.SpreadMax = spread_max;
+  c.SpreadAverage = spread_sum / static_cast<float>(n);
+  c.SpreadMin = spread_min;
+  c.LastInput = series.Input(ch, n - 1);
+  c.LastCode = series.Code(ch, n - 1);
+  const RunTolerances& t = result.Tolerances;
+  if (result.Choices.OffsetZeroMode) {
+    c.Broken[TOLERANCE_OFFSET_ACCOUNTS] = bOffset_Zero_Broken(c.SpreadMin, c.Scale, t.OffsetAccounts);
+  } else {
+    c.Broken[TOLERANCE_DELTA_AVERAGES] = bSpread_Average_Broken(c.SpreadAverage, t.DeltaAverages, n - 1);
+    c.Broken[TOLERANCE_DELTAS] = bSpread_Max_Broken(c.SpreadMax, t.Deltas);
+    c.Broken[TOLERANCE_INPUTS] = dropped;
+  }
+}
+
+}  // namespace
+
+bool ChannelResult::AnyBroken() const {
+  return std::any_of(Broken.begin(), Broken.end(), [](bool b) { return b; });
+}
+
+std::vector<std::string> ChannelResult::BrokenCaptions() const {
+  std::vector<std::string> captions;
+  for (int rule = 0; rule < TOLERANCE_RULE_COUNT; ++rule)
+    if (Broken[static_cast<size_t>(rule)]) captions.push_back(TOLERANCE_CAPTIONS[rule]);
+  return captions;
+}
+
+std::string ChannelResult::Status() const {
+  if (!Measured) return "не измерен";
+  if (!Judged) return "не проверялся";
+  return Failed() ? "не годен" : "годен";
+}
+
+std::string sLocal_Time_Iso(std::int64_t seconds) {
+  const std::time_t at = static_cast<std::time_t>(seconds);
+  std::tm local{};
+  if (const std::tm* tm = std::localtime(&at)) local = *tm;
+  char text[64];
+  const size_t length = std::strftime(text, sizeof text, "%Y-%m-%dT%H:%M:%S%z", &local);
+  std::string iso(text, length);
+  // "+0300" becomes "+03:00".
+  if (iso.size() >= 5) iso.insert(iso.size() - 2, ":");
+  return iso;
+}
+
+void vRun_Result_Judge(RunResult& result) {
+  for (ChannelResult& c : result.Channels) {
+    c.Broken = {};
+    vChannel_Figures(result, c);
+  }
+  std::vector<std::string> reasons;
+  for (const std::string& failure : result.DriverFailures) reasons.push_back("Отказ при работе с платой: " + failure);
+  if (result.Interrupted) reasons.push_back("Прогон прерван сигналом завершения.");
+  if (result.CyclesStored < result.CycleCapacity)
+    reasons.push_back("Прогон не завершен: сохранено циклов " + std::to_string(result.CyclesStored) + " из " +
+                      std::to_string(result.CycleCapacity) + ".");
+  if (result.ClearedDuringRun) reasons.push_back("Во время прогона нажата кнопка \"Очистить все\".");
+  bool any_judged = false;
+  for (const ChannelResult& c : result.Channels) {
+    any_judged = any_judged || c.Judged;
+    if (c.Failed())
+      reasons.push_back("Канал " + std::to_string(c.Channel) + ": вне допуска " + sJoined(c.BrokenCaptions(), ", "));
+  }
+  if (!any_judged) reasons.push_back("Ни один канал не проверялся.");
+  result.Judgement = reasons.empty() ? VERDICT_PASSED : VERDICT_FAILED;
+  if (result.Identity.Simulated) {
+    reasons.insert(reasons.begin(), "ИМИТАЦИЯ: прогон выполнен на имитации платы (" + result.Identity.Library +
+                                        "), это не проверка платы.");
+    result.Verdict = VERDICT_SIMULATED;
+  } else {
+    result.Verdict = result.Judgement;
+  }
+  result.Reasons = std::move(reasons);
+}
+
+RunResult Run_Result_Take(const RunFacts& facts) {
+  const MeasurementStoreData& store = MeasurementStore;
+  RunResult result;
+  RunIdentity& id = result.Identity;
+  id.BoardName = DeviceName;
+  id.DeviceNumber = BoardNumber;
+  const DriverIdentity driver = CurrentDriverIdentity(static_cast<uint32_t>(BoardNumber));
+  id.Library = driver.Library;
+  id.Simulated = driver.Simulated;
+  id.DeviceFile = driver.DeviceFile;
+  id.ProgramVersion = facts.ProgramVersion;
+  id.Station = sHost_Name();
+  id.Start = sLocal_Time_Iso(facts.StartSeconds);
+  id.End = sLocal_Time_Iso(facts.EndSeconds);
+  id.EndSeconds = facts.EndSeconds;
+  result.RunKey = id.Station + "/" + id.End + "/" + std::to_string(facts.RunNumber);
+
+  const int last = std::clamp<int>(store.ReadIndex, -1, CYCLE_CAPACITY - 1);
+  const int first = std::clamp(facts.FirstStoredCycle, 0, CYCLE_CAPACITY);
+  result.Series = RunSeries{&store, first, std::max(0, last - first + 1)};
+  result.CyclesStored = result.Series.Count;
+  result.RequestedRateHz = facts.RequestedRateHz;
+  result.NoticeRateHz = facts.RateLowered ? facts.NoticeRateHz : facts.RequestedRateHz;
+  result.RateLowered = facts.RateLowered;
+  result.AchievedRateHz = facts.LoopMicroseconds > 0 ? result.CyclesStored * 1e6 / static_cast<double>(facts.LoopMicroseconds)
+                                                     : 0.0;
+  result.ClearedDuringRun = facts.ClearedDuringRun;
+  result.Interrupted = facts.Interrupted;
+  result.DriverFailures = facts.DriverFailures;
+
+  result.Tolerances = {store.ToleranceOffsetAccounts, store.ToleranceDeltaAverages, store.ToleranceDeltas,
+                       store.ToleranceInputs};
+  RunChoices& choices = result.Choices;
+  choices.StopOnTolerance = bBox_Checked("CheckBox_Settings_Stop");
+  choices.Background = store.BackgroundMode;
+  choices.OffsetZeroMode = store.OffsetZeroMode;
+  choices.GainsCalculate = bBox_Checked("CheckBox_Settings_Gains_Calculate");
+  choices.Sound = bBox_Checked("CheckBox_Settings_Sound");
+  if (const TComboBox* range = tcGet_Control<TComboBox>("ComboBox_Settings_Board_Gain")) choices.DefaultRange = range->Text();
+
+  for (int ch = 0; ch < CHANNEL_COUNT; ++ch) {
+    ChannelResult c;
+    c.Channel = ch;
+    c.Judged = bBox_Checked("CheckBox_Stop_Channel" + std::to_string(ch));
+    c.Expected = store.AccountVoltages[ch];
+    c.Range = sLabel_Caption("Label_Gains_Channel" + std::to_string(ch));
+    c.RangeCode = store.GainCodes[ch];
+    c.Scale = store.MultiplierAverages[ch];
+    result.Channels.push_back(std::move(c));
+  }
+  vRun_Result_Judge(result);
+  return result;
+}

@@ -1,0 +1,14 @@
+// The data CSV: every stored cycle, written row by row straight to the file.
+#include "platform/os/file_replace.h"
+#include "records/run_csv.h"
+#include "records/sinks/record_sinks.h"
+
+bool bData_Csv_Write(const RunResult& result, const std::string& destination, std::string& error) {
+  TFileReplace file(destination);
+  file.Write(CSV_BYTE_ORDER_MARK);
+  file.Write(sRun_Csv_Header());
+  for (int i = 0; i < result.Series.Count && !file.Failed(); ++i) file.Write(sRun_Csv_Row(result, i));
+  if (file.Commit()) return true;
+  error = file.Error();
+  return false;
+}

@@ -1,0 +1,24 @@
+// The outputs of a run's result: each a named entry with one write call, used alike by the
+// window's menus, the batch mode and the tests. A sink never asks anything: the caller chooses
+// where, the sink writes the whole file or says why not (the old file then stays as it was).
+#pragma once
+
+#include <string>
+#include <vector>
+
+#include "records/run_result.h"
+
+struct RecordSink {
+  const char* Name;  // "data-csv", "summary-csv", "report-pdf", "json"
+  bool (*Write)(const RunResult& result, const std::string& destination, std::string& error);
+};
+
+const std::vector<RecordSink>& Record_Sinks();
+// nullptr for an unknown name.
+const RecordSink* Find_Record_Sink(const std::string& name);
+
+// Each sink's write, also reachable by its own name.
+bool bData_Csv_Write(const RunResult& result, const std::string& destination, std::string& error);
+bool bSummary_Csv_Write(const RunResult& result, const std::string& destination, std::string& error);
+bool bReport_Pdf_Write(const RunResult& result, const std::string& destination, std::string& error);
+bool bJson_Write(const RunResult& result, const std::string& destination, std::string& error);
