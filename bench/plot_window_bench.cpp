@@ -16,6 +16,7 @@
 #include "platform/forms_qt/qt_report_pdf.h"
 #include "records/channel_plot.h"
 #include "records/report_layout.h"
+#include "records/sinks/record_sinks.h"
 #include "records/run_record.h"
 
 namespace {
@@ -42,10 +43,18 @@ void vFull_Run_Fill() {
   RunRecord.RunStored = true;
 }
 
+RunResult Full_Run_Result() {
+  RunFacts facts;
+  facts.LoopMicroseconds = 32000000;
+  RunResult result = Run_Result_Take(facts);
+  result.Serial = "SN-0001";
+  return result;
+}
+
 void BM_ChannelPlotOpenAndPaint(benchmark::State& state) {
   vFull_Run_Fill();
   for (auto _ : state) {
-    auto* window = new TQtPlotWindow(Channel_Plot(12));
+    auto* window = new TQtPlotWindow(Channel_Plot(Full_Run_Result(), 12));
     window->show();
     QImage image = window->grab().toImage();  // lays out and paints the whole chart
     benchmark::DoNotOptimize(image.bits());
@@ -60,11 +69,11 @@ void BM_ReportPdf(benchmark::State& state) {
   vFull_Run_Fill();
   const char* keep = std::getenv("KIVMAR_BENCH_PDF");
   const std::string path = keep ? keep : "/tmp/kivmar_bench_report.pdf";
-  ReportInputs inputs;
-  inputs.Serial = "SN-0001";
+  const RunResult result = Full_Run_Result();
+  vReport_Pdf_Writer_Install();
   for (auto _ : state) {
     std::string error;
-    if (!bReport_Pdf_Write(Report_Layout(inputs), path, error)) state.SkipWithError(error.c_str());
+    if (!bReport_Pdf_Write(result, path, error)) state.SkipWithError(error.c_str());
   }
   if (!keep) std::remove(path.c_str());
 }

@@ -6,9 +6,9 @@
 constexpr int AVERAGE_SPREAD_FIRST_INDEX = 11;
 
 // The tolerances by the grid's column captions, in the order the records list them.
-enum TToleranceRule { TOLERANCE_OFFSET_ACCOUNTS, TOLERANCE_DELTA_AVERAGES, TOLERANCE_DELTAS, TOLERANCE_INPUTS };
+enum TToleranceRule { TOLERANCE_OFFSET_ACCOUNTS, TOLERANCE_DELTAS, TOLERANCE_DELTA_AVERAGES, TOLERANCE_INPUTS };
 constexpr int TOLERANCE_RULE_COUNT = 4;
-constexpr const char* TOLERANCE_CAPTIONS[TOLERANCE_RULE_COUNT] = {"Uсмещ.расч.", "Uразбр.ср.", "Uразбр. макс.",
+constexpr const char* TOLERANCE_CAPTIONS[TOLERANCE_RULE_COUNT] = {"Uсмещ.расч.", "Uразбр. макс.", "Uразбр.ср.",
                                                                   "Uсчит."};
 
 // Offset-zero mode: the smallest spread, scaled, above its tolerance.

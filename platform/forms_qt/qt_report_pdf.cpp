@@ -107,9 +107,14 @@ class TPagePainter {
     for (const TReportFact& fact : page_.Facts) {
       p_.setPen(kInk);
       p_.drawText(QRectF(left, y, Mm(44), line), Qt::AlignLeft | Qt::AlignVCenter, Fitted(fact.Label + ":", Mm(44)));
-      p_.drawText(QRectF(left + Mm(45), y, right - left - Mm(45), line), Qt::AlignLeft | Qt::AlignVCenter,
-                  Fitted(fact.Value, right - left - Mm(45)));
-      y += line;
+      // A long value wraps onto up to three lines, and only beyond them is shortened.
+      const double width = right - left - Mm(45);
+      const QFontMetricsF metrics(p_.font(), p_.device());
+      const QString value = metrics.elidedText(ToQString(fact.Value), Qt::ElideRight, width * 2.8);
+      QRectF used;
+      p_.drawText(QRectF(left + Mm(45), y, width, line * 3), Qt::AlignLeft | Qt::AlignTop | Qt::TextWrapAnywhere,
+                  value, &used);
+      y += std::max(line, used.height());
     }
     y += Mm(2);
     const double chart_height = Mm(42);

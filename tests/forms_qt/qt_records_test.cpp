@@ -15,7 +15,9 @@
 #include "measure/store/measurement_store.h"
 #include "platform/forms_qt/qt_plot_window.h"
 #include "qt_form_fixture.h"
+#include "platform/forms_qt/qt_report_pdf.h"
 #include "records/channel_plot.h"
+#include "records/sinks/record_sinks.h"
 #include "records/report_layout.h"
 #include "records/run_record.h"
 #include "util/form_main.h"
@@ -73,6 +75,31 @@ class QtRecords : public QtFormFixture {
     QtFormFixture::TearDown();
   }
 
+  // The stored run's result, as a real board's: the window's values above judged it.
+  RunResult Result() const {
+    RunFacts facts;
+    facts.StartSeconds = 1797416400;  // 16.12.2026 10:20:00 UTC
+    facts.EndSeconds = 1797416430;
+    facts.LoopMicroseconds = 32000000;
+    facts.RunNumber = 1;
+    facts.RequestedRateHz = facts.NoticeRateHz = 1000;
+    facts.ProgramVersion = "1.3.0.0";
+    RunResult result = Run_Result_Take(facts);
+    result.Identity.Library = "симулятор платы";
+    result.Identity.BoardName = "PCI-1713 BoardID=0";
+    result.Identity.Simulated = false;
+    result.Serial = "SN-0042";
+    result.Operator = "Иванов И.И.";
+    vRun_Result_Judge(result);
+    return result;
+  }
+
+  // The page written as PDF to the file; false with the reason.
+  static bool bPdf_Write(const RunResult& result, const std::string& path, std::string& error) {
+    vReport_Pdf_Writer_Install();
+    return bReport_Pdf_Write(result, path, error);
+  }
+
   std::string Path(const char* name) const { return folder_.filePath(QString::fromUtf8(name)).toStdString(); }
 
   static QString sRun(const QString& program, const QStringList& arguments) {
@@ -94,7 +121,7 @@ S* Series(QChart* chart, const QString& name) {
 }
 
 TEST_F(QtRecords, PlotOfAFaultyChannelShowsEveryCycleTheBandAndTheValuesOutsideIt) {
-  Backend->ShowPlot(Channel_Plot(FAULTY_CHANNEL));
+  Backend->ShowPlot(Channel_Plot(Result(), FAULTY_CHANNEL));
   const std::vector<QWidget*> plots = Backend->PlotWindows();
   ASSERT_EQ(plots.size(), 1u);
   auto* window = static_cast<TQtPlotWindow*>(plots[0]);
@@ -145,17 +172,11 @@ TEST_F(QtRecords, PlotOfAFaultyChannelShowsEveryCycleTheBandAndTheValuesOutsideI
 }
 
 TEST_F(QtRecords, ReportPdfIsOneLandscapeA4PageWithSerialVerdictAndFailingChannel) {
-  ReportInputs inputs;
-  inputs.DateTime = "16.12.2026 10:20:30";
-  inputs.BoardNumber = "0";
-  inputs.DeviceName = "PCI-1713 BoardID=0";
-  inputs.Library = "симулятор платы";
-  inputs.Serial = "SN-0042";
-  inputs.Operator = "Иванов И.И.";
-  const TReportPage page = Report_Layout(inputs);
+  const RunResult result = Result();
+  const TReportPage page = Report_Layout(result);
   const std::string path = Path("report.pdf");
   std::string error;
-  ASSERT_TRUE(Backend->WriteReport(page, path, error)) << error;
+  ASSERT_TRUE(bPdf_Write(result, path, error)) << error;
 
   const QString info = sRun("pdfinfo", {QString::fromStdString(path)});
   EXPECT_TRUE(info.contains(QRegularExpression("Pages:\\s+1\\n"))) << info.toStdString();
@@ -166,13 +187,40 @@ TEST_F(QtRecords, ReportPdfIsOneLandscapeA4PageWithSerialVerdictAndFailingChanne
   EXPECT_EQ(page.Verdict, "НЕ ГОДЕН");
   ASSERT_EQ(page.Reasons, std::vector<std::string>{"Канал 12: вне допуска Uразбр. макс."});
   for (const char* expected : {"SN-0042", "НЕ ГОДЕН", "Канал 12: вне допуска Uразбр. макс.", "Иванов И.И.", "не годен",
-                               "симулятор платы", "PCI-1713 BoardID=0", "16.12.2026 10:20:30", "Uразбр. макс."})
+                               "симулятор платы", "PCI-1713 BoardID=0", sReport_Date_Time(1797416430).c_str(),
+                               "Uразбр. макс."})
     EXPECT_TRUE(text.contains(QString::fromUtf8(expected))) << expected << "\n" << text.toStdString();
+}
+
+// Long and odd values never run off the page unmarked nor break its lines; a simulated run's
+// page says so in full and is never green.
+TEST_F(QtRecords, ReportPdfShortensLongValuesAndShowsASimulatedRunAsSuch) {
+  RunResult result = Result();
+  result.Serial = "SN\nLINE2" + std::string(10000, '7');
+  result.Operator = "Петров\tП.";
+  result.Identity.Simulated = true;
+  result.Identity.Library = "Имитация плат PCI-1713 на стенде делителей";
+  vRun_Result_Judge(result);
+  const TReportPage page = Report_Layout(result);
+  EXPECT_EQ(page.Verdict, "ИМИТАЦИЯ");
+  EXPECT_TRUE(page.VerdictAlarm) << "a simulated run is never printed green";
+  const std::string path = Path("long.pdf");
+  std::string error;
+  ASSERT_TRUE(bPdf_Write(result, path, error)) << error;
+  const QString text = sRun("pdftotext", {"-layout", QString::fromStdString(path), "-"});
+  ASSERT_FALSE(text.isEmpty());
+  EXPECT_TRUE(text.contains(QString::fromUtf8("SN↵LINE2777"))) << text.toStdString();
+  EXPECT_FALSE(text.contains(QString::fromUtf8("LINE2777\n"))) << "a typed line feed starts no new line";
+  EXPECT_TRUE(text.contains(QString::fromUtf8("…")));
+  EXPECT_TRUE(text.contains(QString::fromUtf8("Имитация плат PCI-1713 на стенде делителей")))
+      << "the library's whole name, nothing lost at the page edge\n" << text.toStdString();
+  EXPECT_TRUE(text.contains(QString::fromUtf8("ИМИТАЦИЯ: прогон выполнен на имитации платы")));
+  EXPECT_TRUE(text.contains(QString::fromUtf8("Петров·П.")));
 }
 
 TEST_F(QtRecords, PlotOfAChannelWhollyOutsideItsBandMarksEverySlice) {
   for (int k = 0; k < CYCLE_CAPACITY; ++k) MeasurementStore.InputSeries[3][k] = 2.5f + 0.001f * (k % 7);
-  Backend->ShowPlot(Channel_Plot(3));
+  Backend->ShowPlot(Channel_Plot(Result(), 3));
   ASSERT_EQ(Backend->PlotWindows().size(), 1u);
   auto* window = static_cast<TQtPlotWindow*>(Backend->PlotWindows()[0]);
   auto* marks = Series<QScatterSeries>(window->Chart(), QString::fromUtf8("Вне допуска"));
@@ -186,7 +234,7 @@ TEST_F(QtRecords, PlotOfAChannelWhollyOutsideItsBandMarksEverySlice) {
 TEST_F(QtRecords, ReportPdfRefusedLeavesNoFile) {
   const std::string path = Path("missing/report.pdf");
   std::string error;
-  EXPECT_FALSE(Backend->WriteReport(Report_Layout(ReportInputs{}), path, error));
+  EXPECT_FALSE(bPdf_Write(Result(), path, error));
   EXPECT_FALSE(error.empty());
   EXPECT_FALSE(QFile::exists(QString::fromStdString(path)));
 }

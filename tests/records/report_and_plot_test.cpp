@@ -8,6 +8,10 @@
 
 namespace {
 
+// Every run here is on the simulated device library: its verdict says so first.
+const std::string SIMULATED_REASON =
+    "ИМИТАЦИЯ: прогон выполнен на имитации платы (Имитация плат PCI-1713 на стенде делителей), это не проверка платы.";
+
 class ReportAndPlotTest : public RecordsFixture {
  protected:
   // A complete background run with the ladder expected and every channel judged.
@@ -55,10 +59,11 @@ TEST_F(ReportAndPlotTest, BrokenDividerFailsTheBoardWithItsChannelsAsReasons) {
   EXPECT_EQ(Backend->Dialogs[0].Prompt, "Заводской номер платы:");
   EXPECT_EQ(Backend->Dialogs[1].Prompt, "Оператор:");
   EXPECT_EQ(Backend->Dialogs[2].Prompt, "PDF (*.pdf)");
-  EXPECT_EQ(page.Verdict, "НЕ ГОДЕН");
+  EXPECT_EQ(page.Verdict, "ИМИТАЦИЯ");
+  EXPECT_EQ(RunRecord.Result->Judgement, "НЕ ГОДЕН");
   EXPECT_TRUE(page.VerdictAlarm);
   // 0.55 V off its expected voltage; its upper neighbour lies 0.4 V below it.
-  EXPECT_EQ(page.Reasons, (std::vector<std::string>{"Канал 12: вне допуска Uразбр. макс., Uразбр.ср.",
+  EXPECT_EQ(page.Reasons, (std::vector<std::string>{SIMULATED_REASON, "Канал 12: вне допуска Uразбр. макс., Uразбр.ср.",
                                                     "Канал 13: вне допуска Uсчит."}));
   EXPECT_EQ(sFact(page, "Заводской номер"), "SN-0042");
   EXPECT_EQ(sFact(page, "Оператор"), "Иванов И.И.");
@@ -94,15 +99,19 @@ TEST_F(ReportAndPlotTest, BrokenDividerFailsTheBoardWithItsChannelsAsReasons) {
 TEST_F(ReportAndPlotTest, HealthyCompleteRunPassesAndAStoppedOneDoesNot) {
   vComplete_Run_On(DefaultSimScenario());
   const TReportPage& passed = Report(Folder / "passed.pdf");
-  EXPECT_EQ(passed.Verdict, "ГОДЕН");
-  EXPECT_TRUE(passed.Reasons.empty());
+  EXPECT_EQ(passed.Verdict, "ИМИТАЦИЯ");
+  EXPECT_EQ(RunRecord.Result->Judgement, "ГОДЕН");
+  EXPECT_TRUE(passed.VerdictAlarm) << "a simulated run is never printed as a pass";
+  EXPECT_EQ(passed.Reasons, std::vector<std::string>{SIMULATED_REASON});
   EXPECT_EQ(passed.FindingsHeading, "Самоконтроль платы после прогона не выполнялся.");
 
   Form->CheckBox_Settings_BackGround->Toggle();
   vRun_Stopped_At(5);
   const TReportPage& stopped = Report(Folder / "stopped.pdf");
-  EXPECT_EQ(stopped.Verdict, "НЕ ГОДЕН");
-  EXPECT_EQ(stopped.Reasons, (std::vector<std::string>{"Прогон не завершен: сохранено циклов 5 из 32000."}));
+  EXPECT_EQ(stopped.Verdict, "ИМИТАЦИЯ");
+  EXPECT_EQ(RunRecord.Result->Judgement, "НЕ ГОДЕН");
+  EXPECT_EQ(stopped.Reasons,
+            (std::vector<std::string>{SIMULATED_REASON, "Прогон не завершен: сохранено циклов 5 из 32000."}));
 }
 
 TEST_F(ReportAndPlotTest, SelfTestOfAnEarlierRunIsNotReported) {

@@ -17,19 +17,19 @@ class RunFilesTest : public RecordsFixture {
     ASSERT_TRUE(Item("MenuItem_Records_Save").Click()) << "the item is greyed";
   }
 
-  // Every cycle 0 to ReadIndex of every channel, read back bit for bit.
-  void vExpect_Data_File_Holds_The_Store(const std::filesystem::path& path) {
+  // Every cycle first to ReadIndex of every channel, read back bit for bit.
+  void vExpect_Data_File_Holds_The_Store(const std::filesystem::path& path, int first = 0) {
     const auto rows = vCsv_Rows(sFile_Text(path));
-    const int cycles = MeasurementStore.ReadIndex + 1;
+    const int cycles = MeasurementStore.ReadIndex + 1 - first;
     ASSERT_EQ(static_cast<int>(rows.size()), 1 + cycles);
     ASSERT_EQ(rows[0].size(), 1u + 3 * CHANNEL_COUNT);
-    EXPECT_EQ(rows[0][0], "Цикл");
+    EXPECT_EQ(rows[0][0], "\xEF\xBB\xBFЦикл") << "a byte-order mark tells spreadsheets the text is UTF-8";
     EXPECT_EQ(rows[0][1], "Uсчит.0");
     EXPECT_EQ(rows[0][2], "Uсчит.цифр.0");
     EXPECT_EQ(rows[0][3], "Uразбр.0");
     EXPECT_EQ(rows[0][96], "Uразбр.31");
-    for (int k = 0; k < cycles; ++k) {
-      const auto& row = rows[static_cast<size_t>(k + 1)];
+    for (int k = first; k < first + cycles; ++k) {
+      const auto& row = rows[static_cast<size_t>(k - first + 1)];
       ASSERT_EQ(row.size(), 1u + 3 * CHANNEL_COUNT) << "cycle " << k;
       EXPECT_EQ(row[0], std::to_string(k));
       for (int ch = 0; ch < CHANNEL_COUNT; ++ch) {
@@ -119,7 +119,9 @@ TEST_F(RunFilesTest, StoppedRunIsSavedAndReadBackValueForValue) {
   EXPECT_FALSE(std::filesystem::exists(Folder / "stopped.csv.part"));
 }
 
-TEST_F(RunFilesTest, RunClearedMidwayIsSavedFromItsZeroedFirstCycle) {
+// "Очистить все" during a run: the cleared cycle 0 is never read, so it is neither written nor
+// averaged; the records hold what was read after the clearing.
+TEST_F(RunFilesTest, RunClearedMidwayIsSavedFromTheFirstCycleReadAfterIt) {
   vOpen_On(DefaultSimScenario());
   vRun_With([&](int cycle) {
     if (cycle == 3) Form->Button_Settings_Delete_Values->Click();
@@ -130,10 +132,16 @@ TEST_F(RunFilesTest, RunClearedMidwayIsSavedFromItsZeroedFirstCycle) {
   EXPECT_TRUE(Item("MenuItem_Records_Save").Enabled());
   const auto path = Folder / "cleared.csv";
   vSave_As(path);
-  vExpect_Data_File_Holds_The_Store(path);
+  vExpect_Data_File_Holds_The_Store(path, 1);
   const auto rows = vCsv_Rows(sFile_Text(path));
-  for (size_t f = 1; f < rows[1].size(); ++f) EXPECT_EQ(rows[1][f], "0") << "cycle 0 was cleared, field " << f;
-  EXPECT_NE(rows[2][1], "0") << "cycle 1 was read after the clearing";
+  EXPECT_EQ(rows[1][0], "1");
+  EXPECT_NE(rows[1][1], "0") << "cycle 1 was read after the clearing";
+  // The summary's average is over the cycles read: 1 to ReadIndex, summed as the grid sums.
+  float sum = 0.0f;
+  for (int k = 1; k <= MeasurementStore.ReadIndex; ++k) sum += MeasurementStore.InputSeries[5][k];
+  const auto summary = vCsv_Rows(sFile_Text(Folder / "cleared.summary.csv"));
+  EXPECT_EQ(fParse(summary[6][3]), sum / static_cast<float>(MeasurementStore.ReadIndex));
+  EXPECT_EQ(RunRecord.Result->CyclesStored, MeasurementStore.ReadIndex);
 }
 
 TEST_F(RunFilesTest, SummaryRowsAgreeWithTheGridCaptions) {
@@ -147,7 +155,7 @@ TEST_F(RunFilesTest, SummaryRowsAgreeWithTheGridCaptions) {
   vSave_As(path);
   const auto rows = vCsv_Rows(sFile_Text(Folder / "summary.summary.csv"));
   ASSERT_GE(rows.size(), 1u + CHANNEL_COUNT);
-  EXPECT_EQ(rows[0], (std::vector<std::string>{"Канал", "Uрасч.", "Uопорн.", "Uсчит.ср.", "Uразбр. макс.",
+  EXPECT_EQ(rows[0], (std::vector<std::string>{"\xEF\xBB\xBFКанал", "Uрасч.", "Uопорн.", "Uсчит.ср.", "Uразбр. макс.",
                                                 "Uразбр.ср.", "Kмасшт.ср.расч.", "Проверялся", "Вне допуска"}));
   auto caption = [&](const char* prefix, int ch) { return Get<TLabel>(prefix + std::to_string(ch)).Caption(); };
   for (int ch = 0; ch < CHANNEL_COUNT; ++ch) {
@@ -183,8 +191,10 @@ TEST_F(RunFilesTest, RefusedWriteShowsAMessageAndKeepsTheRun) {
   ASSERT_EQ(Backend->Boxes.size(), 1u);
   EXPECT_EQ(Backend->Boxes[0].Caption, "Ошибка!");
   EXPECT_EQ(Backend->Boxes[0].Icon(), MB_ICONERROR);
+  // The write's own reason is named between the file and the advice.
   EXPECT_EQ(Backend->Boxes[0].Text, "Не удалось записать файл \"" + refused.string() +
-                                         "\". Данные прогона сохранены в программе: выберите другую папку или имя файла.");
+                                         "\": папка не существует (ENOENT). Данные прогона сохранены в программе: "
+                                         "выберите другую папку или имя файла.");
   EXPECT_FALSE(std::filesystem::exists(refused));
   // Nothing lost: the same run saves elsewhere.
   EXPECT_EQ(MeasurementStore.ReadIndex, last);
