@@ -398,9 +398,18 @@ TEST_F(ComediBoardTest, DevicesLeftOpenAreClosedWithTheBoard) {
   EXPECT_EQ(fake.OpenDevices, 0);
 }
 
-TEST_F(ComediBoardTest, TellsNothingOfSimulationInTheCaption) {
+TEST_F(ComediBoardTest, NamesItsLibraryAndEachDevicesFileAndIsNoSimulation) {
   Make();
-  EXPECT_EQ(board->CaptionNote(), "");
+  struct Case {
+    uint32_t Number;
+    const char* File;
+  };
+  for (const Case& c : {Case{0, "/dev/comedi0"}, Case{15, "/dev/comedi15"}, Case{16, ""}, Case{0xFFFFFFFF, ""}}) {
+    const DriverIdentity identity = board->Identity(c.Number);
+    EXPECT_EQ(identity.Library, "comedi") << c.Number;
+    EXPECT_FALSE(identity.Simulated) << c.Number;
+    EXPECT_EQ(identity.DeviceFile, c.File) << c.Number;
+  }
   EXPECT_NE(board->Description().find("comedi"), std::string::npos);
 }
 

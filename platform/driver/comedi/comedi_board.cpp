@@ -1,4 +1,4 @@
-#include "platform/driver/comedi_board.h"
+#include "platform/driver/comedi/comedi_board.h"
 
 #include <algorithm>
 #include <cerrno>
@@ -289,4 +289,10 @@ void ComediBoard::GetErrorMessage(int32_t code, char* buffer80) {
 
 std::string ComediBoard::Description() const {
   return "comedilib: платы через драйверы comedi ядра Linux (/dev/comedi0 - /dev/comedi15)";
+}
+
+DriverIdentity ComediBoard::Identity(uint32_t device_number) const {
+  DriverIdentity identity{LIBRARY_NAME, false, {}};
+  if (device_number < COMEDI_DEVICE_COUNT) identity.DeviceFile = ComediDevicePath(static_cast<int>(device_number));
+  return identity;
 }

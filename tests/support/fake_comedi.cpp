@@ -1,4 +1,4 @@
-#include "platform/driver/fake_comedi.h"
+#include "support/fake_comedi.h"
 
 #include <cerrno>
 #include <cmath>

@@ -11,7 +11,7 @@
 #include <string>
 #include <vector>
 
-#include "platform/driver/comedi_calls.h"
+#include "platform/driver/comedi/comedi_calls.h"
 
 // The pci1713's analog-input ranges in the order its comedi driver lists them.
 std::vector<comedi_range> Pci1713ComediRanges();

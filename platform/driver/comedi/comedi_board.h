@@ -11,8 +11,8 @@
 #include <vector>
 
 #include "platform/driver/backend.h"
-#include "platform/driver/comedi_calls.h"
-#include "platform/driver/comedi_hardware.h"
+#include "platform/driver/comedi/comedi_calls.h"
+#include "platform/driver/comedi/comedi_hardware.h"
 
 class ComediBoard : public DriverBackend {
  public:
@@ -31,6 +31,9 @@ class ComediBoard : public DriverBackend {
   int32_t DeviceClose(int32_t* handle) override;
   void GetErrorMessage(int32_t code, char* buffer80) override;
   std::string Description() const override;
+  DriverIdentity Identity(uint32_t device_number) const override;
+
+  static constexpr const char* LIBRARY_NAME = "comedi";
 
   // The handle the open call gives for device N: one per device, so a handle never names
   // another device, and a closed device's handle names none.

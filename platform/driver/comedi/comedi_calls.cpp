@@ -1,4 +1,4 @@
-#include "platform/driver/comedi_calls.h"
+#include "platform/driver/comedi/comedi_calls.h"
 
 const ComediCalls& ComediLibraryCalls() {
   static const ComediCalls calls = {

@@ -1,4 +1,4 @@
-#include "platform/driver/comedi_hardware.h"
+#include "platform/driver/comedi/comedi_hardware.h"
 
 #include <cerrno>
 #include <cmath>
