@@ -175,10 +175,10 @@ TEST(ComediLibraryTest, WithoutBoardsTheDeviceListIsEmpty) {
   EXPECT_EQ(board.DeviceGetNumOfList(&count), 0);
   EXPECT_EQ(count, 0);
   int32_t handle = -1;
-  EXPECT_EQ(board.DeviceOpen(0, &handle), 2) << "no /dev/comedi0: ENOENT";
+  EXPECT_EQ(board.DeviceOpen(0, &handle), DRIVER_BOARD_NOT_PRESENT) << "no /dev/comedi0: ENOENT";
   char text[80];
-  board.GetErrorMessage(4122, text);
-  EXPECT_STREQ(text, "No such device");
+  board.GetErrorMessage(DRIVER_BOARD_NOT_PRESENT, text);
+  EXPECT_STREQ(text, "Нет файла /dev/comedi0 (ENOENT): плата извлечена?");
 }
 
 }  // namespace

@@ -45,6 +45,7 @@ class ComediBoard : public DriverBackend {
   // One open device.
   struct Slot {
     comedi_t* Device = nullptr;
+    int Number = -1;     // N of /dev/comediN
     int Subdevice = -1;  // the analog input, once checked
     lsampl_t Maxdata = 0;
     // The board's ranges of each channel, read once per open.
@@ -63,8 +64,9 @@ class ComediBoard : public DriverBackend {
   int32_t ReadRanges(Slot& slot, int channel);
   // Runs the scan of the channels; 0 or the status of the failed call.
   int32_t Scan(Slot& slot, uint16_t count, uint16_t start);
-  // The status of the call that just failed; its error number is taken before anything else.
-  int32_t CallFailed();
+  // The status of the call on device N that just failed, its error number taken before
+  // anything else; its text names the device file and the error.
+  int32_t CallFailed(int number);
   // A status of this board with a text of the moment.
   int32_t Fail(int32_t status, std::string text);
   // Looks the devices up once, so list and count agree for the program's whole life.

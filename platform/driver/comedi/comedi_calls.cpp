@@ -13,7 +13,6 @@ const ComediCalls& ComediLibraryCalls() {
       &comedi_do_insnlist,
       &comedi_to_phys,
       &comedi_set_global_oor_behavior,
-      &comedi_strerror,
       &comedi_errno,
   };
   return calls;
