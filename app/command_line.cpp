@@ -123,7 +123,7 @@ int iCommand_Line_Apply(const CommandLine& line, std::ostream& out, std::ostream
     out << "Кивмар PCI-1713x v." << sFile_Version() << "\n";
     return 0;
   }
-  if (line.Driver.empty() && line.SimulationFile.empty()) return -1;
+  // Always a choice, the default one too: the device library never picks a backend by itself.
   std::string error;
   if (!ChooseDriverBackend(line.Driver, line.SimulationFile, error)) {
     err << "Kivmar_ADC: " << error << "\n";

@@ -6,9 +6,9 @@
 #include <array>
 #include <cstdint>
 
-#include "platform/driver/comedi_board.h"
-#include "platform/driver/fake_comedi.h"
-#include "platform/driver/simulated_board.h"
+#include "platform/driver/comedi/comedi_board.h"
+#include "support/fake_comedi.h"
+#include "platform/driver/simulated/simulated_board.h"
 
 namespace {
 

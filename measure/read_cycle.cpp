@@ -72,7 +72,7 @@ void vData_To_Series() {
     // reading of this cycle. The run ends here as "СТОП" ends it, with the cycle before as the
     // last one stored (the loop's step on and its step back on the stop cancel out).
     if (k > 0) store.ReadIndex = k - 1;
-    if (Form_Main && !bTest_Stopped()) vTest_Stop(Form_Main);
+    if (Form_Main && !bTest_Stopped()) vTest_Stop_After_Read_Failure(Form_Main);
     return;
   }
   if (k < 0 || k >= CYCLE_CAPACITY) return;

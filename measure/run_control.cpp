@@ -19,6 +19,8 @@ namespace {
 // A run loop of vTest_Start is on the stack, and vTest_Stop has ended that run.
 bool g_run_loop_going = false;
 bool g_test_stopped = false;
+// The run being ended was ended by a failed read: the rate it achieved tells nothing.
+bool g_read_failed = false;
 
 // Both flags hold for the run loop only: once it has returned, nothing is left to stop.
 // A run started from inside another run's message processing gives the flags back to the
@@ -163,14 +165,22 @@ void vTest_Stop(TForm* form) {
   vTolerance_Sound();
   if (TEdit* frequency = tcGet_Control<TEdit>("Edit_Settings_Board_Frequency")) {
     if (dString_To_Float(frequency->Text()) != static_cast<long double>(frequency->Tag())) {
-      const std::string text = kRateLoweredText + frequency->Text() + "Гц.";
-      MessageBoxA(nullptr, text.c_str(), "Уведомление", MB_OK | MB_ICONWARNING);
+      if (!g_read_failed) {
+        const std::string text = kRateLoweredText + frequency->Text() + "Гц.";
+        MessageBoxA(nullptr, text.c_str(), "Уведомление", MB_OK | MB_ICONWARNING);
+      }
       frequency->SetText(IntToStr(frequency->Tag()));
     }
   }
   vEnabled_Set<TCheckBox>("CheckBox_Settings_Gains_Calculate", true);
   vEnabled_Set<TEdit>("Edit_Settings_Board_Frequency", true);
   vCaption_Set("Button_Settings_Start_Stop", kStartCaption);
+}
+
+void vTest_Stop_After_Read_Failure(TForm* form) {
+  g_read_failed = true;
+  vTest_Stop(form);
+  g_read_failed = false;
 }
 
 void vTest_Prepare(bool full) {

@@ -15,6 +15,10 @@ void vTest_Start(TForm* form);
 // and gives the start button back its idle caption.
 void vTest_Stop(TForm* form);
 
+// Ends the run as vTest_Stop does, after a read whose failure was shown: the achieved rate is
+// not told (the run's rate means nothing), the frequency edit still gets the requested rate back.
+void vTest_Stop_After_Read_Failure(TForm* form);
+
 // True once vTest_Stop has ended the run whose loop is on the stack, until that loop returns.
 // Unlike StopRequested, no prepare of the store clears it, so "Очистить все" right after a stop
 // cannot let the loop go on.

@@ -1,4 +1,4 @@
-// What stands behind the nine operations: a simulated board by default.
+// What stands behind the nine operations: the backend the program entry chose.
 #pragma once
 
 #include <cstdint>
@@ -7,11 +7,11 @@
 
 #include "platform/driver/adsapi.h"
 
-// Which device library serves a board: for the records of a run.
+// Which device library serves a device, for the records of a run.
 struct DriverIdentity {
-  std::string Library;     // the library's one-line description
-  bool Simulated = false;  // no real board stands behind it
-  std::string DeviceFile;  // the board's device file, where it has one
+  std::string Library;     // "simulated", "comedi"; empty while none is chosen
+  bool Simulated = false;  // the readings come from no board
+  std::string DeviceFile;  // the board's device file ("/dev/comedi0"), where it has one
 };
 
 class DriverBackend {
@@ -29,18 +29,19 @@ class DriverBackend {
 
   // One line for the operator on what stands behind the operations.
   virtual std::string Description() const = 0;
-  // What the window's caption adds while this backend runs; empty for real boards.
-  virtual std::string CaptionNote() const { return {}; }
-  // The library and the board's device file for this device number.
-  virtual DriverIdentity Identity(uint32_t /*device_number*/) const { return {Description(), false, {}}; }
+  // The library, whether it simulates, and the device file of this device number.
+  virtual DriverIdentity Identity(uint32_t device_number) const = 0;
 };
 
-// Installs the backend the operations use. Without one, the first call installs the default
-// backend (DefaultDriverBackend, driver_choice.h).
+// Installs the backend the operations use; none (nullptr) leaves no device library chosen.
+// While none is chosen every operation fails with DRIVER_NOT_CHOSEN: a forgotten choice is
+// loud, never a silent simulation.
 void SetDriverBackend(std::unique_ptr<DriverBackend> backend);
 DriverBackend& CurrentDriverBackend();
 
-// The description and caption note of the backend in use.
+// The description, identity and caption note of the backend in use. The caption note is
+// " [симуляция]" while the readings are simulated, so a simulated run never passes for a
+// board test; empty otherwise.
 std::string DriverDescription();
-std::string DriverCaptionNote();
 DriverIdentity CurrentDriverIdentity(uint32_t device_number);
+std::string DriverCaptionNote();

@@ -1,11 +1,9 @@
 #include "platform/driver/driver_choice.h"
 
-#include "platform/driver/comedi_board.h"
-#include "platform/driver/simulated_board.h"
+#include "platform/driver/comedi/comedi_board.h"
+#include "platform/driver/simulated/simulated_board.h"
 
 namespace {
-const char* const SIMULATED = "simulated";
-const char* const COMEDI = "comedi";
 
 std::unique_ptr<DriverBackend> SimulatedBoardFromFile(const std::string& path) {
   SimScenario scenario;
@@ -13,19 +11,20 @@ std::unique_ptr<DriverBackend> SimulatedBoardFromFile(const std::string& path) {
   if (!LoadSimScenarioFile(path, scenario, error)) return SimulatedBoard::FromFileError(error);
   return std::make_unique<SimulatedBoard>(std::move(scenario));
 }
+
 }  // namespace
 
 std::string DriverBackendNames() {
-  return std::string(SIMULATED) + ", " + COMEDI;
+  return std::string(SimulatedBoard::LIBRARY_NAME) + ", " + ComediBoard::LIBRARY_NAME;
 }
 
 bool ChooseDriverBackend(const std::string& name, const std::string& simulation_file, std::string& error) {
-  if (name.empty() || name == SIMULATED) {
-    SetDriverBackend(simulation_file.empty() ? DefaultDriverBackend()
+  if (name.empty() || name == SimulatedBoard::LIBRARY_NAME) {
+    SetDriverBackend(simulation_file.empty() ? SimulatedBoardFromEnvironment()
                                              : SimulatedBoardFromFile(simulation_file));
     return true;
   }
-  if (name == COMEDI) {
+  if (name == ComediBoard::LIBRARY_NAME) {
     if (!simulation_file.empty()) {
       error = "a simulation file goes with the simulated driver, not with comedi";
       return false;
@@ -35,8 +34,4 @@ bool ChooseDriverBackend(const std::string& name, const std::string& simulation_
   }
   error = "unknown driver \"" + name + "\" (known: " + DriverBackendNames() + ")";
   return false;
-}
-
-std::unique_ptr<DriverBackend> DefaultDriverBackend() {
-  return SimulatedBoardFromEnvironment();
 }

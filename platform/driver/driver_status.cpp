@@ -20,6 +20,8 @@ const char* DriverStatusText(int32_t status) {
       return "No device with this device number";
     case DRIVER_INVALID_RANGE:
       return "Unsupported input range code";
+    case DRIVER_NOT_CHOSEN:
+      return "No device library chosen";
     default:
       return nullptr;
   }

@@ -15,6 +15,8 @@ constexpr int32_t DRIVER_NO_SUCH_DEVICE = 5004;
 constexpr int32_t DRIVER_INVALID_RANGE = 5005;
 // The simulation file could not be read or holds a bad value; its text names the file and line.
 constexpr int32_t DRIVER_SIMULATION_FILE_ERROR = 5006;
+// No device library was chosen before the operation was called.
+constexpr int32_t DRIVER_NOT_CHOSEN = 5007;
 
 // The fixed description of a status, or none for a status without a fixed text.
 const char* DriverStatusText(int32_t status);

@@ -92,4 +92,13 @@ TEST_F(CommandLineApplyTest, DriverOptionsInstallTheirLibraryAndGoOn) {
   EXPECT_EQ(out.str() + err.str(), "");
 }
 
+TEST_F(CommandLineApplyTest, NoOptionsStillChooseTheSimulatedLibrary) {
+  ASSERT_EQ(CurrentDriverIdentity(0).Library, "") << "nothing chosen before the options are applied";
+  EXPECT_EQ(Apply({}), -1);
+  EXPECT_EQ(CurrentDriverIdentity(0).Library, "simulated");
+  int16_t count = -1;
+  EXPECT_EQ(DriverProc<FnDeviceGetNumOfList>(ORDINAL_DEVICE_GET_NUM_OF_LIST)(&count), 0);
+  EXPECT_EQ(count, 1) << "the default scenario's one board";
+}
+
 }  // namespace

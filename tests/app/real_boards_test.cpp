@@ -6,7 +6,7 @@
 #include <memory>
 #include <string>
 
-#include "platform/driver/comedi_board.h"
+#include "platform/driver/comedi/comedi_board.h"
 #include "support/app_fixture.h"
 
 namespace {

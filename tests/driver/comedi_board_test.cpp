@@ -72,7 +72,7 @@ TEST_F(ComediBoardTest, RefusedDeviceWithNothingElseFailsTheListWithTheReason) {
   int16_t returned = 0;
   const int32_t status = board->DeviceGetList(list.data(), 255, &returned);
   EXPECT_EQ(status, 13);
-  EXPECT_EQ(Text(status), "/dev/comedi0: fake error 13");
+  EXPECT_EQ(Text(status), "Нет доступа к /dev/comedi0 (EACCES): нужна группа iocard");
   int16_t count = 0;
   EXPECT_EQ(board->DeviceGetNumOfList(&count), 13);
 }
@@ -123,10 +123,10 @@ TEST_F(ComediBoardTest, OpenFailuresCarryTheErrorNumber) {
   fake.Devices[2] = FakeComediDevice{};
   fake.Devices[2]->OpenError = ENODEV;
   Make();
-  EXPECT_EQ(Open(1), 2) << "no device file: ENOENT";
-  EXPECT_EQ(Text(2), "fake error 2");
-  EXPECT_EQ(Open(2), 4122) << "no such device is the status of a board missing from its slot";
-  EXPECT_EQ(Text(4122), "fake error 19") << "its text is the library's text of ENODEV";
+  EXPECT_EQ(Open(1), 4122) << "no device file (ENOENT): a board missing from its slot";
+  EXPECT_EQ(Text(4122), "Нет файла /dev/comedi1 (ENOENT): плата извлечена?");
+  EXPECT_EQ(Open(2), 4122) << "no such device (ENODEV): a board missing from its slot too";
+  EXPECT_EQ(Text(4122), "Плата /dev/comedi2 не отвечает (ENODEV): извлечена?") << "the latest cause";
   EXPECT_EQ(Open(16), DRIVER_NO_SUCH_DEVICE);
   EXPECT_EQ(board->DeviceOpen(0, nullptr), DRIVER_INVALID_ARGUMENT);
 }
@@ -295,13 +295,27 @@ TEST_F(ComediBoardTest, ReadingBeforeAnyConfigurationFails) {
   EXPECT_EQ(Close(), 0);
 }
 
-TEST_F(ComediBoardTest, ShortScanIsAFailureNotAPartialResult) {
+// The kernel fails a list whole, though the reads before the failing instruction have written
+// their samples: nothing of such a scan reaches the caller.
+TEST_F(ComediBoardTest, ScanWhoseListFailsPartWayGivesNothingOfIt) {
+  for (int ch = 0; ch < 32; ++ch) fake.Devices[0]->Samples[ch] = 4095;
   Make();
   ASSERT_EQ(Open(0), 0);
   ASSERT_EQ(Config(0), 0);
-  fake.InsnsDone = 10;
-  EXPECT_EQ(ReadVolts(), EIO);
-  EXPECT_EQ(Text(EIO), "Scan stopped after 10 of 32 channels");
+  fake.FailingInsn = 10;
+  fake.FailError = ETIMEDOUT;
+  volts.fill(-99.0f);
+  codes.fill(7);
+  EXPECT_EQ(ReadVolts(), ETIMEDOUT);
+  EXPECT_EQ(ReadCodes(), ETIMEDOUT);
+  for (int ch : {0, 9, 10, 31}) {
+    EXPECT_EQ(volts[ch], -99.0f) << ch;
+    EXPECT_EQ(codes[ch], 7) << ch;
+  }
+  EXPECT_EQ(Text(ETIMEDOUT), "Плата /dev/comedi0 не ответила вовремя (ETIMEDOUT)");
+  fake.FailingInsn.reset();
+  EXPECT_EQ(ReadVolts(), 0);
+  EXPECT_EQ(volts[31], 5.0f);
   EXPECT_EQ(Close(), 0);
 }
 
@@ -349,7 +363,7 @@ TEST_P(ComediCallFailureTest, StatusIsTheErrorNumberTakenAtOnce) {
       break;
   }
   EXPECT_EQ(status, 77);
-  EXPECT_EQ(Text(status), "fake error 77");
+  EXPECT_EQ(Text(status), "Ошибка платы /dev/comedi0 (EBADFD, 77)");
   fake.FailingCall.clear();
   if (c.step == Step::Close) {
     EXPECT_EQ(fake.OpenDevices, 0) << "the library released the device all the same";
@@ -398,9 +412,18 @@ TEST_F(ComediBoardTest, DevicesLeftOpenAreClosedWithTheBoard) {
   EXPECT_EQ(fake.OpenDevices, 0);
 }
 
-TEST_F(ComediBoardTest, TellsNothingOfSimulationInTheCaption) {
+TEST_F(ComediBoardTest, NamesItsLibraryAndEachDevicesFileAndIsNoSimulation) {
   Make();
-  EXPECT_EQ(board->CaptionNote(), "");
+  struct Case {
+    uint32_t Number;
+    const char* File;
+  };
+  for (const Case& c : {Case{0, "/dev/comedi0"}, Case{15, "/dev/comedi15"}, Case{16, ""}, Case{0xFFFFFFFF, ""}}) {
+    const DriverIdentity identity = board->Identity(c.Number);
+    EXPECT_EQ(identity.Library, "comedi") << c.Number;
+    EXPECT_FALSE(identity.Simulated) << c.Number;
+    EXPECT_EQ(identity.DeviceFile, c.File) << c.Number;
+  }
   EXPECT_NE(board->Description().find("comedi"), std::string::npos);
 }
 

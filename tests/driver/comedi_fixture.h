@@ -8,8 +8,8 @@
 #include <memory>
 #include <string>
 
-#include "platform/driver/comedi_board.h"
-#include "platform/driver/fake_comedi.h"
+#include "platform/driver/comedi/comedi_board.h"
+#include "support/fake_comedi.h"
 
 class ComediBoardTest : public ::testing::Test {
  protected:

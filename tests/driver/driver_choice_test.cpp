@@ -11,7 +11,7 @@
 
 #include "platform/driver/adsapi.h"
 #include "platform/driver/backend.h"
-#include "platform/driver/comedi_board.h"
+#include "platform/driver/comedi/comedi_board.h"
 #include "platform/driver/driver_choice.h"
 #include "platform/driver/driver_status.h"
 
@@ -38,9 +38,75 @@ class DriverChoiceTest : public ::testing::Test {
       std::filesystem::temp_directory_path() / ("kivmar_choice_" + std::to_string(::getpid()) + ".ini");
 };
 
-TEST_F(DriverChoiceTest, WithoutAChoiceTheSimulatedBoardRunsAndTheCaptionSaysSo) {
-  EXPECT_EQ(DriverCaptionNote(), " [симуляция]");
-  EXPECT_EQ(Count(), 1);
+// A forgotten choice must be loud: every operation fails, its text says why, and nothing
+// passes for a simulation or a board.
+TEST_F(DriverChoiceTest, WithoutAChoiceEveryOperationFailsSayingNoLibraryIsChosen) {
+  DEVLIST list[4]{};
+  int16_t n = -1;
+  int32_t handle = 7;
+  uint16_t gains[32]{};
+  float volts[32]{};
+  uint16_t codes[32]{};
+  unsigned char features[520]{};
+  PT_DeviceGetFeatures features_block{features, sizeof features};
+  PT_MAIConfig config{32, 0, gains};
+  PT_MAIVoltageIn voltage{32, 0, gains, 0, volts};
+  PT_MAIBinaryIn binary{32, 0, 0, codes};
+  EXPECT_EQ(DriverProc<FnDeviceGetList>(ORDINAL_DEVICE_GET_LIST)(list, 4, &n), DRIVER_NOT_CHOSEN);
+  EXPECT_EQ(DriverProc<FnDeviceGetNumOfList>(ORDINAL_DEVICE_GET_NUM_OF_LIST)(&n), DRIVER_NOT_CHOSEN);
+  EXPECT_EQ(DriverProc<FnDeviceOpen>(ORDINAL_DEVICE_OPEN)(0, &handle), DRIVER_NOT_CHOSEN);
+  EXPECT_EQ(DriverProc<FnDeviceGetFeatures>(ORDINAL_DEVICE_GET_FEATURES)(handle, &features_block),
+            DRIVER_NOT_CHOSEN);
+  EXPECT_EQ(DriverProc<FnMAIConfig>(ORDINAL_MAI_CONFIG)(handle, &config), DRIVER_NOT_CHOSEN);
+  EXPECT_EQ(DriverProc<FnMAIVoltageIn>(ORDINAL_MAI_VOLTAGE_IN)(handle, &voltage), DRIVER_NOT_CHOSEN);
+  EXPECT_EQ(DriverProc<FnMAIBinaryIn>(ORDINAL_MAI_BINARY_IN)(handle, &binary), DRIVER_NOT_CHOSEN);
+  EXPECT_EQ(DriverProc<FnDeviceClose>(ORDINAL_DEVICE_CLOSE)(&handle), DRIVER_NOT_CHOSEN);
+  EXPECT_EQ(n, -1);
+  EXPECT_EQ(handle, 7);
+  char text[80];
+  DriverProc<FnGetErrorMessage>(ORDINAL_GET_ERROR_MESSAGE)(DRIVER_NOT_CHOSEN, text);
+  EXPECT_STREQ(text, "No device library chosen");
+  EXPECT_EQ(DriverDescription(), "No device library chosen");
+  const DriverIdentity identity = CurrentDriverIdentity(0);
+  EXPECT_EQ(identity.Library, "");
+  EXPECT_FALSE(identity.Simulated);
+  EXPECT_EQ(DriverCaptionNote(), "");
+}
+
+// What the records learn of each library, asked of the backend in use.
+TEST_F(DriverChoiceTest, EachLibraryTellsItsNameWhetherItSimulatesAndTheDeviceFile) {
+  struct Case {
+    const char* Name;
+    uint32_t Number;
+    DriverIdentity Expected;
+    const char* Caption;
+  };
+  const Case cases[] = {
+      {"", 0, {"simulated", true, ""}, " [симуляция]"},
+      {"simulated", 3, {"simulated", true, ""}, " [симуляция]"},
+      {"comedi", 0, {"comedi", false, "/dev/comedi0"}, ""},
+      {"comedi", 12, {"comedi", false, "/dev/comedi12"}, ""},
+  };
+  for (const Case& c : cases) {
+    std::string error;
+    ASSERT_TRUE(ChooseDriverBackend(c.Name, "", error)) << error;
+    const DriverIdentity identity = CurrentDriverIdentity(c.Number);
+    EXPECT_EQ(identity.Library, c.Expected.Library) << c.Name << " " << c.Number;
+    EXPECT_EQ(identity.Simulated, c.Expected.Simulated) << c.Name << " " << c.Number;
+    EXPECT_EQ(identity.DeviceFile, c.Expected.DeviceFile) << c.Name << " " << c.Number;
+    EXPECT_EQ(DriverCaptionNote(), c.Caption) << c.Name;
+  }
+}
+
+TEST_F(DriverChoiceTest, NoNameAndNoFileIsTheBoardOfTheVariable) {
+  std::ofstream(file) << "[Device0]\n[Device1]\n[Device2]\n[Device3]\n";
+  setenv("KIVMAR_SIMULATION", file.c_str(), 1);
+  std::string error;
+  ASSERT_TRUE(ChooseDriverBackend("", "", error)) << error;
+  EXPECT_EQ(Count(), 4);
+  unsetenv("KIVMAR_SIMULATION");
+  ASSERT_TRUE(ChooseDriverBackend("", "", error)) << error;
+  EXPECT_EQ(Count(), 1) << "without the variable: the one healthy board";
 }
 
 TEST_F(DriverChoiceTest, SimulatedBoardFromAFileGivenByName) {
@@ -87,12 +153,15 @@ TEST_F(DriverChoiceTest, ComediRunsWithoutACaptionNote) {
 }
 
 TEST_F(DriverChoiceTest, UnknownNameOrAFileForComediIsRefusedAndChangesNothing) {
+  std::ofstream(file) << "[Device0]\n[Device1]\n";
   std::string error;
+  ASSERT_TRUE(ChooseDriverBackend("simulated", file.string(), error)) << error;
   EXPECT_FALSE(ChooseDriverBackend("advantech", "", error));
   EXPECT_EQ(error, "unknown driver \"advantech\" (known: simulated, comedi)");
   EXPECT_FALSE(ChooseDriverBackend("comedi", "/tmp/x.ini", error));
   EXPECT_EQ(error, "a simulation file goes with the simulated driver, not with comedi");
-  EXPECT_EQ(DriverCaptionNote(), " [симуляция]") << "still the default";
+  EXPECT_EQ(Count(), 2) << "still the board chosen before";
+  EXPECT_EQ(DriverCaptionNote(), " [симуляция]");
 }
 
 // The real library on a machine without comedi devices (every build and CI machine).
@@ -106,10 +175,10 @@ TEST(ComediLibraryTest, WithoutBoardsTheDeviceListIsEmpty) {
   EXPECT_EQ(board.DeviceGetNumOfList(&count), 0);
   EXPECT_EQ(count, 0);
   int32_t handle = -1;
-  EXPECT_EQ(board.DeviceOpen(0, &handle), 2) << "no /dev/comedi0: ENOENT";
+  EXPECT_EQ(board.DeviceOpen(0, &handle), DRIVER_BOARD_NOT_PRESENT) << "no /dev/comedi0: ENOENT";
   char text[80];
-  board.GetErrorMessage(4122, text);
-  EXPECT_STREQ(text, "No such device");
+  board.GetErrorMessage(DRIVER_BOARD_NOT_PRESENT, text);
+  EXPECT_STREQ(text, "Нет файла /dev/comedi0 (ENOENT): плата извлечена?");
 }
 
 }  // namespace

@@ -2,7 +2,7 @@
 #include <cmath>
 #include <vector>
 
-#include "platform/driver/gaussian_noise.h"
+#include "platform/driver/simulated/gaussian_noise.h"
 #include "sim_fixture.h"
 
 namespace {

@@ -4,6 +4,7 @@
 #include <fstream>
 #include <random>
 
+#include "platform/driver/driver_choice.h"
 #include "platform/driver/driver_status.h"
 #include "sim_fixture.h"
 
@@ -180,6 +181,11 @@ class ScenarioFileTest : public SimBoardTest {
     std::ofstream(p, std::ios::binary) << text;
     return p.string();
   }
+  // As the program entry chooses without options: the simulated board of KIVMAR_SIMULATION.
+  void Choose() {
+    std::string error;
+    ASSERT_TRUE(ChooseDriverBackend("", "", error)) << error;
+  }
   int32_t List(DEVLIST* list, int16_t* returned) {
     return DriverProc<FnDeviceGetList>(ORDINAL_DEVICE_GET_LIST)(list, 255, returned);
   }
@@ -188,6 +194,7 @@ class ScenarioFileTest : public SimBoardTest {
 
 TEST_F(ScenarioFileTest, WithoutTheVariableOneDefaultBoardIsSimulated) {
   unsetenv("KIVMAR_SIMULATION");
+  Choose();
   DEVLIST list[255]{};
   int16_t returned = 0, count = 0;
   ASSERT_EQ(List(list, &returned), 0);
@@ -200,6 +207,7 @@ TEST_F(ScenarioFileTest, WithoutTheVariableOneDefaultBoardIsSimulated) {
 
 TEST_F(ScenarioFileTest, TheNamedFileIsTheScenario) {
   setenv("KIVMAR_SIMULATION", Write("two.ini", "[Device0]\nNumber=3\n[Device1]\nName=PCI-1711\n").c_str(), 1);
+  Choose();
   DEVLIST list[255]{};
   int16_t returned = 0;
   ASSERT_EQ(List(list, &returned), 0);
@@ -212,6 +220,7 @@ TEST_F(ScenarioFileTest, TheNamedFileIsTheScenario) {
 
 TEST_F(ScenarioFileTest, BadValueFailsTheListWithFileAndLineInsteadOfTheDefault) {
   setenv("KIVMAR_SIMULATION", Write("broken.ini", "[Driver]\n[Device0]\nNoise=0,5\n").c_str(), 1);
+  Choose();
   DEVLIST list[255]{};
   int16_t returned = -1, count = -1;
   EXPECT_EQ(List(list, &returned), DRIVER_SIMULATION_FILE_ERROR);
@@ -225,6 +234,7 @@ TEST_F(ScenarioFileTest, MissingOrUnreadableFileFailsTheListAndIsNamed) {
   for (std::string path : {(dir / "absent.ini").string(), dir.string()}) {
     SetDriverBackend(nullptr);
     setenv("KIVMAR_SIMULATION", path.c_str(), 1);
+    Choose();
     DEVLIST list[255]{};
     int16_t returned = -1;
     EXPECT_EQ(List(list, &returned), DRIVER_SIMULATION_FILE_ERROR) << path;
@@ -235,6 +245,7 @@ TEST_F(ScenarioFileTest, MissingOrUnreadableFileFailsTheListAndIsNamed) {
 
 TEST_F(ScenarioFileTest, EmptyFileHoldsNoDevices) {
   setenv("KIVMAR_SIMULATION", Write("empty.ini", "").c_str(), 1);
+  Choose();
   DEVLIST list[255]{};
   int16_t returned = -1, count = -1;
   ASSERT_EQ(List(list, &returned), 0);

@@ -6,7 +6,8 @@
 #include <array>
 
 #include "platform/driver/adsapi.h"
-#include "platform/driver/simulated_board.h"
+#include "platform/driver/simulated/simulated_board.h"
+#include "support/simulated_board_install.h"
 
 class SimBoardTest : public ::testing::Test {
  public:

@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include <string>
+#include <vector>
 
 #include "board/discovery.h"
 #include "measure/store/measurement_store.h"
@@ -136,6 +137,48 @@ TEST_F(RunEnd, FailingReadEndsABackgroundRunToo) {
   EXPECT_EQ(S.ReadIndex, 9);
   EXPECT_EQ(S.InputSeries[3][10], 0.0f);
   EXPECT_EQ(Calls, 0);
+}
+
+// A board too slow for the asked rate that then fails a read: the error is the one message;
+// no notice of an achieved rate follows for the run that failed, and the edit shows the asked
+// rate again. Without the failure the same slow board is reported with its rate.
+TEST_F(RunEnd, ReadFailureOnASlowBoardIsNotFollowedByTheRateNotice) {
+  struct Case {
+    const char* Name;
+    int64_t FailsFromCall;  // 0: no failure
+    std::vector<const char*> Captions;
+  };
+  const Case cases[] = {
+      {"Failed", 101, {"Ошибка!"}},
+      {"Whole", 0, {"Уведомление"}},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.Name);
+    SimDevice& device = Board->Device(0);
+    device.ScanMicroseconds = 14;  // two reads a cycle: some 35714 cycles a second at best
+    device.VoltageStatus = c.FailsFromCall != 0 ? DRIVER_BOARD_NOT_PRESENT : 0;
+    device.VoltageFailsFromCall = c.FailsFromCall != 0 ? c.FailsFromCall : 1;
+    Get<TCheckBox>("CheckBox_Settings_BackGround").SetChecked(c.FailsFromCall == 0);
+    Frequency().SetText("100000");
+    Backend->Boxes.clear();
+    std::string rate_at_box;
+    Backend->OnMessageBox = [&](const THeadlessBackend::Box&) {
+      if (rate_at_box.empty()) rate_at_box = Frequency().Text();
+    };
+    StartRun();
+
+    ASSERT_EQ(Backend->Boxes.size(), c.Captions.size());
+    for (size_t i = 0; i < c.Captions.size(); ++i) EXPECT_EQ(Backend->Boxes[i].Caption, c.Captions[i]) << i;
+    if (c.FailsFromCall == 0) {
+      EXPECT_NE(rate_at_box, "100000") << "the slow board fell behind the asked rate";
+    } else {
+      EXPECT_EQ(S.ReadIndex, 99);
+    }
+    EXPECT_EQ(Frequency().Text(), "100000") << "the asked rate is shown again";
+    EXPECT_EQ(Frequency().Tag(), 100000);
+    EXPECT_EQ(StartStop().Caption(), "ПУСК");
+    Backend->OnMessageBox = nullptr;
+  }
 }
 
 }  // namespace

@@ -1,4 +1,4 @@
-#include "platform/driver/simulated_board.h"
+#include "platform/driver/simulated/simulated_board.h"
 
 #include <algorithm>
 #include <cstdlib>
@@ -240,17 +240,7 @@ void SimulatedBoard::GetErrorMessage(int32_t code, char* buffer80) {
 
 std::string SimulatedBoard::Description() const { return "Имитация плат PCI-1713 на стенде делителей"; }
 
-// A simulated run must never pass for a test of a real board.
-std::string SimulatedBoard::CaptionNote() const { return " [симуляция]"; }
-
-DriverIdentity SimulatedBoard::Identity(uint32_t /*device_number*/) const { return {Description(), true, {}}; }
-
-SimulatedBoard* InstallSimulatedBoard(const SimScenario& scenario) {
-  auto board = std::make_unique<SimulatedBoard>(scenario);
-  SimulatedBoard* raw = board.get();
-  SetDriverBackend(std::move(board));
-  return raw;
-}
+DriverIdentity SimulatedBoard::Identity(uint32_t) const { return {LIBRARY_NAME, true, {}}; }
 
 std::unique_ptr<SimulatedBoard> SimulatedBoardFromEnvironment() {
   const char* path = std::getenv("KIVMAR_SIMULATION");

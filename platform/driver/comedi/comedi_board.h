@@ -11,8 +11,8 @@
 #include <vector>
 
 #include "platform/driver/backend.h"
-#include "platform/driver/comedi_calls.h"
-#include "platform/driver/comedi_hardware.h"
+#include "platform/driver/comedi/comedi_calls.h"
+#include "platform/driver/comedi/comedi_hardware.h"
 
 class ComediBoard : public DriverBackend {
  public:
@@ -33,6 +33,8 @@ class ComediBoard : public DriverBackend {
   std::string Description() const override;
   DriverIdentity Identity(uint32_t device_number) const override;
 
+  static constexpr const char* LIBRARY_NAME = "comedi";
+
   // The handle the open call gives for device N: one per device, so a handle never names
   // another device, and a closed device's handle names none.
   static int32_t HandleOf(int number) { return FIRST_HANDLE + number; }
@@ -43,6 +45,7 @@ class ComediBoard : public DriverBackend {
   // One open device.
   struct Slot {
     comedi_t* Device = nullptr;
+    int Number = -1;     // N of /dev/comediN
     int Subdevice = -1;  // the analog input, once checked
     lsampl_t Maxdata = 0;
     // The board's ranges of each channel, read once per open.
@@ -61,8 +64,9 @@ class ComediBoard : public DriverBackend {
   int32_t ReadRanges(Slot& slot, int channel);
   // Runs the scan of the channels; 0 or the status of the failed call.
   int32_t Scan(Slot& slot, uint16_t count, uint16_t start);
-  // The status of the call that just failed; its error number is taken before anything else.
-  int32_t CallFailed();
+  // The status of the call on device N that just failed, its error number taken before
+  // anything else; its text names the device file and the error.
+  int32_t CallFailed(int number);
   // A status of this board with a text of the moment.
   int32_t Fail(int32_t status, std::string text);
   // Looks the devices up once, so list and count agree for the program's whole life.

@@ -1,4 +1,4 @@
-#include "platform/driver/scenario.h"
+#include "platform/driver/simulated/scenario.h"
 
 #include <algorithm>
 #include <charconv>

@@ -9,8 +9,8 @@
 #include <vector>
 
 #include "platform/driver/backend.h"
-#include "platform/driver/gaussian_noise.h"
-#include "platform/driver/scenario.h"
+#include "platform/driver/simulated/gaussian_noise.h"
+#include "platform/driver/simulated/scenario.h"
 
 class SimulatedBoard : public DriverBackend {
  public:
@@ -29,8 +29,9 @@ class SimulatedBoard : public DriverBackend {
   int32_t DeviceClose(int32_t* handle) override;
   void GetErrorMessage(int32_t code, char* buffer80) override;
   std::string Description() const override;
-  std::string CaptionNote() const override;
   DriverIdentity Identity(uint32_t device_number) const override;
+
+  static constexpr const char* LIBRARY_NAME = "simulated";
 
   // The scenario in force; tests may change statuses, volts, noise and timing at any moment,
   // and add devices. A changed seed takes effect with RestartNoise.
@@ -85,10 +86,6 @@ class SimulatedBoard : public DriverBackend {
   std::map<int, int> calls_;
   std::string file_error_;
 };
-
-// Builds a simulated board from the scenario, makes it the backend of the device library and
-// returns it (owned by the library until another backend is installed).
-SimulatedBoard* InstallSimulatedBoard(const SimScenario& scenario);
 
 // The board the program simulates: from the file named by KIVMAR_SIMULATION, or the default
 // scenario when the variable is unset or empty. A file that fails is never replaced by the

@@ -17,7 +17,6 @@ struct ComediCalls {
   int (*comedi_do_insnlist)(comedi_t* device, comedi_insnlist* list);
   double (*comedi_to_phys)(lsampl_t data, comedi_range* range, lsampl_t maxdata);
   comedi_oor_behavior (*comedi_set_global_oor_behavior)(comedi_oor_behavior behavior);
-  const char* (*comedi_strerror)(int error_number);
   // The library's error number of its latest failed call.
   int (*comedi_errno)();
 };

@@ -27,10 +27,11 @@ std::string ComediDevicePath(int number);
 // "<board name> (/dev/comediN)", the board name cut so the whole fits a list record (49 bytes).
 std::string ComediDeviceName(const char* board_name, int number);
 
-// The status of a failed call from the error number taken right after it: "no such device"
-// becomes the status of a board missing from its slot; a failure without a number is an I/O error.
+// The status of a failed call from the error number taken right after it: "no such device" and
+// "no such file" become the status of a board missing from its slot; a failure without a number
+// is an I/O error.
 int32_t ComediStatusOfError(int error_number);
-// The error number whose text describes a status made by ComediStatusOfError.
+// An error number whose text describes a status made by ComediStatusOfError.
 int ComediErrorOfStatus(int32_t status);
 
 // The board's range whose limits are those of the range code, by volts; -1 when it has none.

@@ -1,4 +1,4 @@
-#include "platform/driver/comedi_hardware.h"
+#include "platform/driver/comedi/comedi_hardware.h"
 
 #include <cerrno>
 #include <cmath>
@@ -24,7 +24,9 @@ std::string ComediDeviceName(const char* board_name, int number) {
 }
 
 int32_t ComediStatusOfError(int error_number) {
-  if (error_number == ENODEV) return DRIVER_BOARD_NOT_PRESENT;
+  // A board removed while the program runs: its open file answers ENODEV, and its device file
+  // is gone, so opening it again gives ENOENT. Both are a board missing from its slot.
+  if (error_number == ENODEV || error_number == ENOENT) return DRIVER_BOARD_NOT_PRESENT;
   // A failure must never read as success.
   if (error_number == 0) return EIO;
   return error_number;

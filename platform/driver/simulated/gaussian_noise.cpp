@@ -1,4 +1,4 @@
-#include "platform/driver/gaussian_noise.h"
+#include "platform/driver/simulated/gaussian_noise.h"
 
 #include <cmath>
 #include <numbers>

@@ -1,4 +1,4 @@
-#include "platform/driver/fake_comedi.h"
+#include "support/fake_comedi.h"
 
 #include <cerrno>
 #include <cmath>
@@ -124,18 +124,31 @@ comedi_range* FakeRange(comedi_t* device, unsigned subdevice, unsigned channel, 
   return &d->Ranges[range];
 }
 
+// As the kernel's instruction list: carried out in order, each read's samples written back at
+// once; an instruction that fails ends the list, and the call fails as a whole with its error
+// (the samples of those before it written all the same). Never a short count.
 int FakeInsnList(comedi_t* device, comedi_insnlist* list) {
   if (!Enter("comedi_do_insnlist")) return -1;
   FakeComediDevice* d = OpenDevice(device);
-  if (d == nullptr || list == nullptr) return -1;
+  if (d == nullptr || list == nullptr) {
+    Active->Errno = ENODEV;
+    return -1;
+  }
   Active->LastList.assign(list->insns, list->insns + list->n_insns);
-  const int done = Active->InsnsDone ? *Active->InsnsDone : static_cast<int>(list->n_insns);
-  for (int i = 0; i < done; ++i) {
+  for (unsigned i = 0; i < list->n_insns; ++i) {
     const comedi_insn& insn = list->insns[i];
-    if (insn.insn != INSN_READ || insn.subdev != d->AnalogInputSubdevice) return -1;
+    if (Active->FailingInsn && static_cast<unsigned>(*Active->FailingInsn) == i) {
+      Active->Errno = Active->FailError;
+      return -1;
+    }
+    if (insn.insn != INSN_READ || insn.subdev != d->AnalogInputSubdevice ||
+        static_cast<int>(CR_CHAN(insn.chanspec)) >= d->Channels) {
+      Active->Errno = EINVAL;
+      return -1;
+    }
     for (unsigned k = 0; k < insn.n; ++k) insn.data[k] = d->Samples[CR_CHAN(insn.chanspec) % 64];
   }
-  return done;
+  return static_cast<int>(list->n_insns);
 }
 
 // As the library converts: the range's low end at 0, its high end at maxdata, NaN at either end
@@ -152,13 +165,6 @@ comedi_oor_behavior FakeSetOor(comedi_oor_behavior behavior) {
   const comedi_oor_behavior old = Active->Oor;
   Active->Oor = behavior;
   return old;
-}
-
-const char* FakeStrerror(int error_number) {
-  ++Active->Calls["comedi_strerror"];
-  static std::string text;
-  text = "fake error " + std::to_string(error_number);
-  return text.c_str();
 }
 
 int FakeErrno() {
@@ -187,7 +193,7 @@ const ComediCalls& FakeComediCalls(FakeComedi& fake) {
   for (FakeHandle& h : Handles) h = {0, false};
   static const ComediCalls calls = {&FakeOpen,     &FakeClose,   &FakeBoardName,  &FakeFindSubdevice,
                                     &FakeChannels, &FakeMaxdata, &FakeRangeCount, &FakeRange,
-                                    &FakeInsnList, &FakeToPhys,  &FakeSetOor,     &FakeStrerror,
+                                    &FakeInsnList, &FakeToPhys,  &FakeSetOor,
                                     &FakeErrno};
   return calls;
 }

@@ -11,7 +11,7 @@
 #include <string>
 #include <vector>
 
-#include "platform/driver/comedi_calls.h"
+#include "platform/driver/comedi/comedi_calls.h"
 
 // The pci1713's analog-input ranges in the order its comedi driver lists them.
 std::vector<comedi_range> Pci1713ComediRanges();
@@ -35,8 +35,9 @@ struct FakeComedi {
   // A call of this name (e.g. "comedi_do_insnlist") fails with FailError.
   std::string FailingCall;
   int FailError = EIO;
-  // Instructions a list call carries out before it stops; none: all of them.
-  std::optional<int> InsnsDone;
+  // The instruction at this place in a list fails with FailError; the list call then fails
+  // as a whole, as the kernel's does, though the reads before it have written their samples.
+  std::optional<int> FailingInsn;
   // Every call sets the library's error number to this first (when not 0), so an error number
   // read after any further call is the wrong one.
   int ErrnoAfterAnyCall = 0;

@@ -1,9 +1,10 @@
-#include "platform/driver/comedi_board.h"
+#include "platform/driver/comedi/comedi_board.h"
 
 #include <algorithm>
 #include <cerrno>
 #include <cstring>
 
+#include "platform/driver/comedi/comedi_errors.h"
 #include "platform/driver/driver_status.h"
 
 namespace {
@@ -57,12 +58,13 @@ ComediBoard::~ComediBoard() {
   }
 }
 
-int32_t ComediBoard::CallFailed() {
-  const int error_number = calls_.comedi_errno();
+int32_t ComediBoard::CallFailed(int number) {
+  int error_number = calls_.comedi_errno();
+  if (error_number == 0) error_number = EIO;
   const int32_t status = ComediStatusOfError(error_number);
-  // The library's own text describes this status from now on.
-  texts_.erase(status);
-  return status;
+  // The text names what failed on which device file, and the error number itself: ENOENT and
+  // ENODEV share one status but not one cause.
+  return Fail(status, ComediErrorText(error_number, ComediDevicePath(number)));
 }
 
 int32_t ComediBoard::Fail(int32_t status, std::string text) {
@@ -103,10 +105,7 @@ int32_t ComediBoard::Probe() {
   // A device file that is there but refused (no access to the device group, say) must not read
   // as "no board": when nothing opened, the list fails with the refusal.
   if (devices_.empty() && refused != 0) {
-    const int32_t status = ComediStatusOfError(refused);
-    const char* reason = calls_.comedi_strerror(refused);
-    probe_status_ =
-        Fail(status, ComediDevicePath(refused_number) + ": " + (reason != nullptr ? reason : "refused"));
+    probe_status_ = Fail(ComediStatusOfError(refused), ComediErrorText(refused, ComediDevicePath(refused_number)));
   }
   return probe_status_;
 }
@@ -142,9 +141,10 @@ int32_t ComediBoard::DeviceOpen(uint32_t device_number, int32_t* handle) {
   Slot& slot = slots_[n];
   if (slot.Device == nullptr) {
     comedi_t* device = calls_.comedi_open(ComediDevicePath(n).c_str());
-    if (device == nullptr) return CallFailed();
+    if (device == nullptr) return CallFailed(n);
     slot = Slot{};
     slot.Device = device;
+    slot.Number = n;
   }
   *handle = HandleOf(n);
   return 0;
@@ -156,7 +156,7 @@ int32_t ComediBoard::CheckAnalogInput(Slot& slot) {
   if (subdevice < 0) return Fail(COMEDI_NO_ANALOG_INPUT, OwnStatusText(COMEDI_NO_ANALOG_INPUT));
   const unsigned sub = static_cast<unsigned>(subdevice);
   const int channels = calls_.comedi_get_n_channels(slot.Device, sub);
-  if (channels < 0) return CallFailed();
+  if (channels < 0) return CallFailed(slot.Number);
   if (channels < COMEDI_CHANNEL_COUNT) {
     return Fail(COMEDI_TOO_FEW_CHANNELS, "Analog input has " + std::to_string(channels) + " channels, " +
                                              std::to_string(COMEDI_CHANNEL_COUNT) + " needed");
@@ -164,7 +164,7 @@ int32_t ComediBoard::CheckAnalogInput(Slot& slot) {
   // Resolution may differ per channel; every channel read must be 12-bit.
   for (int ch = 0; ch < COMEDI_CHANNEL_COUNT; ++ch) {
     const lsampl_t maxdata = calls_.comedi_get_maxdata(slot.Device, sub, static_cast<unsigned>(ch));
-    if (maxdata == 0) return CallFailed();
+    if (maxdata == 0) return CallFailed(slot.Number);
     if (maxdata != COMEDI_MAXDATA_12_BIT) {
       return Fail(COMEDI_NOT_12_BIT,
                   "Analog input codes reach " + std::to_string(maxdata) + ", 12-bit (4095) needed");
@@ -189,11 +189,11 @@ int32_t ComediBoard::ReadRanges(Slot& slot, int channel) {
   const unsigned sub = static_cast<unsigned>(slot.Subdevice);
   const unsigned ch = static_cast<unsigned>(channel);
   const int count = calls_.comedi_get_n_ranges(slot.Device, sub, ch);
-  if (count < 0) return CallFailed();
+  if (count < 0) return CallFailed(slot.Number);
   std::vector<comedi_range> ranges;
   for (int r = 0; r < count; ++r) {
     const comedi_range* range = calls_.comedi_get_range(slot.Device, sub, ch, static_cast<unsigned>(r));
-    if (range == nullptr) return CallFailed();
+    if (range == nullptr) return CallFailed(slot.Number);
     ranges.push_back(*range);
   }
   slot.Ranges[channel] = std::move(ranges);
@@ -231,11 +231,9 @@ int32_t ComediBoard::Scan(Slot& slot, uint16_t count, uint16_t start) {
   for (int ch = start; ch < start + count; ++ch) {
     if (!slot.Scan->IsSet(ch)) return Fail(COMEDI_NOT_CONFIGURED, OwnStatusText(COMEDI_NOT_CONFIGURED));
   }
-  const int done = calls_.comedi_do_insnlist(slot.Device, slot.Scan->List(start, count));
-  if (done == count) return 0;
-  if (done < 0) return CallFailed();
-  return Fail(EIO,
-              "Scan stopped after " + std::to_string(done) + " of " + std::to_string(count) + " channels");
+  // The kernel carries out an instruction list whole or fails it whole: never a short count.
+  if (calls_.comedi_do_insnlist(slot.Device, slot.Scan->List(start, count)) < 0) return CallFailed(slot.Number);
+  return 0;
 }
 
 int32_t ComediBoard::MAIVoltageIn(int32_t handle, PT_MAIVoltageIn* block) {
@@ -267,9 +265,10 @@ int32_t ComediBoard::DeviceClose(int32_t* handle) {
   Slot* slot = OpenSlot(*handle);
   if (slot == nullptr) return DRIVER_INVALID_HANDLE;
   comedi_t* device = slot->Device;
+  const int number = slot->Number;
   // The library releases the device even when its close fails, so the slot is free either way.
   *slot = Slot{};
-  if (calls_.comedi_close(device) < 0) return CallFailed();
+  if (calls_.comedi_close(device) < 0) return CallFailed(number);
   return 0;
 }
 
@@ -283,8 +282,8 @@ void ComediBoard::GetErrorMessage(int32_t code, char* buffer80) {
     CopyDriverText(text, buffer80);
     return;
   }
-  const char* text = calls_.comedi_strerror(ComediErrorOfStatus(code));
-  CopyDriverText(text != nullptr ? text : ("Unknown comedi error " + std::to_string(code)).c_str(), buffer80);
+  // A status asked about before any failure gave it a text: the text of its error number.
+  CopyDriverText(ComediErrorText(ComediErrorOfStatus(code), "").c_str(), buffer80);
 }
 
 std::string ComediBoard::Description() const {
@@ -292,5 +291,7 @@ std::string ComediBoard::Description() const {
 }
 
 DriverIdentity ComediBoard::Identity(uint32_t device_number) const {
-  return {Description(), false, ComediDevicePath(static_cast<int>(device_number))};
+  DriverIdentity identity{LIBRARY_NAME, false, {}};
+  if (device_number < COMEDI_DEVICE_COUNT) identity.DeviceFile = ComediDevicePath(static_cast<int>(device_number));
+  return identity;
 }

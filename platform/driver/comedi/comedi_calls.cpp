@@ -1,4 +1,4 @@
-#include "platform/driver/comedi_calls.h"
+#include "platform/driver/comedi/comedi_calls.h"
 
 const ComediCalls& ComediLibraryCalls() {
   static const ComediCalls calls = {
@@ -13,7 +13,6 @@ const ComediCalls& ComediLibraryCalls() {
       &comedi_do_insnlist,
       &comedi_to_phys,
       &comedi_set_global_oor_behavior,
-      &comedi_strerror,
       &comedi_errno,
   };
   return calls;
