@@ -8,10 +8,17 @@ namespace {
 // Exit status of options that cannot be read, as command-line tools have it.
 constexpr int EXIT_USAGE = 2;
 
-// An option with its value either after "=" or as the next argument.
+// An option with its value either after "=" or as the next argument. Given twice, it is refused:
+// which of the two was meant is not for the program to guess.
 bool bOption_Value(const std::vector<std::string>& args, size_t& i, const std::string& name,
-                   std::string& value, std::string& error) {
+                   std::string& value, bool& given, std::string& error) {
   const std::string& arg = args[i];
+  if (arg != name && !arg.starts_with(name + "=")) return false;
+  if (given) {
+    error = name + " given more than once";
+    return true;
+  }
+  given = true;
   if (arg == name) {
     if (i + 1 >= args.size() || args[i + 1].empty()) {
       error = name + " needs a value";
@@ -20,26 +27,25 @@ bool bOption_Value(const std::vector<std::string>& args, size_t& i, const std::s
     value = args[++i];
     return true;
   }
-  if (arg.starts_with(name + "=")) {
-    value = arg.substr(name.size() + 1);
-    if (value.empty()) error = name + " needs a value";
-    return true;
-  }
-  return false;
+  value = arg.substr(name.size() + 1);
+  if (value.empty()) error = name + " needs a value";
+  return true;
 }
 
 }  // namespace
 
 CommandLine ParseCommandLine(const std::vector<std::string>& args) {
   CommandLine line;
+  bool driver_given = false;
+  bool simulation_given = false;
   for (size_t i = 0; i < args.size() && line.Error.empty(); ++i) {
     const std::string& arg = args[i];
     if (arg == "--help" || arg == "-h") {
       line.Help = true;
     } else if (arg == "--version") {
       line.Version = true;
-    } else if (bOption_Value(args, i, "--driver", line.Driver, line.Error) ||
-               bOption_Value(args, i, "--simulation", line.SimulationFile, line.Error)) {
+    } else if (bOption_Value(args, i, "--driver", line.Driver, driver_given, line.Error) ||
+               bOption_Value(args, i, "--simulation", line.SimulationFile, simulation_given, line.Error)) {
       // taken
     } else {
       line.Error = "unknown option " + arg;
