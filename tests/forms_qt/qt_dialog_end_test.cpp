@@ -74,7 +74,7 @@ TEST_F(QtDialogEnd, SignalDuringTheReplaceQuestionRejectsTheDialogWritesNothingA
         // The operator picks the file that is there and presses Save: the dialog asks whether
         // to replace it, in a box of its own above it.
         dialog->selectFile(QString::fromStdString(existing_));
-        QTimer::singleShot(0, dialog, [dialog] { dialog->accept(); });
+        QTimer::singleShot(0, dialog, [dialog] { static_cast<QDialog*>(dialog)->accept(); });
       }
     } else if (step == 1) {
       auto* question = qobject_cast<QMessageBox*>(QApplication::activeModalWidget());

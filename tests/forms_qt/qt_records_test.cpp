@@ -11,6 +11,7 @@
 #include <QRegularExpression>
 #include <QScatterSeries>
 #include <QTemporaryDir>
+#include <QTest>
 #include <QValueAxis>
 #include <algorithm>
 #include <cmath>
@@ -180,7 +181,7 @@ TEST_F(QtRecords, PlotOfAShortRunLabelsEachCycleOnce) {
     plot.Values.assign(static_cast<size_t>(cycles), 0.15f);
     Backend->ShowPlot(plot);
     auto* window = static_cast<TQtPlotWindow*>(Backend->PlotWindows().back());
-    QCoreApplication::processEvents();
+    QTest::qWait(50);  // the chart lays its axes out
     const std::vector<QString> labels = AxisXLabels(window);
     QStringList shown;
     for (const QString& label : labels) shown << label;
