@@ -8,10 +8,17 @@ namespace {
 // Exit status of options that cannot be read, as command-line tools have it.
 constexpr int EXIT_USAGE = 2;
 
-// An option with its value either after "=" or as the next argument.
+// An option with its value either after "=" or as the next argument. Given twice, it is refused:
+// which of the two was meant is not for the program to guess.
 bool bOption_Value(const std::vector<std::string>& args, size_t& i, const std::string& name,
-                   std::string& value, std::string& error) {
+                   std::string& value, bool& given, std::string& error) {
   const std::string& arg = args[i];
+  if (arg != name && !arg.starts_with(name + "=")) return false;
+  if (given) {
+    error = name + " given more than once";
+    return true;
+  }
+  given = true;
   if (arg == name) {
     if (i + 1 >= args.size() || args[i + 1].empty()) {
       error = name + " needs a value";
@@ -20,18 +27,16 @@ bool bOption_Value(const std::vector<std::string>& args, size_t& i, const std::s
     value = args[++i];
     return true;
   }
-  if (arg.starts_with(name + "=")) {
-    value = arg.substr(name.size() + 1);
-    if (value.empty()) error = name + " needs a value";
-    return true;
-  }
-  return false;
+  value = arg.substr(name.size() + 1);
+  if (value.empty()) error = name + " needs a value";
+  return true;
 }
 
 }  // namespace
 
 CommandLine ParseCommandLine(const std::vector<std::string>& args) {
   CommandLine line;
+  bool given[9] = {};  // each option with a value, in the order tested below
   for (size_t i = 0; i < args.size() && line.Error.empty(); ++i) {
     const std::string& arg = args[i];
     if (arg == "--help" || arg == "-h") {
@@ -46,15 +51,15 @@ CommandLine ParseCommandLine(const std::vector<std::string>& args) {
       line.SelfTest = true;
     } else if (arg == "--json") {
       line.Json = true;
-    } else if (bOption_Value(args, i, "--driver", line.Driver, line.Error) ||
-               bOption_Value(args, i, "--simulation", line.SimulationFile, line.Error) ||
-               bOption_Value(args, i, "--board", line.Board, line.Error) ||
-               bOption_Value(args, i, "--settings", line.SettingsFile, line.Error) ||
-               bOption_Value(args, i, "--serial", line.Serial, line.Error) ||
-               bOption_Value(args, i, "--operator", line.Operator, line.Error) ||
-               bOption_Value(args, i, "--out", line.OutFolder, line.Error) ||
-               bOption_Value(args, i, "--archive", line.ArchiveUrl, line.Error) ||
-               bOption_Value(args, i, "--since", line.Since, line.Error)) {
+    } else if (bOption_Value(args, i, "--driver", line.Driver, given[0], line.Error) ||
+               bOption_Value(args, i, "--simulation", line.SimulationFile, given[1], line.Error) ||
+               bOption_Value(args, i, "--board", line.Board, given[2], line.Error) ||
+               bOption_Value(args, i, "--settings", line.SettingsFile, given[3], line.Error) ||
+               bOption_Value(args, i, "--serial", line.Serial, given[4], line.Error) ||
+               bOption_Value(args, i, "--operator", line.Operator, given[5], line.Error) ||
+               bOption_Value(args, i, "--out", line.OutFolder, given[6], line.Error) ||
+               bOption_Value(args, i, "--archive", line.ArchiveUrl, given[7], line.Error) ||
+               bOption_Value(args, i, "--since", line.Since, given[8], line.Error)) {
       // taken
     } else {
       line.Error = "unknown option " + arg;

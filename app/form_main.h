@@ -8,6 +8,10 @@
 
 #include "platform/forms/forms.h"
 
+// The program's exit status when it ends because no good board was found, so that a launcher or
+// a script can tell that end from an operator's close (0) and from refused options (2).
+constexpr int EXIT_NO_BOARD = 3;
+
 class TForm_Main : public TForm {
  public:
   explicit TForm_Main(TComponent* AOwner);

@@ -39,7 +39,9 @@ void TForm_Main::Timer_PostOpenTimer(TObject* /*Sender*/) {
   vData_To_Interface(this);
   SetFocus();
   Button_Settings_Start_Stop->SetFocus();
-  if (!bBoards_Find()) Close();  // the timer may be gone after this: touch nothing more
+  if (bBoards_Find()) return;
+  Application->SetExitCode(EXIT_NO_BOARD);
+  Close();  // the timer may be gone after this: touch nothing more
 }
 
 // A run is stopped before the window goes. Besides RunActive, a start button still showing

@@ -8,7 +8,8 @@
 #include "platform/forms/forms.h"
 
 // The file's path: the folder set below, else the executable's folder when it is a portable copy
-// (not under /usr, and writable), else $XDG_CONFIG_HOME/kivmar or ~/.config/kivmar; and
+// (not under /usr, and writable), else $XDG_CONFIG_HOME/kivmar or, when that cannot be written,
+// ~/.config/kivmar (when neither can, the first of them, which the refused save then names); and
 // "/Settings.ini".
 std::string sSettings_Path();
 // Puts the file in another folder (tests); an empty folder goes back to the executable's.

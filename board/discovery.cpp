@@ -16,6 +16,9 @@ namespace {
 
 const char* const kEndOfProgram = " Программа завершает работу.";
 
+// The latest opening ended because a read of its automatic range choice failed.
+bool g_open_read_failed = false;
+
 void vProgress_Set(const char* name, bool checked) {
   if (TCheckBox* box = tcGet_Control<TCheckBox>(name)) box->SetChecked(checked);
 }
@@ -35,6 +38,8 @@ void vGains_Adjust_Passes() {
 }
 
 }  // namespace
+
+bool bBoard_Open_Read_Failed() { return g_open_read_failed; }
 
 bool bBoards_Find() {
   static DEVLIST list[DEVICE_LIST_CAPACITY];
@@ -98,6 +103,7 @@ void vBoard_Open_Close(bool open) {
     if (DeviceOpened) bBoard_Close();
     return;
   }
+  g_open_read_failed = false;
   vProgress_Set("CheckBox_Progress_Gains_Accuracy", false);
   vProgress_Set("CheckBox_Progress_Read", false);
   // A list with no selection names no board: the open then fails with its own message.
@@ -110,6 +116,10 @@ void vBoard_Open_Close(bool open) {
   TCheckBox* calculate = tcGet_Control<TCheckBox>("CheckBox_Settings_Gains_Calculate");
   if (calculate && calculate->Checked()) {
     vGains_Adjust_Passes();
+    if (bGains_Read_Failed()) {
+      g_open_read_failed = true;
+      return;
+    }
     vProgress_Set("CheckBox_Progress_Gains_Accuracy", true);
   }
 }

@@ -12,3 +12,7 @@ bool bBoards_Find();
 // true: opens, checks and configures the board the board-number list shows, then chooses the
 // ranges automatically when asked for; false: closes it. Failures only show their messages.
 void vBoard_Open_Close(bool open);
+// True when the latest opening ended because a read of its automatic range choice failed (its
+// one message shown, the board left open, the progress box left clear): the run that opened
+// the board ends there, as a failed read ends a run.
+bool bBoard_Open_Read_Failed();

@@ -4,6 +4,7 @@
 #include <string>
 
 #include "board/channel_scan.h"
+#include "board/driver_calls.h"
 #include "board/range_codes.h"
 #include "measure/store/measurement_store.h"
 #include "platform/forms/forms.h"
@@ -22,6 +23,9 @@ struct AdjustStore {
   uint16_t ScanCodes[CHANNEL_COUNT];
 };
 AdjustStore Adjust;
+
+// The latest pass ended on a failed read.
+bool g_read_failed = false;
 
 bool bRange_Unipolar(const RangeCode& range) {
   return range.low >= 0.0;
@@ -61,10 +65,20 @@ uint16_t uGains_Choose(float least_volts, float greatest_volts, int32_t greatest
   return RANGE_CODES[index].code;
 }
 
+bool bGains_Read_Failed() { return g_read_failed; }
+
 bool bGains_Adjust() {
   std::memset(&Adjust, 0, sizeof(Adjust));
+  g_read_failed = false;
   for (int s = 0; s < ADJUST_SCAN_COUNT; ++s) {
     vBoard_Read_Channels(Adjust.ScanVolts, Adjust.ScanCodes);
+    if (LastDriverError != 0) {
+      // Its message has been shown. A board that fails one read fails the next ones too, and
+      // 2000 boxes in a row would hold the window for good: the pass ends here, choosing
+      // nothing from the scans it has, and the run that asked for it ends with it.
+      g_read_failed = true;
+      return false;
+    }
     for (int ch = 0; ch < CHANNEL_COUNT; ++ch) {
       Adjust.Volts[ch][s] = Adjust.ScanVolts[ch];
       Adjust.Codes[ch][s] = Adjust.ScanCodes[ch];

@@ -9,7 +9,11 @@ constexpr int ADJUST_SCAN_COUNT = 2000;
 // One automatic pass: 2000 scans, a range per channel from its least and greatest volts,
 // widened by one step for a channel that reached code 4095; configures the board, shows the
 // ranges, ticks the progress box and beeps. True when some channel reached 4095.
+// A failed read ends the pass at once after its one message: the ranges stay as they were,
+// nothing is configured, shown, ticked or sounded, and the result is false.
 bool bGains_Adjust();
+// True when the latest pass ended on a failed read.
+bool bGains_Read_Failed();
 
 // The range one pass chooses for a channel from its scans (least volts, greatest volts,
 // greatest code); `saturated` tells whether it was widened for a code of 4095.

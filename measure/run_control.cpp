@@ -120,6 +120,17 @@ void vTest_Start(TForm* form) {
   store.RunActive = true;
   TRun_Loop_Scope run_loop;
   vBoard_Open_Close(true);
+  if (bBoard_Open_Read_Failed()) {
+    // The range choice's read failed and showed its message: the run ends before its first
+    // cycle, as a failed read of a cycle ends it. A close during that message may have ended it.
+    if (g_test_stopped) return;
+    if (bWindow_Released(form)) {
+      vRun_Abandon();
+    } else {
+      vTest_Stop(form);
+    }
+    return;
+  }
 
   bool released = false;
   // Ticked before every cycle: looked up once, not by name 32000 times.

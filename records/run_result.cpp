@@ -139,7 +139,7 @@ RunResult Run_Result_Take(const RunFacts& facts) {
   id.BoardName = DeviceName;
   id.DeviceNumber = BoardNumber;
   const DriverIdentity driver = CurrentDriverIdentity(static_cast<uint32_t>(BoardNumber));
-  id.Library = driver.Library;
+  id.Library = DriverDescription();
   id.Simulated = driver.Simulated;
   id.DeviceFile = driver.DeviceFile;
   id.ProgramVersion = facts.ProgramVersion;

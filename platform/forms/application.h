@@ -37,8 +37,10 @@ class TApplication {
   void ProcessMessages();
   void Terminate() { terminated_ = true; }
   bool Terminated() const { return terminated_; }
-  // What the program entry returns: 0, or 1 when a requested end could not save the settings.
+  // What the program entry returns: 0, 1 when a requested end could not save the settings, or
+  // what the program set before it ended.
   int ExitCode() const { return exit_code_; }
+  void SetExitCode(int code) { exit_code_ = code; }
 
   // A request to end from outside the window (a termination signal). The main form closes
   // through its ordinary close path, at once or as soon as an open box and the handlers on the

@@ -7,6 +7,7 @@
 #include <cerrno>
 #include <climits>
 #include <cstdio>
+#include <cstdint>
 #include <cstdlib>
 #include <map>
 #include <mutex>
@@ -19,6 +20,10 @@ constexpr size_t BYTE_ORDER_MARK_SIZE = 3;
 constexpr int LINK_LIMIT = 40;
 // Files whose parsed copy is kept; more than this and the oldest ones are read anew.
 constexpr size_t CACHED_FILE_LIMIT = 8;
+// No profile file comes near this size. Anything larger, or a stream that gives more (a link to
+// /dev/zero, a pipe that never ends), reads as a file that cannot be read, at once and in bounded
+// memory.
+constexpr size_t PROFILE_SIZE_LIMIT = 16u << 20;
 
 struct CachedFile {
   bool Exists = false;  // false: the file was missing and the copy is empty
@@ -32,6 +37,19 @@ struct CachedFile {
 std::mutex g_cache_mutex;
 std::map<std::string, CachedFile> g_cache;  // by the file's own path, links followed
 unsigned long g_use_counter = 0;
+
+// A stream (not a regular file) that gave more than the limit, by its path and identity: every
+// read of a start asks again, and each would read the limit anew.
+struct RefusedStream {
+  dev_t Device = 0;
+  ino_t Inode = 0;
+  dev_t Special = 0;
+};
+std::map<std::string, RefusedStream> g_refused_streams;
+
+bool bSame_Stream(const RefusedStream& refused, const struct stat& st) {
+  return refused.Device == st.st_dev && refused.Inode == st.st_ino && refused.Special == st.st_rdev;
+}
 
 std::string sFolder_Of(const std::string& path) {
   const size_t slash = path.rfind('/');
@@ -61,15 +79,19 @@ std::string sFile_Behind(const std::string& path) {
   return path;
 }
 
-bool bRead_All(int fd, std::string& content) {
+enum class TReadResult { Whole, TooLarge, Failed };
+
+// The whole content, if it is no larger than PROFILE_SIZE_LIMIT and arrives without waiting.
+TReadResult eRead_All(int fd, std::string& content) {
   char chunk[65536];
   for (;;) {
     const ssize_t n = ::read(fd, chunk, sizeof chunk);
-    if (n == 0) return true;
+    if (n == 0) return TReadResult::Whole;
     if (n < 0) {
       if (errno == EINTR) continue;
-      return false;
+      return TReadResult::Failed;
     }
+    if (content.size() + static_cast<size_t>(n) > PROFILE_SIZE_LIMIT) return TReadResult::TooLarge;
     content.append(chunk, static_cast<size_t>(n));
   }
 }
@@ -118,16 +140,27 @@ CachedFile* FindCached(const std::string& file_path) {
     return &g_cache[file_path];
   }
   struct stat st;
-  if (::fstat(fd, &st) != 0 || S_ISDIR(st.st_mode)) {
+  if (::fstat(fd, &st) != 0 || S_ISDIR(st.st_mode) ||
+      (S_ISREG(st.st_mode) && static_cast<uintmax_t>(st.st_size) > PROFILE_SIZE_LIMIT)) {
+    ::close(fd);
+    return nullptr;
+  }
+  const bool stream = !S_ISREG(st.st_mode);
+  auto refused = g_refused_streams.find(file_path);
+  if (stream && refused != g_refused_streams.end() && bSame_Stream(refused->second, st)) {
     ::close(fd);
     return nullptr;
   }
   // Reading the bytes is cheap next to parsing them; comparing them with the copy's catches
   // every change, however quick or small.
   std::string content;
-  const bool read = bRead_All(fd, content);
+  const TReadResult read = eRead_All(fd, content);
   ::close(fd);
-  if (!read) return nullptr;
+  if (read != TReadResult::Whole) {
+    if (stream && read == TReadResult::TooLarge)
+      g_refused_streams[file_path] = RefusedStream{st.st_dev, st.st_ino, st.st_rdev};
+    return nullptr;
+  }
   auto found = g_cache.find(file_path);
   if (found != g_cache.end() && found->second.Exists && found->second.Text == content) {
     found->second.Use = ++g_use_counter;

@@ -27,7 +27,9 @@ ProfileFile ParseProfileText(const std::string& content);
 std::string ProfileFileText(const ProfileFile& file);
 
 // The file at path as last read or written, or nullptr when it exists but cannot be read as a
-// file (a folder, no permission). A missing file reads as empty. Valid until the next call.
+// file (a folder, no permission, larger than 16 MB, or a stream such as a device or a pipe that
+// gives more than that or keeps the reader waiting). A missing file reads as empty. Valid until
+// the next call. Only a regular file (or a missing one) is ever written.
 const ProfileFile* FindProfileFile(const std::string& path);
 
 // Applies `change` to the file's lines and replaces the file with the result. False, with the

@@ -269,16 +269,9 @@ void TQtBackend::CloseRequested(QWidget* window) {
 
 void TQtBackend::TerminationRequested() {
   // Nobody may be there to answer an open box: each one takes its Esc answer (OK, No or
-  // Cancel), and the close waits until the code that showed it has returned.
-  DismissQtMessageBoxes();
-  // File and input dialogs and pop-up menus are cancelled as Esc would.
-  while (QWidget* popup = QApplication::activePopupWidget()) {
-    if (!popup->close()) break;
-  }
-  for (QWidget* top : QApplication::topLevelWidgets()) {
-    auto* dialog = qobject_cast<QDialog*>(top);
-    if (dialog && dialog->isVisible() && !qobject_cast<QMessageBox*>(dialog)) dialog->reject();
-  }
+  // Cancel), file and input dialogs, the boxes they ask and pop-up menus are cancelled as Esc
+  // would, and the close waits until the code that showed them has returned.
+  DismissQtModals();
   TApplication* app = App();
   if (!app) return;
   RunHandler([app] { app->RequestEnd(); });

@@ -12,6 +12,7 @@
 #include <vector>
 
 #include "platform/forms/forms.h"
+#include "platform/forms_qt/blocked_close.h"
 #include "platform/forms_qt/qt_menus.h"
 #include "platform/forms_qt/qt_view.h"
 #include "platform/forms_qt/termination_signals.h"
@@ -102,6 +103,7 @@ class TQtBackend : public TFormsBackend, private TUserActions {
   qint64 view_cost_ns_ = 0;  // the last push with the painting that followed it
   static constexpr qint64 kLongRoundNs = 100000;
   TTerminationSignals termination_;
+  TBlockedClose blocked_close_;
   // The combo box whose change of item has just reached the model; its `activated`, which
   // follows in the same call when the operator chose by mouse or keyboard, is the same choice.
   QPointer<QWidget> combo_chosen_;

@@ -10,3 +10,7 @@ int ShowQtMessageBox(QWidget* parent, const std::string& text, const std::string
 
 // Answers every box that is open now as Esc would; each returns once its loop gets control.
 void DismissQtMessageBoxes();
+// Closes every pop-up menu and answers every modal box and dialog open now as Esc would, the
+// innermost first: boxes that Qt's own dialogs ask (a file dialog's question whether to replace
+// a file) take their Esc answer, and dialogs are rejected, so nothing they would do is done.
+void DismissQtModals();

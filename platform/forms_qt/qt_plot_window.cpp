@@ -76,6 +76,23 @@ QLineSeries* pLevel(const QString& name, double value, double x_max, const QColo
   return series;
 }
 
+// Cycles are whole numbers, so the x axis has its ticks at whole cycles only, a round step
+// apart (1, 2, 5, 10, 20, ...) and about five across what is shown: a short run, or a deep
+// zoom, never labels one cycle several times ("0 0 0 0 1").
+void vWhole_Ticks(QValueAxis* axis, double lo, double hi) {
+  const double wanted = std::max(1.0, (hi - lo) / 5.0);
+  double step = std::pow(10.0, std::floor(std::log10(wanted)));
+  for (double multiple : {1.0, 2.0, 5.0, 10.0}) {
+    if (step * multiple >= wanted) {
+      step *= multiple;
+      break;
+    }
+  }
+  axis->setTickType(QValueAxis::TicksDynamic);
+  axis->setTickAnchor(0.0);
+  axis->setTickInterval(step);
+}
+
 }  // namespace
 
 TQtPlotWindow::TQtPlotWindow(const TPlot& plot, QWidget* parent) : QWidget(parent, Qt::Window) {
@@ -105,13 +122,20 @@ TQtPlotWindow::TQtPlotWindow(const TPlot& plot, QWidget* parent) : QWidget(paren
     y_min_ = std::min(y_min_, line.Value);
     y_max_ = std::max(y_max_, line.Value);
   }
-  const double margin = std::max((y_max_ - y_min_) * 0.05, 1e-6);
+  // A flat plot (a run of one cycle, say) gets room of its own size around it, not a
+  // micro-volt scale.
+  const double spread = y_max_ - y_min_;
+  const double flat_room = std::max(std::max(std::fabs(y_min_), std::fabs(y_max_)) * 0.05, 1e-3);
+  const double margin = spread > 0.0 ? std::max(spread * 0.05, 1e-6) : flat_room;
   y_min_ -= margin;
   y_max_ += margin;
 
   auto* axis_x = new QValueAxis();
   axis_x->setTitleText(ToQString(plot.XTitle));
   axis_x->setLabelFormat("%d");
+  QObject::connect(axis_x, &QValueAxis::rangeChanged, axis_x,
+                   [axis_x](qreal lo, qreal hi) { vWhole_Ticks(axis_x, lo, hi); });
+  vWhole_Ticks(axis_x, x_min_, x_max_);
   auto* axis_y = new QValueAxis();
   axis_y->setTitleText(ToQString(plot.YTitle));
   chart_->addAxis(axis_x, Qt::AlignBottom);

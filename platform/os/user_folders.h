@@ -7,6 +7,9 @@
 // True when this user may create files in the folder (false when it does not exist).
 bool FolderIsWritable(const std::string& folder);
 
-// $XDG_CONFIG_HOME/<program> (an absolute XDG_CONFIG_HOME only), else $HOME/.config/<program>;
-// created with its parents when missing. Empty when there is no home or it cannot be created.
+// $XDG_CONFIG_HOME/<program> (an absolute XDG_CONFIG_HOME only), else, also when that folder
+// cannot be made or written (XDG_CONFIG_HOME names a file, say), $HOME/.config/<program>; created
+// with its parents when missing. When neither can be written, the first of them all the same, so
+// a refused write names where it was tried. Empty when there is neither an absolute
+// XDG_CONFIG_HOME nor an absolute HOME.
 std::string UserConfigFolder(const std::string& program);

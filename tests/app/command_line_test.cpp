@@ -36,6 +36,11 @@ TEST(CommandLineTest, ReadsEachOptionAndRefusesWhatItDoesNotKnow) {
       {{"--simulation"}, false, false, "", "", "--simulation needs a value"},
       {{"--drivers", "comedi"}, false, false, "", "", "unknown option --drivers"},
       {{"comedi"}, false, false, "", "", "unknown option comedi"},
+      // Given twice, in either form: refused, never the last one winning.
+      {{"--driver", "simulated", "--driver", "comedi"}, false, false, "simulated", "", "--driver given more than once"},
+      {{"--driver=comedi", "--driver", "comedi"}, false, false, "comedi", "", "--driver given more than once"},
+      {{"--simulation=/a.ini", "--driver", "simulated", "--simulation=/b.ini"},
+       false, false, "simulated", "/a.ini", "--simulation given more than once"},
   };
   for (const ParseCase& c : cases) {
     const CommandLine line = ParseCommandLine(c.args);
@@ -79,6 +84,8 @@ TEST_F(CommandLineApplyTest, RefusedOptionsEndWithStatusTwoAndTheReason) {
   EXPECT_EQ(err.str().rfind("Kivmar_ADC: unknown option --bogus\nUsage:", 0), 0u) << err.str();
   EXPECT_EQ(Apply({"--driver", "advantech"}), 2);
   EXPECT_EQ(err.str(), "Kivmar_ADC: unknown driver \"advantech\" (known: simulated, comedi)\n");
+  EXPECT_EQ(Apply({"--driver", "comedi", "--driver", "simulated"}), 2);
+  EXPECT_EQ(err.str().rfind("Kivmar_ADC: --driver given more than once\n", 0), 0u) << err.str();
   EXPECT_EQ(Apply({"--driver", "comedi", "--simulation", "/tmp/s.ini"}), 2);
   EXPECT_EQ(out.str(), "");
 }

@@ -83,6 +83,8 @@ TEST_F(LifecycleTest, NoBoardClosesTheWindowThroughTheOrdinaryPathSettingsWritte
   ASSERT_FALSE(Backend->Boxes.empty());
   EXPECT_NE(Backend->Boxes.back().Text.find("Программа завершает работу."), std::string::npos);
   EXPECT_TRUE(Application->Terminated());
+  EXPECT_EQ(Application->ExitCode(), EXIT_NO_BOARD) << "a launcher tells this end from a close";
+  EXPECT_NE(EXIT_NO_BOARD, 0);
   EXPECT_EQ(Form->ComponentCount(), 0);
   EXPECT_EQ(Form->SettingsIni, nullptr);
   EXPECT_EQ(Form->Button_Settings_Start_Stop, nullptr);

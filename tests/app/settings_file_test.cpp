@@ -2,12 +2,17 @@
 
 #include <gtest/gtest.h>
 
+#include <sys/stat.h>
+#include <unistd.h>
+
 #include <filesystem>
+#include <cstdio>
 #include <cstdlib>
 #include <memory>
 #include <optional>
 #include <string>
 
+#include "forms/as_nobody.h"
 #include "forms/temp_folder.h"
 #include "measure/store/measurement_store.h"
 #include "platform/forms/headless_backend.h"
@@ -165,6 +170,82 @@ TEST_F(SettingsPlaceTest, WithoutAnyHomeTheProgramFolderIsTheLastResort) {
   unsetenv("HOME");
   EXPECT_EQ(PathFor("/usr/bin/Kivmar_ADC"), "/usr/bin/Settings.ini");
 }
+
+// Where an installed copy keeps its settings, for the environments an operator's session may
+// give it, as an unprivileged user: the first place of the XDG rules that can be written, and
+// when none can, the first one tried, which a refused save then names.
+struct SettingsPlaceCase {
+  const char* Name;
+  const char* Xdg;   // nullptr: unset; names under the test's folder unless they start with "~"
+  const char* Home;  // nullptr: unset
+  const char* Expected;
+};
+
+class SettingsPlaceTable : public ::testing::TestWithParam<SettingsPlaceCase> {
+ protected:
+  void SetUp() override {
+    for (const char* name : {"config", "home", "locked"}) {
+      std::filesystem::create_directories(folder.File(name));
+      ASSERT_EQ(::chown(folder.File(name).c_str(), Test_File_Owner(), Test_File_Group()), 0);
+    }
+    ::chmod(folder.File("locked").c_str(), 0555);
+    folder.Write("file", "not a folder\n");
+  }
+  std::string Place(const char* name) const {
+    if (name == nullptr) return "";
+    const std::string text = name;
+    return text.starts_with("~") ? text.substr(1) : folder.File(text);
+  }
+  TempFolder folder;
+};
+
+TEST_P(SettingsPlaceTable, InstalledCopyFindsAPlaceItMayWriteOrNamesWhereItTried) {
+  const SettingsPlaceCase& c = GetParam();
+  const std::string expected = c.Expected[0] == '/' ? c.Expected : folder.File(c.Expected);
+  const int result = Run_As_Nobody([&] {
+    if (c.Xdg) {
+      setenv("XDG_CONFIG_HOME", Place(c.Xdg).c_str(), 1);
+    } else {
+      unsetenv("XDG_CONFIG_HOME");
+    }
+    if (c.Home) {
+      setenv("HOME", Place(c.Home).c_str(), 1);
+    } else {
+      unsetenv("HOME");
+    }
+    SetExecutablePath("/usr/bin/Kivmar_ADC");
+    const std::string path = sSettings_Path();
+    if (path != expected) {
+      std::fprintf(stderr, "%s: %s\n", c.Name, path.c_str());
+      return 1;
+    }
+    // The save at close writes there, or says that it could not, naming that same path.
+    TIniFile ini(path);
+    try {
+      ini.WriteString("Settings_Edit", "Edit_Settings_Sound_Period", "100");
+    } catch (const EIniFileException& e) {
+      return e.Message() == "Unable to write to " + path ? 3 : 2;
+    }
+    return 0;
+  });
+  const bool writable = std::string(c.Name).find("Nowhere") == std::string::npos;
+  EXPECT_EQ(result, writable ? 0 : 3) << c.Name;
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Environments, SettingsPlaceTable,
+    ::testing::Values(
+        SettingsPlaceCase{"XdgFolder", "config", "home", "config/kivmar/Settings.ini"},
+        SettingsPlaceCase{"XdgNamesAFile", "file", "home", "home/.config/kivmar/Settings.ini"},
+        SettingsPlaceCase{"XdgFolderNotWritable", "locked", "home", "home/.config/kivmar/Settings.ini"},
+        SettingsPlaceCase{"XdgRelative", "~relative/config", "home", "home/.config/kivmar/Settings.ini"},
+        SettingsPlaceCase{"XdgEmpty", "~", "home", "home/.config/kivmar/Settings.ini"},
+        SettingsPlaceCase{"XdgUnset", nullptr, "home", "home/.config/kivmar/Settings.ini"},
+        SettingsPlaceCase{"NowhereXdgAndHomeAreFiles", "file", "file", "file/kivmar/Settings.ini"},
+        SettingsPlaceCase{"NowhereRelativeXdgAndLockedHome", "~relative", "locked",
+                          "locked/.config/kivmar/Settings.ini"},
+        SettingsPlaceCase{"NowhereButTheProgramFolder", nullptr, nullptr, "/usr/bin/Settings.ini"}),
+    [](const auto& info) { return std::string(info.param.Name); });
 
 TEST_F(SettingsFileTest, SaveCreatesFileWithSectionsAndKeysInComponentOrder) {
   TIniFile ini(folder.File("Settings.ini"));

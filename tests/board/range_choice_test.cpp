@@ -239,17 +239,61 @@ TEST_F(RangeChoice, RepetitionEndsOnceAFailedConfigurationClosedTheBoard) {
   EXPECT_EQ(MeasurementStore.GainCodes[2], 16);
 }
 
-TEST_F(RangeChoice, FailedReadsInAPassShowOneMessagePerScanAndThePassFinishes) {
-  FindBoard({});
-  vBoard_Open_Close(true);
+// A board that fails a read fails the ones after it: one message, and the pass ends there with
+// every range as it was, nothing configured, shown, ticked or sounded.
+struct FailingPassRead {
+  const char* Name;
+  int32_t SimDevice::*Status;
+  int64_t SimDevice::*FromCall;
+  const char* Function;
+};
+
+class RangeChoiceFailingRead : public RangeChoice, public ::testing::WithParamInterface<FailingPassRead> {};
+
+TEST_P(RangeChoiceFailingRead, OneMessageEndsThePassAndKeepsTheRanges) {
+  const FailingPassRead& c = GetParam();
+  FindBoard(std::vector<double>(CHANNEL_COUNT, 0.6));
+  for (int ch = 0; ch < CHANNEL_COUNT; ++ch) MeasurementStore.GainCodes[ch] = RANGE_CODES[ch % 9].code;
+  vGains_To_Interface(false);
+  SimDevice& device = Board->Device(0);
+  device.*c.Status = 44;
+  device.*c.FromCall = 101;  // scans 0 to 99 read, scan 100 fails
+  Backend->Boxes.clear();
+  OpenWithAutomaticChoice();
+
+  ASSERT_EQ(Backend->Boxes.size(), 1u);
+  EXPECT_NE(Backend->Boxes[0].Text.find(c.Function), std::string::npos) << Backend->Boxes[0].Text;
+  ExpectErrorBoxes();
+  EXPECT_TRUE(bGains_Read_Failed());
+  EXPECT_TRUE(bBoard_Open_Read_Failed());
+  EXPECT_EQ(Board->Calls(ORDINAL_MAI_VOLTAGE_IN), 101) << "no scan after the failing one";
+  EXPECT_EQ(Board->Calls(ORDINAL_MAI_CONFIG), 1) << "only the opening's own configuration";
+  EXPECT_EQ(Passes(), 0);
+  EXPECT_FALSE(Get<TCheckBox>("CheckBox_Progress_Gains_Accuracy").Checked());
+  for (int ch = 0; ch < CHANNEL_COUNT; ++ch) {
+    EXPECT_EQ(MeasurementStore.GainCodes[ch], RANGE_CODES[ch % 9].code) << ch;
+    EXPECT_EQ(GainLabel(ch).Caption(), RANGE_CODES[ch % 9].caption) << ch;
+  }
+}
+
+INSTANTIATE_TEST_SUITE_P(Reads, RangeChoiceFailingRead,
+                         ::testing::Values(FailingPassRead{"Voltage", &SimDevice::VoltageStatus,
+                                                           &SimDevice::VoltageFailsFromCall, "DRV_MAIVoltageIn"},
+                                           FailingPassRead{"Codes", &SimDevice::BinaryStatus,
+                                                           &SimDevice::BinaryFailsFromCall, "DRV_MAIBinaryIn"}),
+                         [](const auto& info) { return std::string(info.param.Name); });
+
+// A later opening whose passes read well starts clean: the failure belongs to its own opening.
+TEST_F(RangeChoice, AnOpeningAfterAFailedPassIsNotMarkedFailed) {
+  FindBoard(std::vector<double>(CHANNEL_COUNT, 0.6));
   Board->Device(0).VoltageStatus = 44;
-  Beeps.clear();
-  EXPECT_FALSE(bGains_Adjust());
-  EXPECT_EQ(Backend->Boxes.size(), static_cast<size_t>(ADJUST_SCAN_COUNT));
-  EXPECT_EQ(Passes(), 1);
-  // Failed reads leave 0 V, which the narrowest unipolar range takes.
-  EXPECT_EQ(MeasurementStore.GainCodes[0], 19);
-  EXPECT_EQ(GainLabel(0).Caption(), "0-1.25В");
+  OpenWithAutomaticChoice();
+  ASSERT_TRUE(bBoard_Open_Read_Failed());
+  vBoard_Open_Close(false);
+  Board->Device(0).VoltageStatus = 0;
+  Get<TCheckBox>("CheckBox_Settings_Gains_Calculate").SetChecked(false);
+  vBoard_Open_Close(true);
+  EXPECT_FALSE(bBoard_Open_Read_Failed());
 }
 
 }  // namespace

@@ -2,6 +2,7 @@
 // the file's mode, refusals that no privilege bypasses, and changes made by someone else.
 #include "platform/forms/profile_file.h"
 
+#include <fcntl.h>
 #include <signal.h>
 #include <sys/resource.h>
 #include <sys/stat.h>
@@ -267,6 +268,83 @@ TEST(ProfileSave, RefusedWritesLeaveNoTemporaryFile) {
   EXPECT_FALSE(Put(folder.File("Settings.ini"), "S", "k", "v"));
   EXPECT_EQ(Names(folder), (std::vector<std::string>{"Settings.ini"}));
   EXPECT_TRUE(std::filesystem::is_empty(folder.File("Settings.ini")));
+}
+
+}  // namespace
+
+namespace {
+
+// Settings files that are not files: each reads as one that cannot be read, at once and in
+// bounded memory, and nothing is ever written to it or through the link to it.
+struct NotAFile {
+  const char* Name;
+  // Makes Settings.ini in the folder; returns what stays open for the test's length (or -1).
+  int (*Make)(const TempFolder& folder);
+};
+
+int Link_To_Dev_Zero(const TempFolder& folder) {
+  std::filesystem::create_symlink("/dev/zero", folder.File("Settings.ini"));
+  return -1;
+}
+
+int Quiet_Pipe(const TempFolder& folder) {
+  EXPECT_EQ(::mkfifo(folder.File("Settings.ini").c_str(), 0600), 0);
+  return -1;
+}
+
+// A pipe some writer holds open without sending anything: a plain read would wait for ever.
+int Pipe_With_A_Silent_Writer(const TempFolder& folder) {
+  EXPECT_EQ(::mkfifo(folder.File("Settings.ini").c_str(), 0600), 0);
+  return ::open(folder.File("Settings.ini").c_str(), O_RDWR | O_CLOEXEC);
+}
+
+// A regular file of 17 MB that starts like a settings file.
+int Oversized_File(const TempFolder& folder) {
+  std::string content = "[S]\nk=stored\n";
+  content.resize(17u << 20, ';');
+  folder.Write("Settings.ini", content);
+  return -1;
+}
+
+class ProfileNotAFile : public ::testing::TestWithParam<NotAFile> {};
+
+TEST_P(ProfileNotAFile, ReadsAsUnreadableAtOnceAndIsNeverWritten) {
+  TempFolder folder;
+  const int held = GetParam().Make(folder);
+  const std::string path = folder.File("Settings.ini");
+  struct stat before;
+  ASSERT_EQ(::lstat(path.c_str(), &before), 0);
+
+  const auto start = std::chrono::steady_clock::now();
+  // As many reads as a start of the window makes.
+  for (int i = 0; i < 111; ++i) ASSERT_EQ(Get(path, "S", "k"), "<default>") << i;
+  const auto took = std::chrono::steady_clock::now() - start;
+  EXPECT_LT(took, std::chrono::seconds(1));
+
+  EXPECT_FALSE(Put(path, "S", "k", "new"));
+  struct stat after;
+  ASSERT_EQ(::lstat(path.c_str(), &after), 0);
+  EXPECT_EQ(after.st_ino, before.st_ino) << "the name still holds what it held";
+  EXPECT_EQ(after.st_size, before.st_size);
+  EXPECT_EQ(after.st_mode & S_IFMT, before.st_mode & S_IFMT);
+  EXPECT_EQ(Names(folder), std::vector<std::string>{"Settings.ini"}) << "no temporary file stays";
+  if (held >= 0) ::close(held);
+}
+
+INSTANTIATE_TEST_SUITE_P(Kinds, ProfileNotAFile,
+                         ::testing::Values(NotAFile{"LinkToDevZero", Link_To_Dev_Zero},
+                                           NotAFile{"QuietPipe", Quiet_Pipe},
+                                           NotAFile{"PipeWithASilentWriter", Pipe_With_A_Silent_Writer},
+                                           NotAFile{"Oversized", Oversized_File}),
+                         [](const auto& info) { return std::string(info.param.Name); });
+
+// Just under the bound a file is still read whole.
+TEST(ProfileSave, AFileJustUnderTheBoundIsRead) {
+  TempFolder folder;
+  std::string content = "[S]\nk=stored\n";
+  content.resize((16u << 20) - 1, ';');
+  folder.Write("Settings.ini", content);
+  EXPECT_EQ(Get(folder.File("Settings.ini"), "S", "k"), "stored");
 }
 
 }  // namespace

@@ -3,12 +3,17 @@
 #include <QAreaSeries>
 #include <QChart>
 #include <QChartView>
+#include <QGraphicsScene>
+#include <QGraphicsSimpleTextItem>
+#include <QGraphicsTextItem>
 #include <QLineSeries>
 #include <QProcess>
 #include <QRegularExpression>
 #include <QScatterSeries>
 #include <QTemporaryDir>
+#include <QTest>
 #include <QValueAxis>
+#include <algorithm>
 #include <cmath>
 #include <cstring>
 
@@ -169,6 +174,56 @@ TEST_F(QtRecords, PlotOfAFaultyChannelShowsEveryCycleTheBandAndTheValuesOutsideI
   window->close();
   QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
   EXPECT_TRUE(Backend->PlotWindows().empty());
+}
+
+// The labels the x axis draws: the texts below the plot area that are whole numbers.
+std::vector<QString> AxisXLabels(TQtPlotWindow* window) {
+  QChart* chart = window->Chart();
+  const double bottom = chart->mapToScene(chart->plotArea().bottomLeft()).y();
+  std::vector<std::pair<double, QString>> found;
+  for (QGraphicsItem* item : window->View()->scene()->items()) {
+    QString text;
+    if (auto* rich = dynamic_cast<QGraphicsTextItem*>(item)) text = rich->toPlainText();
+    if (auto* simple = dynamic_cast<QGraphicsSimpleTextItem*>(item)) text = simple->text();
+    bool whole = false;
+    text.toLongLong(&whole);
+    const QRectF place = item->sceneBoundingRect();
+    if (whole && item->isVisible() && place.top() >= bottom - 1) found.emplace_back(place.center().x(), text);
+  }
+  std::sort(found.begin(), found.end());
+  std::vector<QString> labels;
+  for (const auto& [x, text] : found) labels.push_back(text);
+  return labels;
+}
+
+// A run of one cycle, and one of three: every x label names a whole cycle once, and the flat
+// values get room around them in their own units.
+TEST_F(QtRecords, PlotOfAShortRunLabelsEachCycleOnce) {
+  for (int cycles : {1, 3}) {
+    TPlot plot;
+    plot.Title = "short";
+    plot.XTitle = "Цикл";
+    plot.YTitle = "U, В";
+    plot.SeriesName = "Uсчит.";
+    plot.Values.assign(static_cast<size_t>(cycles), 0.15f);
+    Backend->ShowPlot(plot);
+    auto* window = static_cast<TQtPlotWindow*>(Backend->PlotWindows().back());
+    QTest::qWait(50);  // the chart lays its axes out
+    const std::vector<QString> labels = AxisXLabels(window);
+    QStringList shown;
+    for (const QString& label : labels) shown << label;
+    ASSERT_FALSE(labels.empty()) << cycles;
+    EXPECT_EQ(labels.front(), "0") << shown.join(' ').toStdString();
+    for (size_t i = 1; i < labels.size(); ++i)
+      EXPECT_GT(labels[i].toLongLong(), labels[i - 1].toLongLong()) << shown.join(' ').toStdString();
+    auto* axis_y = qobject_cast<QValueAxis*>(window->Chart()->axes(Qt::Vertical).first());
+    ASSERT_NE(axis_y, nullptr);
+    EXPECT_LT(axis_y->min(), 0.15);
+    EXPECT_GT(axis_y->max(), 0.15);
+    EXPECT_GE(axis_y->max() - axis_y->min(), 0.001) << "room in volts, not micro-volts";
+    window->close();
+  }
+  QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
 }
 
 TEST_F(QtRecords, ReportPdfIsOneLandscapeA4PageWithSerialVerdictAndFailingChannel) {

@@ -136,6 +136,15 @@ TEST_F(EvaluationCache, ClearAllAfterARunStoppedInItsFirstCycleShowsZeros) {
 
 // ---- the whole window, during real runs --------------------------------------------------
 
+// The runs below compare every evaluation with one summed from cycle 0, so their cost grows
+// with the square of their length: under the sanitizers, where each step costs many times as
+// much, they are a third as long, with the same events at the same places relative to it.
+#ifdef KIVMAR_SANITIZE
+constexpr int RUN_STEP = 100;
+#else
+constexpr int RUN_STEP = 300;
+#endif
+
 class EvaluationCacheRuns : public EvaluationCache {
  protected:
   void SetUp() override {
@@ -172,8 +181,9 @@ class EvaluationCacheRuns : public EvaluationCache {
     return text;
   }
 
-  // One run: clear all at processing 1500, go back to cycle 150 at processing 2100, clear all
-  // again at processing 2400, stop at processing 3600 (cycle index 1200). With straight set,
+  // One run, in steps of RUN_STEP processings (300 by default): clear all at processing 5
+  // steps (1500), go back to cycle half a step (150) at 7 steps (2100), clear all again at 8
+  // steps (2400), stop at 12 steps (3600, cycle index 4 steps, 1200). With straight set,
   // the carried sums are dropped after every evaluation, so each one sums from cycle 0.
   // Returns the screen after every evaluation, the last one of the stop included.
   std::vector<std::string> Run(bool straight) {
@@ -195,20 +205,13 @@ class EvaluationCacheRuns : public EvaluationCache {
     Backend->OnProcessMessages = [&] {
       ++Calls;
       look();
-      switch (Calls) {
-        case 1500:
-        case 2400:
-          Press("Button_Settings_Delete_Values");
-          look();
-          break;
-        case 2100:
-          S.ReadIndex = 150;  // the next cycles store over 151, 152, ... again
-          break;
-        case 3600:
-          Press("Button_Settings_Start_Stop");
-          break;
-        default:
-          break;
+      if (Calls == 5 * RUN_STEP || Calls == 8 * RUN_STEP) {
+        Press("Button_Settings_Delete_Values");
+        look();
+      } else if (Calls == 7 * RUN_STEP) {
+        S.ReadIndex = RUN_STEP / 2;  // the next cycles store over the ones after it again
+      } else if (Calls == 12 * RUN_STEP) {
+        Press("Button_Settings_Start_Stop");
       }
     };
     StartRun();
@@ -224,11 +227,11 @@ TEST_F(EvaluationCacheRuns, CarriedRunShowsExactlyWhatTheStraightRunShows) {
   const std::vector<std::string> straight = Run(true);
   const std::vector<std::string> carried = Run(false);
   ASSERT_EQ(carried.size(), straight.size());
-  ASSERT_EQ(carried.size(), 3600u + 2u + 1u);
+  ASSERT_EQ(carried.size(), 12u * RUN_STEP + 2u + 1u);
   for (size_t i = 0; i < carried.size(); ++i) ASSERT_EQ(carried[i], straight[i]) << "evaluation " << i;
-  // The run went where it was meant to: alarms coloured, stopped at cycle index 1200.
-  EXPECT_NE(straight[1400].find("R|"), std::string::npos);
-  EXPECT_EQ(S.ReadIndex, 1200);
+  // The run went where it was meant to: alarms coloured, stopped at cycle index 4 steps.
+  EXPECT_NE(straight[14 * RUN_STEP / 3].find("R|"), std::string::npos);
+  EXPECT_EQ(S.ReadIndex, 4 * RUN_STEP);
   EXPECT_EQ(Get<TButton>("Button_Settings_Start_Stop").Caption(), "ПУСК");
 }
 

@@ -243,8 +243,16 @@ class GridRefreshEquivalence : public MeasureFixture {
   }
 };
 
+// Under the sanitizers a sequence costs many times as much: half the seeds, those whose
+// alarms, stops and missing controls the test below shows.
+#ifdef KIVMAR_SANITIZE
+constexpr unsigned EQUIVALENCE_SEEDS = 3;
+#else
+constexpr unsigned EQUIVALENCE_SEEDS = 6;
+#endif
+
 TEST_F(GridRefreshEquivalence, RandomSequencesShowTheSameAsTheStraightforwardRefresh) {
-  for (unsigned seed : {1u, 2u, 3u, 4u, 5u, 6u}) {
+  for (unsigned seed = 1; seed <= EQUIVALENCE_SEEDS; ++seed) {
     Restart();
     const std::vector<std::string> fast = Sequence(seed, vData_To_Interface);
     Restart();

@@ -2,6 +2,7 @@
 // failing read that ends the run without storing its stale values.
 #include <gtest/gtest.h>
 
+#include <cstring>
 #include <string>
 #include <vector>
 
@@ -117,6 +118,56 @@ TEST_P(FailingReadEndsTheRun, OneMessageNoStaleCycleRunEndsAsStopDoes) {
 
 INSTANTIATE_TEST_SUITE_P(
     Reads, FailingReadEndsTheRun,
+    ::testing::Values(FailingRead{"Voltage", &SimDevice::VoltageStatus, &SimDevice::VoltageFailsFromCall,
+                                  "Драйвер: ошибка функции DRV_MAIVoltageIn при считывании напряжения с платы №", 101,
+                                  100},
+                      FailingRead{"Codes", &SimDevice::BinaryStatus, &SimDevice::BinaryFailsFromCall,
+                                  "Драйвер: ошибка функции DRV_MAIBinaryIn при считывании напряжения с платы №", 101,
+                                  101}),
+    [](const auto& info) { return std::string(info.param.Name); });
+
+// A read of the automatic range choice that fails ends the start of the run: one message (not
+// one per failing scan of the pass), no cycle, and the run ends as a failed read of a cycle ends it.
+class FailingRangeReadEndsTheStart : public RunEnd, public ::testing::WithParamInterface<FailingRead> {};
+
+TEST_P(FailingRangeReadEndsTheStart, OneMessageNoCycleRangesKept) {
+  const FailingRead& c = GetParam();
+  Get<TCheckBox>("CheckBox_Settings_Gains_Calculate").SetChecked(true);
+  uint16_t ranges[CHANNEL_COUNT];
+  std::memcpy(ranges, S.GainCodes, sizeof ranges);
+  SimDevice& device = Board->Device(0);
+  device.*c.Status = DRIVER_BOARD_NOT_PRESENT;
+  device.*c.FromCall = 101;  // the pass reads 100 scans, then fails
+  Board->ResetCalls();
+  Beeps.clear();
+  StartRun();
+
+  ASSERT_EQ(Backend->Boxes.size(), 1u) << "one message, then no more reads";
+  EXPECT_EQ(Backend->Boxes[0].Text.rfind(c.Literal, 0), 0u) << Backend->Boxes[0].Text;
+  EXPECT_EQ(Board->Calls(ORDINAL_MAI_VOLTAGE_IN), 101);
+  EXPECT_EQ(Calls, 0) << "no cycle ran";
+  EXPECT_EQ(std::memcmp(ranges, S.GainCodes, sizeof ranges), 0) << "the ranges keep what they were";
+  EXPECT_EQ(BeepsOf(2000, 100), 0) << "the pass did not finish";
+  EXPECT_EQ(BeepsOf(2000, 500), 1) << "the run's stop";
+  EXPECT_EQ(S.ReadIndex, 0);
+  EXPECT_TRUE(S.StopRequested);
+  EXPECT_FALSE(S.RunActive);
+  EXPECT_FALSE(Board->IsOpen(0));
+  EXPECT_EQ(Board->Calls(ORDINAL_DEVICE_CLOSE), 1);
+  EXPECT_FALSE(Get<TCheckBox>("CheckBox_Progress_Gains_Accuracy").Checked());
+  EXPECT_FALSE(Get<TCheckBox>("CheckBox_Progress_Read").Checked());
+  EXPECT_EQ(StartStop().Caption(), "ПУСК");
+  EXPECT_TRUE(Get<TCheckBox>("CheckBox_Settings_Gains_Calculate").Enabled());
+  EXPECT_FALSE(Get<TButton>("Button_Settings_SelfTest").Enabled());
+
+  // The window then closes without another box or driver call.
+  Form->Close();
+  EXPECT_EQ(Backend->Boxes.size(), 1u);
+  EXPECT_EQ(Board->Calls(ORDINAL_DEVICE_CLOSE), 1);
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Reads, FailingRangeReadEndsTheStart,
     ::testing::Values(FailingRead{"Voltage", &SimDevice::VoltageStatus, &SimDevice::VoltageFailsFromCall,
                                   "Драйвер: ошибка функции DRV_MAIVoltageIn при считывании напряжения с платы №", 101,
                                   100},

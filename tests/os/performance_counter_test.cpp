@@ -2,6 +2,8 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
+
 namespace {
 
 TEST(PerformanceCounterTest, RealClockCountsNanosecondsAndElapseSpinsThatLong) {
@@ -18,21 +20,31 @@ TEST(PerformanceCounterTest, RealClockCountsNanosecondsAndElapseSpinsThatLong) {
   EXPECT_LT(after - before, 1000000000);  // a spin, not a stall
 }
 
-// A board's read: its time holds the work done in it, so work inside does not add to it.
+// A board's read: its time holds the work done in it, so work inside does not add to it. Both
+// checks hold however loaded the machine is: a busy machine only makes the spins end later,
+// and the time after the work can reach the whole time of the read only if the clock waited it
+// out again after the work.
 TEST(PerformanceCounterTest, RealClockCountsTheWorkIntoTheTimeItLetsPass) {
   SetPerformanceClock(nullptr);
   PerformanceClock& clock = CurrentPerformanceClock();
-  int works = 0;
-  int64_t before = 0, after = 0;
-  QueryPerformanceCounter(&before);
-  clock.ElapseOver(300000, [&] {
-    ++works;
-    clock.Elapse(200000);
-  });
-  QueryPerformanceCounter(&after);
-  EXPECT_EQ(works, 1);
-  EXPECT_GE(after - before, 300000000);
-  EXPECT_LT(after - before, 480000000);  // not the 500 ms of the work and then the whole time
+  struct Case {
+    int64_t Time, Work;  // microseconds
+  };
+  for (const Case c : {Case{300000, 100000}, Case{200000, 250000}}) {
+    int works = 0;
+    int64_t before = 0, work_end = 0, after = 0;
+    QueryPerformanceCounter(&before);
+    clock.ElapseOver(c.Time, [&] {
+      ++works;
+      clock.Elapse(c.Work);
+      QueryPerformanceCounter(&work_end);
+    });
+    QueryPerformanceCounter(&after);
+    EXPECT_EQ(works, 1);
+    EXPECT_GE(after - before, std::max(c.Time, c.Work) * 1000) << "at least the read's time and the work's";
+    // A shorter work leaves the rest of the time; a longer one leaves none of it.
+    EXPECT_LT(after - work_end, c.Time * 1000) << "the time again after the work: " << c.Time << " " << c.Work;
+  }
 }
 
 TEST(PerformanceCounterTest, VirtualClockLetsTheWholeTimePassAfterTheWork) {
