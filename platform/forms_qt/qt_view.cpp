@@ -7,6 +7,7 @@
 #include <cstdlib>
 
 #include "platform/forms_qt/qt_backend.h"
+#include "platform/forms_qt/qt_start.h"
 
 #ifdef KIVMAR_HAVE_XCB
 #include <xcb/xcb.h>
@@ -23,12 +24,22 @@ bool IsSet(const char* name) {
 
 std::string QtDisplayProblem() {
   if (QCoreApplication::instance()) return {};
-  // A platform chosen by name (offscreen, vnc, ...) needs no display; only X11 is checked here.
+  // A platform chosen by name (offscreen, vnc, ...) needs no display; the window itself is made
+  // for X11 (its place, the display modes, the task bar's window class), so Wayland is refused
+  // here rather than left to Qt, which would abort.
   const std::string platform = IsSet("QT_QPA_PLATFORM") ? std::getenv("QT_QPA_PLATFORM") : "";
+  if (platform.rfind("wayland", 0) == 0) {
+    return "the window needs an X11 display (XWayland on a Wayland desktop); QT_QPA_PLATFORM=" + platform +
+           " is not supported";
+  }
   if (!platform.empty() && platform.rfind("xcb", 0) != 0) return {};
-  const bool wayland = platform.empty() && IsSet("WAYLAND_DISPLAY");
-  if (wayland) return {};
-  if (!IsSet("DISPLAY")) return "no display available (DISPLAY is not set)";
+  if (!IsSet("DISPLAY")) {
+    if (IsSet("WAYLAND_DISPLAY")) {
+      return "the window needs an X11 display: only Wayland is available (DISPLAY is not set); "
+             "start it where XWayland runs, or in an X11 session";
+    }
+    return "no display available (DISPLAY is not set)";
+  }
 #ifdef KIVMAR_HAVE_XCB
   // Qt aborts when it cannot reach the X server; find out first.
   xcb_connection_t* connection = xcb_connect(nullptr, nullptr);
@@ -42,12 +53,18 @@ std::string QtDisplayProblem() {
 std::unique_ptr<TFormsBackend> CreateQtBackend(int& argc, char** argv) {
   if (!QtDisplayProblem().empty()) return nullptr;
   std::unique_ptr<QApplication> owned;
-  if (!QCoreApplication::instance()) owned = std::make_unique<QApplication>(argc, argv);
+  if (!QCoreApplication::instance()) {
+    // X11 even on a Wayland desktop (through XWayland), where Qt would pick Wayland by itself.
+    if (!IsSet("QT_QPA_PLATFORM")) setenv("QT_QPA_PLATFORM", "xcb", 1);
+    owned = std::make_unique<QApplication>(argc, argv);
+  }
   if (!qobject_cast<QApplication*>(QCoreApplication::instance())) return nullptr;
   // The classic 3-D look the window was laid out for.
   if (QApplication::style()->name().compare("windows", Qt::CaseInsensitive) != 0) {
     if (QStyle* style = QStyleFactory::create("Windows")) QApplication::setStyle(style);
   }
+  bQt_Russian_Texts_Load();
+  vQt_Program_Identity_Set();
   return std::make_unique<TQtBackend>(std::move(owned));
 }
 
