@@ -45,19 +45,20 @@ set(CPACK_DEBIAN_PACKAGE_SECTION science)
 set(CPACK_DEBIAN_PACKAGE_PRIORITY optional)
 set(CPACK_DEBIAN_FILE_NAME DEB-DEFAULT)
 set(CPACK_STRIP_FILES ON)
-# The first line is the synopsis; the rest is the extended description, each line indented.
+# The first line is the synopsis; CPack indents the rest, the extended description, and marks
+# its empty line as the paragraph break.
 set(CPACK_DEBIAN_PACKAGE_DESCRIPTION "tester of PCI-1713x analog-input boards and their divider fixture
- Kivmar ADC is the test station's program for 32-channel, 12-bit analog-input
- boards of the PCI-1713 family and the fixture of voltage dividers that feeds
- their inputs. It finds the boards, scans all 32 channels up to 32000 times at
- up to 100000 cycles per second, shows live per-channel figures, marks values
- outside four tolerances in red, chooses input ranges automatically and
- self-tests the fixture after a full run. Runs can be saved as CSV files and
- printed as a one-page PDF report with the verdict.
- .
- Real boards are reached through the kernel's comedi drivers and comedilib; a
- simulated board, with its own desktop entry, lets a trainee practise without
- one. The window and its messages are in Russian; it needs an X11 display.")
+Kivmar ADC is the test station's program for 32-channel, 12-bit analog-input
+boards of the PCI-1713 family and the fixture of voltage dividers that feeds
+their inputs. It finds the boards, scans all 32 channels up to 32000 times at
+up to 100000 cycles per second, shows live per-channel figures, marks values
+outside four tolerances in red, chooses input ranges automatically and
+self-tests the fixture after a full run. Runs can be saved as CSV files and
+printed as a one-page PDF report with the verdict.
+
+Real boards are reached through the kernel's comedi drivers and comedilib; a
+simulated board, with its own desktop entry, lets a trainee practise without
+one. The window and its messages are in Russian; it needs an X11 display.")
 # The libraries the program links come from dpkg-shlibdeps (comedilib among them). Named besides:
 # comedilib's device group and udev rule when the program does not link it, the window's fonts,
 # Qt's Russian texts and the plug-in that draws the window's SVG icon, which nothing links.

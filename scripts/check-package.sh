@@ -68,7 +68,7 @@ done
 if command -v lintian >/dev/null; then
   # Errors fail the check; warnings and notes are shown for whoever reads the log.
   status=0
-  lintian --fail-on error --suppress-tags running-with-root-privileges "$deb" >"$scratch/lintian.log" 2>&1 || status=$?
+  lintian --fail-on error "$deb" >"$scratch/lintian.log" 2>&1 || status=$?
   cat "$scratch/lintian.log"
   [ "$status" -eq 0 ] || fail "lintian finds errors in $(basename "$deb")"
 else
