@@ -33,14 +33,16 @@ done
 
 # A portable copy in a folder of its own keeps Settings.ini beside it.
 cp "$prog" "$scratch/Kivmar_ADC"
-display=":$((300 + $$ % 400))"
-Xvfb "$display" -screen 0 1600x900x24 -nolisten tcp >"$scratch/xvfb.log" 2>&1 &
+# The server picks a free display number itself and writes it once it accepts clients.
+Xvfb -displayfd 3 -screen 0 1600x900x24 -nolisten tcp 3>"$scratch/display" >"$scratch/xvfb.log" 2>&1 &
 xpid=$!
-for _ in $(seq 50); do xdpyinfo -display "$display" >/dev/null 2>&1 && break; sleep 0.1; done 2>/dev/null || true
+for _ in $(seq 100); do [ -s "$scratch/display" ] && break; sleep 0.1; done
+[ -s "$scratch/display" ] || fail "Xvfb did not start: $(cat "$scratch/xvfb.log")"
+display=":$(head -n 1 "$scratch/display")"
 env -u QT_QPA_PLATFORM -u WAYLAND_DISPLAY DISPLAY=$display "$scratch/Kivmar_ADC" >"$scratch/out.log" 2>&1 &
 ppid=$!
 
-window=$(DISPLAY=$display timeout 30 xdotool search --sync --onlyvisible --class Kivmar_ADC | head -n 1) ||
+window=$(DISPLAY=$display timeout 30 xdotool search --sync --onlyvisible --class Kivmar_ADC | sed -n 1p) ||
   fail "no window of class Kivmar_ADC appeared: $(cat "$scratch/out.log")"
 class=$(DISPLAY=$display xprop -id "$window" WM_CLASS)
 for entry in "$here"/packaging/kivmar-adc*.desktop; do
@@ -48,8 +50,14 @@ for entry in "$here"/packaging/kivmar-adc*.desktop; do
   [ -n "$wanted" ] || fail "$(basename "$entry") names no StartupWMClass"
   grep -q ", \"$wanted\"\$" <<<"$class" || fail "window class is $class, $(basename "$entry") names $wanted"
 done
-DISPLAY=$display xprop -id "$window" _NET_WM_ICON | grep -q "^_NET_WM_ICON(CARDINAL) = " ||
-  fail "the window carries no icon"
+# Qt may set the icon a moment after the window is mapped.
+icon=
+for _ in $(seq 50); do
+  icon=$(DISPLAY=$display xprop -id "$window" _NET_WM_ICON 2>&1 || true)
+  grep -q "^_NET_WM_ICON(CARDINAL) = " <<<"$icon" && break
+  sleep 0.1
+done
+grep -q "^_NET_WM_ICON(CARDINAL) = " <<<"$icon" || fail "the window carries no icon: ${icon:0:200}"
 
 # Board discovery has run once the start button is ready; then the window is destroyed.
 sleep 2

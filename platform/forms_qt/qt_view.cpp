@@ -20,6 +20,18 @@ bool IsSet(const char* name) {
   return value && *value;
 }
 
+#ifdef KIVMAR_HAVE_XCB
+// The connection that found the X server reachable, held until Qt has its own: an X server
+// with no other client (a bare Xvfb) resets when its last client leaves, and would refuse Qt
+// for that moment.
+xcb_connection_t* held_connection = nullptr;
+
+void vHeld_Connection_Release() {
+  if (held_connection) xcb_disconnect(held_connection);
+  held_connection = nullptr;
+}
+#endif
+
 }  // namespace
 
 std::string QtDisplayProblem() {
@@ -42,10 +54,13 @@ std::string QtDisplayProblem() {
   }
 #ifdef KIVMAR_HAVE_XCB
   // Qt aborts when it cannot reach the X server; find out first.
+  vHeld_Connection_Release();
   xcb_connection_t* connection = xcb_connect(nullptr, nullptr);
-  const bool failed = xcb_connection_has_error(connection) != 0;
-  xcb_disconnect(connection);
-  if (failed) return std::string("no display available (cannot open DISPLAY ") + std::getenv("DISPLAY") + ")";
+  if (xcb_connection_has_error(connection) != 0) {
+    xcb_disconnect(connection);
+    return std::string("no display available (cannot open DISPLAY ") + std::getenv("DISPLAY") + ")";
+  }
+  held_connection = connection;
 #endif
   return {};
 }
@@ -58,6 +73,9 @@ std::unique_ptr<TFormsBackend> CreateQtBackend(int& argc, char** argv) {
     if (!IsSet("QT_QPA_PLATFORM")) setenv("QT_QPA_PLATFORM", "xcb", 1);
     owned = std::make_unique<QApplication>(argc, argv);
   }
+#ifdef KIVMAR_HAVE_XCB
+  vHeld_Connection_Release();
+#endif
   if (!qobject_cast<QApplication*>(QCoreApplication::instance())) return nullptr;
   // The classic 3-D look the window was laid out for.
   if (QApplication::style()->name().compare("windows", Qt::CaseInsensitive) != 0) {

@@ -104,7 +104,11 @@ TEST_F(QtRussianTexts, ReplaceQuestionOfTheSaveDialogSpeaksRussian) {
     for (QAbstractButton* button : box->findChildren<QAbstractButton*>()) buttons << button->text().remove('&');
     box->close();
   });
-  dialog.accept();  // the file exists: the dialog asks first
+  // The operator presses "Сохранить" on a file that exists: the dialog asks first.
+  QDialogButtonBox* buttons_of_dialog = dialog.findChild<QDialogButtonBox*>();
+  ASSERT_NE(buttons_of_dialog, nullptr);
+  ASSERT_NE(buttons_of_dialog->button(QDialogButtonBox::Save), nullptr);
+  buttons_of_dialog->button(QDialogButtonBox::Save)->click();
   EXPECT_TRUE(bHas_Cyrillic(question)) << question.toStdString();
   EXPECT_TRUE(buttons.contains(QString::fromUtf8("Да"))) << buttons.join(" | ").toStdString();
   EXPECT_TRUE(buttons.contains(QString::fromUtf8("Нет"))) << buttons.join(" | ").toStdString();
@@ -200,7 +204,7 @@ class QtWindowLost : public ::testing::Test {
       }
     });
     hand.start();
-    return bRun_With_Deadline(*App, 60000);
+    return bRun_With_Deadline(*App, 20000);
   }
 
   std::string SavedSettings() const {
