@@ -44,7 +44,17 @@ done
 [ "$(dpkg-deb -f "$deb" Description | wc -l)" -gt 3 ] || fail "no extended description"
 
 dpkg-deb -x "$deb" "$scratch/root"
-if grep -aq "__asan_init" "$scratch/root/usr/bin/Kivmar_ADC"; then fail "the packaged program is a sanitizer build"; fi
+program="$scratch/root/usr/bin/Kivmar_ADC"
+if grep -aq "__asan_init" "$program"; then fail "the packaged program is a sanitizer build"; fi
+# Hardened as Debian's own packages: relocations read-only and bound at start, fortified calls,
+# stack protector.
+segments=$(readelf -lW "$program")
+dynamic=$(readelf -dW "$program")
+symbols=$(readelf --dyn-syms -W "$program")
+grep -q "GNU_RELRO" <<<"$segments" || fail "the program has no RELRO segment"
+grep -Eq "BIND_NOW|FLAGS.*NOW" <<<"$dynamic" || fail "the program is not linked with -z now"
+grep -q "__[a-z_]*printf_chk\|__mem[a-z]*_chk\|__str[a-z]*_chk" <<<"$symbols" || fail "the program calls no fortified function"
+grep -q "__stack_chk_fail" <<<"$symbols" || fail "the program has no stack protector"
 check_entry() {
   local entry="$scratch/root/usr/share/applications/$1"
   shift

@@ -7,7 +7,7 @@
 set -euo pipefail
 cd "$(dirname "$0")/.."
 bash scripts/install-deps.sh
-cmake -S . -B build-package -DCMAKE_BUILD_TYPE=RelWithDebInfo -DKIVMAR_SANITIZE=OFF -DKIVMAR_FUZZ=OFF \
+cmake -S . -B build-package -DCMAKE_BUILD_TYPE=RelWithDebInfo -DKIVMAR_SANITIZE=OFF -DKIVMAR_FUZZ=OFF -DKIVMAR_HARDEN=ON \
       -DKIVMAR_BENCH=OFF >/dev/null
 cmake --build build-package -j2 --target Kivmar_ADC
 (cd build-package && cpack -G DEB >/dev/null)
