@@ -22,6 +22,31 @@ constexpr int SCREEN_HEIGHT_MIN = 720;
 constexpr const char* PROGRAM_EXE_NAMES[] = {"Project_Kivmar_", "Project_Kivmar_ADC.exe", "Kivmar_ADC.exe"};
 constexpr const char* PRIORITY_MODE_REALTIME = "REALTIME";
 
+// Said when the display cannot be switched (no such mode, or a display server that refuses),
+// so that "Да" never leaves the window running off the screen without a word.
+constexpr const char* RESOLUTION_NOT_SWITCHED =
+    "Не удалось переключить экран на 1280x720: дисплейный сервер не предлагает такого режима или "
+    "не позволяет его сменить. Программа продолжит работу при текущем разрешении, часть окна может "
+    "оказаться за краем экрана. Установите разрешение не менее 1280x720 в настройках экрана.";
+
+// Asks for every mode of exactly that size; true when the display took at least one request.
+bool bScreen_Resolution_Switch(int width, int height) {
+  DEVMODEA dev_mode;
+  dev_mode.dmSize = sizeof(dev_mode);
+  bool switched = false;
+  // Every colour depth and refresh rate of the size is a mode of its own; each match asks
+  // for the same size, so the last request simply wins.
+  for (uint32_t mode = 0; EnumDisplaySettingsA(nullptr, mode, &dev_mode); ++mode) {
+    if (static_cast<int64_t>(dev_mode.dmPelsWidth) != width ||
+        static_cast<int64_t>(dev_mode.dmPelsHeight) != height) {
+      continue;
+    }
+    dev_mode.dmFields = DM_PELSWIDTH | DM_PELSHEIGHT;  // depth and rate stay as they are
+    if (ChangeDisplaySettingsA(&dev_mode, 0) == DISP_CHANGE_SUCCESSFUL) switched = true;  // dynamic: not stored
+  }
+  return switched;
+}
+
 bool bText_Equal_Any_Case(const std::string& a, const std::string& b) {
   if (a.size() != b.size()) return false;
   for (size_t i = 0; i < a.size(); ++i) {
@@ -43,26 +68,15 @@ void vScreen_Resolution_Check() {
       "Изменить разрешение на 1280x720?",
       "Ошибка!", MB_YESNO | MB_ICONWARNING);
   if (answer == IDYES) {
-    vScreen_Resolution_Set(SCREEN_WIDTH_MIN, SCREEN_HEIGHT_MIN);
+    if (!bScreen_Resolution_Switch(SCREEN_WIDTH_MIN, SCREEN_HEIGHT_MIN)) {
+      Application->MessageBox(RESOLUTION_NOT_SWITCHED, "Ошибка!", MB_OK | MB_ICONWARNING);
+    }
   } else {
     Application->Terminate();  // the program ends once its message loop starts
   }
 }
 
-void vScreen_Resolution_Set(int width, int height) {
-  DEVMODEA dev_mode;
-  dev_mode.dmSize = sizeof(dev_mode);
-  // Every colour depth and refresh rate of the size is a mode of its own; each match asks
-  // for the same size, so the last request simply wins.
-  for (uint32_t mode = 0; EnumDisplaySettingsA(nullptr, mode, &dev_mode); ++mode) {
-    if (static_cast<int64_t>(dev_mode.dmPelsWidth) != width ||
-        static_cast<int64_t>(dev_mode.dmPelsHeight) != height) {
-      continue;
-    }
-    dev_mode.dmFields = DM_PELSWIDTH | DM_PELSHEIGHT;  // depth and rate stay as they are
-    ChangeDisplaySettingsA(&dev_mode, 0);              // dynamic: not stored
-  }
-}
+void vScreen_Resolution_Set(int width, int height) { bScreen_Resolution_Switch(width, height); }
 
 std::string sFile_Version() {
   const std::string path = ExecutablePath();

@@ -1,23 +1,67 @@
-# The test-station package: the program, its desktop entry and icon, built with
-# `bash scripts/package.sh` (cpack -G DEB). The desktop entry starts the program on real boards.
-# Packing needs only the program file, not every test and benchmark.
+# The test-station package: the program, its two desktop entries (real boards; the simulated board
+# for practice), the icon, the manual page, the operator's guide and the README, built with
+# `bash scripts/package.sh` (cpack -G DEB). Packing needs only the program file and the compressed
+# documents, not every test and benchmark.
 set(CMAKE_SKIP_INSTALL_ALL_DEPENDENCY ON)
+set(KIVMAR_DOC_DIR share/doc/kivmar-adc)
+
+# Debian keeps manual pages and the package's changelog compressed to the maximum, without a
+# time stamp in the gzip header, so two builds of one source give the same files.
+set(kivmar_gzipped)
+foreach(pair "Kivmar_ADC.1;Kivmar_ADC.1.gz" "changelog;changelog.Debian.gz")
+  list(GET pair 0 source)
+  list(GET pair 1 target)
+  add_custom_command(OUTPUT ${CMAKE_CURRENT_BINARY_DIR}/packaging/${target}
+                     COMMAND ${CMAKE_COMMAND} -E make_directory ${CMAKE_CURRENT_BINARY_DIR}/packaging
+                     COMMAND gzip -9 -n -c ${CMAKE_CURRENT_LIST_DIR}/${source} > ${CMAKE_CURRENT_BINARY_DIR}/packaging/${target}
+                     DEPENDS ${CMAKE_CURRENT_LIST_DIR}/${source} VERBATIM)
+  list(APPEND kivmar_gzipped ${CMAKE_CURRENT_BINARY_DIR}/packaging/${target})
+endforeach()
+add_custom_target(kivmar_package_documents DEPENDS ${kivmar_gzipped})
+# Building the program file also readies what the package installs beside it.
+add_dependencies(Kivmar_ADC kivmar_package_documents)
+
 install(TARGETS Kivmar_ADC RUNTIME DESTINATION bin)
-install(FILES ${CMAKE_CURRENT_LIST_DIR}/kivmar-adc.desktop DESTINATION share/applications)
+install(FILES ${CMAKE_CURRENT_LIST_DIR}/kivmar-adc.desktop ${CMAKE_CURRENT_LIST_DIR}/kivmar-adc-simulation.desktop
+        DESTINATION share/applications)
 install(FILES ${CMAKE_CURRENT_LIST_DIR}/kivmar-adc.svg DESTINATION share/icons/hicolor/scalable/apps)
+install(FILES ${CMAKE_CURRENT_BINARY_DIR}/packaging/Kivmar_ADC.1.gz DESTINATION share/man/man1)
+install(FILES ${CMAKE_CURRENT_BINARY_DIR}/packaging/changelog.Debian.gz ${CMAKE_CURRENT_LIST_DIR}/copyright
+              ${CMAKE_SOURCE_DIR}/README.md
+        DESTINATION ${KIVMAR_DOC_DIR})
+# The README links to docs/operator-guide.md; the guide keeps its pictures beside it.
+install(DIRECTORY ${CMAKE_SOURCE_DIR}/docs/ DESTINATION ${KIVMAR_DOC_DIR}/docs)
 
 set(CPACK_GENERATOR DEB)
 set(CPACK_PACKAGING_INSTALL_PREFIX /usr)
 set(CPACK_PACKAGE_NAME kivmar-adc)
 set(CPACK_PACKAGE_VERSION ${PROJECT_VERSION})
+# The package's own revision: its changelog is Debian's changelog.Debian.gz.
+set(CPACK_DEBIAN_PACKAGE_RELEASE 1)
 set(CPACK_PACKAGE_VENDOR "Kivmar")
-set(CPACK_PACKAGE_DESCRIPTION_SUMMARY "Tester of PCI-1713x analog-input boards and their divider fixture")
+set(CPACK_PACKAGE_CONTACT "Kivmar test station <station@kivmar.invalid>")
 set(CPACK_DEBIAN_PACKAGE_MAINTAINER "Kivmar test station <station@kivmar.invalid>")
 set(CPACK_DEBIAN_PACKAGE_SECTION science)
+set(CPACK_DEBIAN_PACKAGE_PRIORITY optional)
 set(CPACK_DEBIAN_FILE_NAME DEB-DEFAULT)
 set(CPACK_STRIP_FILES ON)
-# The libraries the program links come from dpkg-shlibdeps; comedilib (which also brings the
-# device group and its udev rule) and the window's font are named besides.
+# The first line is the synopsis; CPack indents the rest, the extended description, and marks
+# its empty line as the paragraph break.
+set(CPACK_DEBIAN_PACKAGE_DESCRIPTION "tester of PCI-1713x analog-input boards and their divider fixture
+Kivmar ADC is the test station's program for 32-channel, 12-bit analog-input
+boards of the PCI-1713 family and the fixture of voltage dividers that feeds
+their inputs. It finds the boards, scans all 32 channels up to 32000 times at
+up to 100000 cycles per second, shows live per-channel figures, marks values
+outside four tolerances in red, chooses input ranges automatically and
+self-tests the fixture after a full run. Runs can be saved as CSV files and
+printed as a one-page PDF report with the verdict.
+
+Real boards are reached through the kernel's comedi drivers and comedilib; a
+simulated board, with its own desktop entry, lets a trainee practise without
+one. The window and its messages are in Russian; it needs an X11 display.")
+# The libraries the program links come from dpkg-shlibdeps (comedilib among them). Named besides:
+# comedilib's device group and udev rule when the program does not link it, the window's fonts,
+# Qt's Russian texts and the plug-in that draws the window's SVG icon, which nothing links.
 set(CPACK_DEBIAN_PACKAGE_SHLIBDEPS ON)
-set(CPACK_DEBIAN_PACKAGE_DEPENDS "libcomedi0, fonts-dejavu-core, fonts-liberation2")
+set(CPACK_DEBIAN_PACKAGE_DEPENDS "fonts-dejavu-core, fonts-liberation2, qt6-translations-l10n, libqt6svg6")
 include(CPack)

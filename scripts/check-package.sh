@@ -1,13 +1,21 @@
 #!/usr/bin/env bash
 # Builds the station package from a configured build folder into a scratch folder and checks
-# what it installs: the program, the desktop entry starting it on real boards, the icon, the
-# comedilib dependency; and that the packaged program still knows its version.
+# what it installs: the program, the two desktop entries (real boards; the simulated board) with
+# the window class the window carries, the icon, the manual page, the guide and the README, the
+# copyright and changelog; its Depends (comedilib once, Qt's Russian texts, the SVG plug-in); that
+# the packaged program still knows its version; and that lintian finds no error in it.
 #   check-package.sh BUILD_DIR
+# A build folder configured with sanitizers is never packed: the check then ends with 77 (skipped).
 set -euo pipefail
 build=$(cd "${1:?usage: check-package.sh BUILD_DIR}" && pwd)
 scratch=$(mktemp -d)
 trap 'rm -rf "$scratch"' EXIT
 fail() { echo "FAIL: $*" >&2; exit 1; }
+
+if grep -Eq '^KIVMAR_(SANITIZE|FUZZ):BOOL=(ON|1|TRUE|YES)$' "$build/CMakeCache.txt"; then
+  echo "SKIP: $build is a sanitizer build; the package comes from a normal one (scripts/package.sh)"
+  exit 77
+fi
 
 cpack --config "$build/CPackConfig.cmake" -G DEB -B "$scratch" >"$scratch/cpack.log" 2>&1 ||
   { cat "$scratch/cpack.log" >&2; fail "cpack"; }
@@ -15,27 +23,65 @@ deb=$(ls "$scratch"/kivmar-adc_*.deb 2>/dev/null | head -n 1)
 [ -n "$deb" ] || fail "no package built"
 
 contents=$(dpkg-deb -c "$deb")
+doc=./usr/share/doc/kivmar-adc
 for path in ./usr/bin/Kivmar_ADC ./usr/share/applications/kivmar-adc.desktop \
-            ./usr/share/icons/hicolor/scalable/apps/kivmar-adc.svg; do
+            ./usr/share/applications/kivmar-adc-simulation.desktop \
+            ./usr/share/icons/hicolor/scalable/apps/kivmar-adc.svg ./usr/share/man/man1/Kivmar_ADC.1.gz \
+            $doc/copyright $doc/changelog.Debian.gz $doc/README.md $doc/docs/operator-guide.md \
+            $doc/docs/images/window.png; do
   grep -q " $path\$" <<<"$contents" || fail "package lacks $path"
 done
 grep -q "^-rwxr-xr-x .* ./usr/bin/Kivmar_ADC\$" <<<"$contents" || fail "program is not executable"
 
 [ "$(dpkg-deb -f "$deb" Package)" = kivmar-adc ] || fail "package name"
-[ "$(dpkg-deb -f "$deb" Version)" = 1.3.0.0 ] || fail "package version"
+[ "$(dpkg-deb -f "$deb" Version)" = 1.3.0.0-1 ] || fail "package version $(dpkg-deb -f "$deb" Version)"
 depends=$(dpkg-deb -f "$deb" Depends)
-grep -Eq '(^|, )libcomedi0($|[ ,])' <<<"$depends" || fail "Depends lacks libcomedi0: $depends"
+count=$(tr ',' '\n' <<<"$depends" | grep -Ec '^ *libcomedi0( |$)' || true)
+[ "$count" -eq 1 ] || fail "Depends names libcomedi0 $count times: $depends"
+for needed in qt6-translations-l10n libqt6svg6 fonts-dejavu-core; do
+  grep -Eq "(^|, )$needed(\$|[ ,])" <<<"$depends" || fail "Depends lacks $needed: $depends"
+done
+[ "$(dpkg-deb -f "$deb" Description | wc -l)" -gt 3 ] || fail "no extended description"
 
 dpkg-deb -x "$deb" "$scratch/root"
-entry="$scratch/root/usr/share/applications/kivmar-adc.desktop"
-expect_line() { grep -qxF "$1" "$entry" || fail "desktop entry lacks '$1'"; }
-expect_line "[Desktop Entry]"
-expect_line "Type=Application"
-expect_line "Name=Кивмар PCI-1713x"
-expect_line "Exec=/usr/bin/Kivmar_ADC --driver comedi"
-expect_line "Icon=kivmar-adc"
-if command -v desktop-file-validate >/dev/null; then desktop-file-validate "$entry" || fail "desktop entry invalid"; fi
+program="$scratch/root/usr/bin/Kivmar_ADC"
+if grep -aq "__asan_init" "$program"; then fail "the packaged program is a sanitizer build"; fi
+# Hardened as Debian's own packages: relocations read-only and bound at start, fortified calls,
+# stack protector.
+segments=$(readelf -lW "$program")
+dynamic=$(readelf -dW "$program")
+symbols=$(readelf --dyn-syms -W "$program")
+grep -q "GNU_RELRO" <<<"$segments" || fail "the program has no RELRO segment"
+grep -Eq "BIND_NOW|FLAGS.*NOW" <<<"$dynamic" || fail "the program is not linked with -z now"
+grep -q "__[a-z_]*printf_chk\|__mem[a-z]*_chk\|__str[a-z]*_chk" <<<"$symbols" || fail "the program calls no fortified function"
+grep -q "__stack_chk_fail" <<<"$symbols" || fail "the program has no stack protector"
+check_entry() {
+  local entry="$scratch/root/usr/share/applications/$1"
+  shift
+  for line in "[Desktop Entry]" "Type=Application" "Icon=kivmar-adc" "StartupWMClass=Kivmar_ADC" "$@"; do
+    grep -qxF "$line" "$entry" || fail "$(basename "$entry") lacks '$line'"
+  done
+  if command -v desktop-file-validate >/dev/null; then
+    desktop-file-validate "$entry" || fail "$(basename "$entry") invalid"
+  fi
+}
+check_entry kivmar-adc.desktop "Name=Кивмар PCI-1713x" "Exec=/usr/bin/Kivmar_ADC --driver comedi"
+check_entry kivmar-adc-simulation.desktop "Name=Кивмар PCI-1713x (имитация)" "Exec=/usr/bin/Kivmar_ADC --driver simulated"
 
 version=$(env -u DISPLAY -u WAYLAND_DISPLAY "$scratch/root/usr/bin/Kivmar_ADC" --version)
 [ "$version" = "Кивмар PCI-1713x v.1.3.0.0" ] || fail "packaged program says '$version'"
+man_page=$(zcat "$scratch/root/usr/share/man/man1/Kivmar_ADC.1.gz" | sed 's/\\-/-/g')
+for option in --driver --simulation --batch --journal --archive --json KIVMAR_SIMULATION PGPASSFILE; do
+  grep -q -- "$option" <<<"$man_page" || fail "the manual page does not name $option"
+done
+
+if command -v lintian >/dev/null; then
+  # Errors fail the check; warnings and notes are shown for whoever reads the log.
+  status=0
+  lintian --fail-on error "$deb" >"$scratch/lintian.log" 2>&1 || status=$?
+  cat "$scratch/lintian.log"
+  [ "$status" -eq 0 ] || fail "lintian finds errors in $(basename "$deb")"
+else
+  fail "lintian is not installed (scripts/install-deps.sh installs it)"
+fi
 echo "package ok: $(basename "$deb")"

@@ -1,5 +1,7 @@
 // The top-level window of a form: the close button asks the form, which decides. A menu bar,
-// when the form has one, sits above the client area, which holds the form's controls.
+// when the form has one, sits above the client area, which holds the form's controls. A window
+// taken away from outside (its X window destroyed, as `xdotool windowclose` does, or its
+// platform window gone) says so once: no close request comes then.
 #pragma once
 
 #include <QWidget>
@@ -10,8 +12,13 @@ class QMenuBar;
 class TFormWindow : public QWidget {
  public:
   TFormWindow();
+  ~TFormWindow() override;
   // Runs when the user asks to close the window; the window itself stays as it is.
   std::function<void()> OnCloseRequest;
+  // Runs once, from the loop, when the window was taken away without a close request.
+  std::function<void()> OnWindowLost;
+  // The platform window of this widget went away, or its X window was destroyed.
+  void WindowLost();
 
   // The widget the form's controls are placed on, at the form's client coordinates.
   QWidget* ClientArea() const { return client_; }
@@ -24,6 +31,8 @@ class TFormWindow : public QWidget {
 
  protected:
   void closeEvent(QCloseEvent* event) override;
+  void showEvent(QShowEvent* event) override;
+  bool eventFilter(QObject* watched, QEvent* event) override;
 
  private:
   void Arrange();
@@ -31,4 +40,5 @@ class TFormWindow : public QWidget {
   QWidget* client_;
   QMenuBar* menu_bar_ = nullptr;
   QSize client_size_{1, 1};
+  bool lost_ = false;
 };

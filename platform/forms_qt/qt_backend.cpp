@@ -21,6 +21,8 @@
 
 namespace {
 
+const char* const kErrorCaption = "Ошибка!";
+
 // Catches the operator's request for a menu before any widget shows one of its own.
 class TContextMenuFilter : public QObject {
  public:
@@ -267,6 +269,18 @@ void TQtBackend::CloseRequested(QWidget* window) {
   AfterUserAction();
 }
 
+void TQtBackend::WindowLost(QWidget* window) {
+  auto* form = dynamic_cast<TForm*>(widgets_.ControlOf(window));
+  if (!form) return;
+  TApplication* app = App();
+  if (app && form == app->MainForm()) {
+    TerminationRequested();
+    return;
+  }
+  RunHandler([form] { form->Close(); });
+  AfterUserAction();
+}
+
 void TQtBackend::TerminationRequested() {
   // Nobody may be there to answer an open box: each one takes its Esc answer (OK, No or
   // Cancel), file and input dialogs, the boxes they ask and pop-up menus are cancelled as Esc
@@ -332,8 +346,9 @@ int TQtBackend::MessageBox(const std::string& text, const std::string& caption, 
 
 void TQtBackend::ShowException(const std::string& message) {
   SyncNow();
-  TApplication* app = App();
-  ShowQtMessageBox(MainWindow(), message, app ? app->Title() : std::string(), MB_OK | MB_ICONERROR);
+  // An error is captioned as every other error box of the window, in its language; the title
+  // names the program in the task bar, not the error.
+  ShowQtMessageBox(MainWindow(), message, kErrorCaption, MB_OK | MB_ICONERROR);
 }
 
 TScreenSize TQtBackend::ScreenSize() const {

@@ -69,6 +69,9 @@ class TQtBackend : public TFormsBackend, private TUserActions {
   // A choice reaches the model: its change handler runs and the widget shows what it kept.
   void ComboChosen(QWidget* combo, int index);
   void CloseRequested(QWidget* window) override;
+  // The program's window is gone from the screen: it ends as on a termination signal, saving
+  // its settings on the way; another form just closes.
+  void WindowLost(QWidget* window) override;
   // The operator chose a menu bar item, or asked for a menu over a widget.
   void MenuItemChosen(TMenuItem* item);
   bool ContextMenuRequested(QWidget* widget);

@@ -8,6 +8,7 @@
 
 #include "platform/forms_qt/qt_backend.h"
 #include "platform/forms_qt/qt_report_pdf.h"
+#include "platform/forms_qt/qt_start.h"
 
 #ifdef KIVMAR_HAVE_XCB
 #include <xcb/xcb.h>
@@ -20,22 +21,47 @@ bool IsSet(const char* name) {
   return value && *value;
 }
 
+#ifdef KIVMAR_HAVE_XCB
+// The connection that found the X server reachable, held until Qt has its own: an X server
+// with no other client (a bare Xvfb) resets when its last client leaves, and would refuse Qt
+// for that moment.
+xcb_connection_t* held_connection = nullptr;
+
+void vHeld_Connection_Release() {
+  if (held_connection) xcb_disconnect(held_connection);
+  held_connection = nullptr;
+}
+#endif
+
 }  // namespace
 
 std::string QtDisplayProblem() {
   if (QCoreApplication::instance()) return {};
-  // A platform chosen by name (offscreen, vnc, ...) needs no display; only X11 is checked here.
+  // A platform chosen by name (offscreen, vnc, ...) needs no display; the window itself is made
+  // for X11 (its place, the display modes, the task bar's window class), so Wayland is refused
+  // here rather than left to Qt, which would abort.
   const std::string platform = IsSet("QT_QPA_PLATFORM") ? std::getenv("QT_QPA_PLATFORM") : "";
+  if (platform.rfind("wayland", 0) == 0) {
+    return "the window needs an X11 display (XWayland on a Wayland desktop); QT_QPA_PLATFORM=" + platform +
+           " is not supported";
+  }
   if (!platform.empty() && platform.rfind("xcb", 0) != 0) return {};
-  const bool wayland = platform.empty() && IsSet("WAYLAND_DISPLAY");
-  if (wayland) return {};
-  if (!IsSet("DISPLAY")) return "no display available (DISPLAY is not set)";
+  if (!IsSet("DISPLAY")) {
+    if (IsSet("WAYLAND_DISPLAY")) {
+      return "the window needs an X11 display: only Wayland is available (DISPLAY is not set); "
+             "start it where XWayland runs, or in an X11 session";
+    }
+    return "no display available (DISPLAY is not set)";
+  }
 #ifdef KIVMAR_HAVE_XCB
   // Qt aborts when it cannot reach the X server; find out first.
+  vHeld_Connection_Release();
   xcb_connection_t* connection = xcb_connect(nullptr, nullptr);
-  const bool failed = xcb_connection_has_error(connection) != 0;
-  xcb_disconnect(connection);
-  if (failed) return std::string("no display available (cannot open DISPLAY ") + std::getenv("DISPLAY") + ")";
+  if (xcb_connection_has_error(connection) != 0) {
+    xcb_disconnect(connection);
+    return std::string("no display available (cannot open DISPLAY ") + std::getenv("DISPLAY") + ")";
+  }
+  held_connection = connection;
 #endif
   return {};
 }
@@ -43,13 +69,22 @@ std::string QtDisplayProblem() {
 std::unique_ptr<TFormsBackend> CreateQtBackend(int& argc, char** argv) {
   if (!QtDisplayProblem().empty()) return nullptr;
   std::unique_ptr<QApplication> owned;
-  if (!QCoreApplication::instance()) owned = std::make_unique<QApplication>(argc, argv);
+  if (!QCoreApplication::instance()) {
+    // X11 even on a Wayland desktop (through XWayland), where Qt would pick Wayland by itself.
+    if (!IsSet("QT_QPA_PLATFORM")) setenv("QT_QPA_PLATFORM", "xcb", 1);
+    owned = std::make_unique<QApplication>(argc, argv);
+  }
+#ifdef KIVMAR_HAVE_XCB
+  vHeld_Connection_Release();
+#endif
   if (!qobject_cast<QApplication*>(QCoreApplication::instance())) return nullptr;
   // The classic 3-D look the window was laid out for.
   if (QApplication::style()->name().compare("windows", Qt::CaseInsensitive) != 0) {
     if (QStyle* style = QStyleFactory::create("Windows")) QApplication::setStyle(style);
   }
   vReport_Pdf_Writer_Install();
+  bQt_Russian_Texts_Load();
+  vQt_Program_Identity_Set();
   return std::make_unique<TQtBackend>(std::move(owned));
 }
 

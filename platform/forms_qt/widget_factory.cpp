@@ -28,6 +28,7 @@ QWidget* CreateWidget(TWidgetKind kind, QWidget* holder, TUserActions& actions) 
     case TWidgetKind::Form: {
       auto* window = new TFormWindow();
       window->OnCloseRequest = [&actions, window] { actions.CloseRequested(window); };
+      window->OnWindowLost = [&actions, window] { actions.WindowLost(window); };
       return window;
     }
     case TWidgetKind::GroupBox:

@@ -26,6 +26,8 @@ class TUserActions {
   // ComboActivated in the same call.
   virtual void ComboIndexChanged(QWidget* combo, int index) = 0;
   virtual void CloseRequested(QWidget* window) = 0;
+  // The window was taken away from outside, without a close request.
+  virtual void WindowLost(QWidget* window) = 0;
 };
 
 // A new widget of the kind; forms are top-level windows, every other kind starts under `holder`.

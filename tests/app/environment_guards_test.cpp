@@ -117,14 +117,60 @@ INSTANTIATE_TEST_SUITE_P(Screens, ResolutionGuardSmall,
                                            SmallScreen{"JustBelowHeight", 1280, 719}),
                          [](const auto& info) { return std::string(info.param.name); });
 
-TEST_F(ResolutionGuard, YesWithoutSuchModeGoesOnQuietly) {
-  display_.modes = {Mode(1024, 768, 32, 60), Mode(800, 600, 32, 60)};
+// "Да" that cannot be carried out is said, then start-up goes on at the present size: with no
+// mode of that size, and with a display server that refuses every request.
+struct UnswitchableScreen {
+  const char* name;
+  std::vector<DEVMODEA> modes;
+  int32_t answer;
+  size_t requests;
+};
+
+class ResolutionGuardUnswitchable : public ResolutionGuard,
+                                    public ::testing::WithParamInterface<UnswitchableScreen> {};
+
+TEST_P(ResolutionGuardUnswitchable, YesThatCannotBeDoneIsSaidAndStartUpGoesOn) {
+  display_.modes = GetParam().modes;
+  display_.answer = GetParam().answer;
   ScreenIs(1024, 768);
   backend_->Answers = {IDYES};
   vScreen_Resolution_Check();
-  EXPECT_EQ(backend_->Boxes.size(), 1u);
-  EXPECT_TRUE(display_.changes.empty());
+  EXPECT_EQ(display_.changes.size(), GetParam().requests);
+  ASSERT_EQ(backend_->Boxes.size(), 2u);
+  EXPECT_EQ(backend_->Boxes[0].Text, RESOLUTION_QUESTION);
+  const THeadlessBackend::Box& said = backend_->Boxes[1];
+  EXPECT_NE(said.Text.find("Не удалось переключить экран на 1280x720"), std::string::npos) << said.Text;
+  EXPECT_EQ(said.Caption, "Ошибка!");
+  EXPECT_EQ(said.Icon(), MB_ICONWARNING);
+  EXPECT_EQ(said.Buttons(), MB_OK);
   EXPECT_FALSE(app_->Terminated());
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Displays, ResolutionGuardUnswitchable,
+    ::testing::Values(UnswitchableScreen{"NoSuchMode", {Mode(1024, 768, 32, 60), Mode(800, 600, 32, 60)},
+                                         DISP_CHANGE_SUCCESSFUL, 0},
+                      UnswitchableScreen{"NoModesAtAll", {}, DISP_CHANGE_SUCCESSFUL, 0},
+                      UnswitchableScreen{"ServerRefuses", {Mode(1280, 720, 32, 60), Mode(1280, 720, 32, 75)},
+                                         DISP_CHANGE_FAILED, 2}),
+    [](const auto& info) { return std::string(info.param.name); });
+
+TEST_F(ResolutionGuard, OneTakenRequestOfSeveralIsASwitch) {
+  // Each matching mode is asked for; the switch happened when any of them was taken.
+  struct FirstRefused : FakeDisplayModes {
+    int32_t Change(const DEVMODEA& mode) override {
+      FakeDisplayModes::Change(mode);
+      return changes.size() == 1 ? DISP_CHANGE_FAILED : DISP_CHANGE_SUCCESSFUL;
+    }
+  } display;
+  display.modes = {Mode(1280, 720, 32, 60), Mode(1280, 720, 32, 75)};
+  SetDisplayModes(&display);
+  ScreenIs(1024, 768);
+  backend_->Answers = {IDYES};
+  vScreen_Resolution_Check();
+  EXPECT_EQ(display.changes.size(), 2u);
+  EXPECT_EQ(backend_->Boxes.size(), 1u);
+  SetDisplayModes(&display_);
 }
 
 TEST_F(ResolutionGuard, SetPicksOnlyModesOfExactlyThatSize) {

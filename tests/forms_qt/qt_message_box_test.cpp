@@ -100,11 +100,12 @@ TEST_F(QtMessageBox, TheWindowShowsEveryChangeBeforeTheBoxAppears) {
   EXPECT_EQ(shown, QString::fromUtf8("новое"));
 }
 
-TEST_F(QtMessageBox, ExceptionsAreShownAsErrorsUnderTheApplicationTitle) {
+TEST_F(QtMessageBox, ExceptionsAreShownAsErrorsUnderTheErrorCaption) {
+  // A refused settings write at close, say: captioned as the window's other errors are.
   SeenBox seen;
   AnswerNextBox(seen, Press("OK"));
   App->ShowException(EConvertError("'x' is not a valid integer value"));
-  EXPECT_EQ(seen.caption, QString::fromUtf8("Кивмар тест"));
+  EXPECT_EQ(seen.caption, QString::fromUtf8("Ошибка!"));
   EXPECT_EQ(seen.text, "'x' is not a valid integer value");
   EXPECT_EQ(seen.icon, QMessageBox::Critical);
 }
