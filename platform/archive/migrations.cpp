@@ -91,8 +91,10 @@ bool ArchiveMigrate(ArchiveConnection& connection, std::string& error, int targe
       // Stations upgrading one server at once take turns.
       ok = connection.Exec("SELECT pg_advisory_xact_lock(7406190001)", {}, error);
     }
-    ok = ok && connection.Exec("CREATE TABLE IF NOT EXISTS archive_schema_migrations ("
-                               "version INTEGER PRIMARY KEY, name TEXT NOT NULL)", {}, error);
+    bool has = false;
+    ok = ok && HasVersionTable(connection, has, error);
+    ok = ok && (has || connection.Exec("CREATE TABLE archive_schema_migrations ("
+                                       "version INTEGER PRIMARY KEY, name TEXT NOT NULL)", {}, error));
     int now = ok ? VersionNow(connection, error) : -1;
     ok = now >= 0;
     if (ok && now > newest) {
