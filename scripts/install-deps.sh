@@ -3,7 +3,7 @@
 set -euo pipefail
 packages=(cmake g++ make pkg-config ccache qt6-base-dev qt6-qpa-plugins qt6-charts-dev libqt6opengl6-dev poppler-utils libasound2-dev libxrandr-dev libx11-dev libxcb1-dev
           libgtest-dev libgmock-dev libbenchmark-dev fonts-dejavu-core fonts-liberation2
-          libcomedi-dev dpkg-dev clang-14 libclang-rt-14-dev locales)
+          libcomedi-dev libqt6sql6-sqlite libqt6sql6-psql postgresql dpkg-dev clang-14 libclang-rt-14-dev locales)
 missing=()
 for p in "${packages[@]}"; do
   dpkg-query -W -f='${Status}' "$p" 2>/dev/null | grep -q "install ok installed" || missing+=("$p")
