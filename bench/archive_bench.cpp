@@ -19,25 +19,31 @@ namespace {
 constexpr int kEntries = 100000;
 
 // The columns of the generated entries: one a minute from 1 January 2026, every tenth НЕ ГОДЕН
-// with three channels and two tolerances, seven operators, a document of about 1 KB.
+// with three channels and two tolerances, seven operators.
 const char kSqliteFill[] =
     "WITH RECURSIVE n(i) AS (SELECT 1 UNION ALL SELECT i + 1 FROM n WHERE i < ?) "
     "INSERT INTO archive_entries (uid, time, time_utc, day, serial, operator, station, board, verdict, reasons, "
-    "failed_channels, failed_tolerances, run_key, refers_to, files, document) "
+    "failed_channels, failed_tolerances, run_key, refers_to, files) "
     "SELECT 'bench' || i, strftime('%Y-%m-%dT%H:%M:%S', 1767225600 + i * 60, 'unixepoch') || '+00:00', "
     "1767225600 + i * 60, strftime('%Y-%m-%d', 1767225600 + i * 60, 'unixepoch'), printf('SN%06d', i), "
     "'Оператор ' || (i % 7), 'Участок ' || (i % 4), 'PCI-1713 BoardID=0', "
-    "CASE WHEN i % 10 = 0 THEN 'НЕ ГОДЕН' ELSE 'ГОДЕН' END, '[]', '[]', '[]', 'run' || i, 0, '[]', "
-    "'{\"samples\": \"' || hex(zeroblob(500)) || '\"}' FROM n";
+    "CASE WHEN i % 10 = 0 THEN 'НЕ ГОДЕН' ELSE 'ГОДЕН' END, '[]', '[]', '[]', 'run' || i, 0, '[]' FROM n";
 const char kPostgresFill[] =
     "INSERT INTO archive_entries (uid, time, time_utc, day, serial, operator, station, board, verdict, reasons, "
-    "failed_channels, failed_tolerances, run_key, refers_to, files, document) "
+    "failed_channels, failed_tolerances, run_key, refers_to, files) "
     "SELECT 'bench' || i, to_char(to_timestamp(1767225600 + i * 60) AT TIME ZONE 'UTC', "
     "'YYYY-MM-DD\"T\"HH24:MI:SS') || '+00:00', 1767225600 + i * 60, "
     "to_char(to_timestamp(1767225600 + i * 60) AT TIME ZONE 'UTC', 'YYYY-MM-DD'), 'SN' || lpad(i::text, 6, '0'), "
     "'Оператор ' || (i % 7), 'Участок ' || (i % 4), 'PCI-1713 BoardID=0', "
-    "CASE WHEN i % 10 = 0 THEN 'НЕ ГОДЕН' ELSE 'ГОДЕН' END, '[]', '[]', '[]', 'run' || i, 0, '[]', "
-    "'{\"samples\": \"' || repeat('0', 1000) || '\"}' FROM generate_series(1, ?::integer) AS i";
+    "CASE WHEN i % 10 = 0 THEN 'НЕ ГОДЕН' ELSE 'ГОДЕН' END, '[]', '[]', '[]', 'run' || i, 0, '[]' "
+    "FROM generate_series(1, ?::integer) AS i";
+// A document of about 4 KB each: the stored whole result of a run.
+const char kSqliteDocuments[] =
+    "INSERT INTO archive_documents (entry_id, document) "
+    "SELECT id, '{\"samples\": \"' || hex(zeroblob(2000)) || '\"}' FROM archive_entries";
+const char kPostgresDocuments[] =
+    "INSERT INTO archive_documents (entry_id, document) "
+    "SELECT id, '{\"samples\": \"' || repeat('0', 4000) || '\"}' FROM archive_entries";
 const char* kFailureFill[] = {
     "INSERT INTO archive_channel_failures (entry_id, channel) SELECT id, id % 32 FROM archive_entries "
     "WHERE verdict = 'НЕ ГОДЕН'",
@@ -77,6 +83,7 @@ bool Fill(Place& place) {
     c = ArchiveConnection::OpenSqlite(place.url, 10000, error);
   }
   bool ok = c && c->Begin(error) && c->Exec(server ? kPostgresFill : kSqliteFill, {int64_t{kEntries}}, error);
+  ok = ok && c->Exec(server ? kPostgresDocuments : kSqliteDocuments, {}, error);
   for (const char* sql : kFailureFill) ok = ok && c->Exec(sql, {}, error);
   ok = ok && c->Commit(error) && c->Exec("ANALYZE", {}, error);
   if (!ok) std::fprintf(stderr, "%s: filling: %s\n", place.name, error.c_str());

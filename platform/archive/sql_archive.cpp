@@ -117,12 +117,12 @@ bool SqlArchive::Store(ArchiveEntry& entry, std::string& error) {
     if (!rows.empty()) refers_to = ArchiveNumber(rows[0][0]);
   }
   if (!c.Query("INSERT INTO archive_entries (uid, time, time_utc, day, serial, operator, station, board, "
-               "verdict, reasons, failed_channels, failed_tolerances, run_key, refers_to, files, document) "
-               "VALUES (?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?) ON CONFLICT (uid) DO NOTHING RETURNING id",
+               "verdict, reasons, failed_channels, failed_tolerances, run_key, refers_to, files) "
+               "VALUES (?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?) ON CONFLICT (uid) DO NOTHING RETURNING id",
                {entry.Uid, entry.Time, time_utc, entry.Time.substr(0, 10), entry.Serial, entry.Operator,
                 entry.Station, entry.Board, entry.Verdict, ArchiveTextsEncoded(entry.Reasons),
                 ArchiveNumbersEncoded(entry.FailedChannels), ArchiveTextsEncoded(entry.FailedTolerances),
-                entry.RunKey, refers_to, ArchiveTextsEncoded(entry.Files), entry.Document},
+                entry.RunKey, refers_to, ArchiveTextsEncoded(entry.Files)},
                rows, error))
     return fail();
   if (rows.empty()) {  // another process stored the same entry a moment ago
@@ -134,6 +134,8 @@ bool SqlArchive::Store(ArchiveEntry& entry, std::string& error) {
     return true;
   }
   const int64_t id = ArchiveNumber(rows[0][0]);
+  if (!c.Exec("INSERT INTO archive_documents (entry_id, document) VALUES (?, ?)", {id, entry.Document}, error))
+    return fail();
   if (!entry.FailedChannels.empty()) {
     std::vector<ArchiveValue> params;
     for (int channel : entry.FailedChannels) {
@@ -241,7 +243,9 @@ ArchiveFigures SqlArchive::Figures(const ArchiveFilter& filter, std::string& err
 
 bool SqlArchive::Get(int64_t id, ArchiveEntry& entry, std::string& error) {
   std::vector<ArchiveRow> rows;
-  if (!connection_->Query(std::string("SELECT ") + kListColumns + ", document FROM archive_entries WHERE id = ?",
+  if (!connection_->Query(std::string("SELECT ") + kListColumns +
+                              ", (SELECT d.document FROM archive_documents d WHERE d.entry_id = archive_entries.id) "
+                              "FROM archive_entries WHERE id = ?",
                           {id}, rows, error))
     return false;
   if (rows.empty()) {

@@ -1,5 +1,6 @@
--- The entries, one row each, never changed; the failed channels and tolerances of each entry
--- as rows of their own, so that the journal's counts are plain aggregates.
+-- The entries, one row each, never changed. Each entry's whole document lives apart, so that
+-- the journal's searches read narrow rows; the failed channels and tolerances of each entry are
+-- rows of their own, so that the journal's counts are plain aggregates.
 CREATE TABLE archive_entries (
   id INTEGER PRIMARY KEY AUTOINCREMENT,
   uid TEXT NOT NULL UNIQUE,
@@ -16,7 +17,10 @@ CREATE TABLE archive_entries (
   failed_tolerances TEXT NOT NULL,
   run_key TEXT NOT NULL,
   refers_to INTEGER NOT NULL DEFAULT 0,
-  files TEXT NOT NULL,
+  files TEXT NOT NULL
+);
+CREATE TABLE archive_documents (
+  entry_id INTEGER PRIMARY KEY REFERENCES archive_entries(id),
   document TEXT NOT NULL
 );
 CREATE TABLE archive_channel_failures (
