@@ -42,8 +42,11 @@ struct ArchiveFigures {
 };
 
 // Spooled: the shared archive could not be reached; the entry waits in this station's spool and
-// is sent, in order and exactly once, at the next open or the next entry.
+// is sent, in order and exactly once, at the next open or the next entry. The error then starts
+// with kArchiveSpooledMessage, what the window tells the operator (once), and goes on with the
+// technical reason in brackets, for a log.
 enum class ArchiveWrite { Stored, Spooled, Failed };
+extern const char kArchiveSpooledMessage[];
 
 class Archive {
  public:

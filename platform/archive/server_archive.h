@@ -45,6 +45,3 @@ class ServerArchive : public Archive {
   std::unique_ptr<SqlArchive> server_;
   bool refused_ = false;  // the server's schema is newer than this program's
 };
-
-// What the window tells the operator once when an entry went to the spool.
-extern const char kArchiveSpooledMessage[];
