@@ -94,6 +94,8 @@ TMenuItem* TApplication::PopupMenu(TPopupMenu& menu) {
 
 void TApplication::ShowPlot(const TPlot& plot) { backend_->ShowPlot(plot); }
 
+void TApplication::ShowJournal(std::shared_ptr<TJournalSource> source) { backend_->ShowJournal(std::move(source)); }
+
 bool TApplication::WriteReport(const TReportPage& page, const std::string& path, std::string& error) {
   return backend_->WriteReport(page, path, error);
 }

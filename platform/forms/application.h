@@ -65,6 +65,8 @@ class TApplication {
   // A pop-up menu waits like a box; the item chosen, or none.
   TMenuItem* PopupMenu(TPopupMenu& menu);
   void ShowPlot(const TPlot& plot);
+  // The journal of tests in a window beside the main one; the window keeps the source while open.
+  void ShowJournal(std::shared_ptr<TJournalSource> source);
   bool WriteReport(const TReportPage& page, const std::string& path, std::string& error);
   void ShowException(const std::exception& e);
   void ShowException(const std::string& message);
