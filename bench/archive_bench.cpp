@@ -108,6 +108,14 @@ void FirstPageWithCountAndFigures(benchmark::State& state, Place* place) {
   }
 }
 
+void FiguresOnly(benchmark::State& state, Place* place) {
+  std::string error;
+  for (auto _ : state) {
+    ArchiveFigures figures = place->archive->Figures({}, error);
+    if (figures.Boards < kEntries) state.SkipWithError(error.c_str());
+  }
+}
+
 void SerialSearch(benchmark::State& state, Place* place) {
   std::string error;
   ArchiveFilter filter;
@@ -157,6 +165,7 @@ int main(int argc, char** argv) {
     benchmark::RegisterBenchmark((name + "/first_page_50").c_str(), FirstPage, &place)->Unit(benchmark::kMillisecond);
     benchmark::RegisterBenchmark((name + "/first_page_count_figures").c_str(), FirstPageWithCountAndFigures, &place)
         ->Unit(benchmark::kMillisecond);
+    benchmark::RegisterBenchmark((name + "/figures").c_str(), FiguresOnly, &place)->Unit(benchmark::kMillisecond);
     benchmark::RegisterBenchmark((name + "/serial_search").c_str(), SerialSearch, &place)->Unit(benchmark::kMillisecond);
     benchmark::RegisterBenchmark((name + "/add_one").c_str(), AddOne, &place)->Unit(benchmark::kMillisecond);
   }

@@ -77,3 +77,9 @@ std::string NewArchiveUid();
 // when set and not empty, else the url= line of /etc/kivmar/archive.conf, else the default path.
 std::string ArchiveUrlChosen(const std::string& option, const char* env_value,
                              const std::string& conf_text, const std::string& default_path);
+
+// The station's own choice: ArchiveUrlChosen over the option, the environment's KIVMAR_ARCHIVE
+// and the text of conf_path (none when it cannot be read).
+extern const char kArchiveConfPath[];  // "/etc/kivmar/archive.conf"
+std::string ArchiveUrlForStation(const std::string& option, const std::string& default_path,
+                                 const std::string& conf_path = kArchiveConfPath);

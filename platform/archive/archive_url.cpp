@@ -1,6 +1,9 @@
 #include "platform/archive/archive_url.h"
 
 #include <cctype>
+#include <cstdlib>
+#include <fstream>
+#include <sstream>
 
 #include "platform/archive/archive.h"
 
@@ -171,4 +174,17 @@ std::string ArchiveUrlChosen(const std::string& option, const char* env_value,
   std::string from_conf = ArchiveUrlFromConf(conf_text);
   if (!from_conf.empty()) return from_conf;
   return default_path;
+}
+
+const char kArchiveConfPath[] = "/etc/kivmar/archive.conf";
+
+std::string ArchiveUrlForStation(const std::string& option, const std::string& default_path,
+                                 const std::string& conf_path) {
+  std::string conf_text;
+  if (std::ifstream conf{conf_path}) {
+    std::stringstream text;
+    text << conf.rdbuf();
+    conf_text = text.str();
+  }
+  return ArchiveUrlChosen(option, std::getenv("KIVMAR_ARCHIVE"), conf_text, default_path);
 }

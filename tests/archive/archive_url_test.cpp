@@ -1,6 +1,9 @@
 // Which archive a station uses, and how a server URL is read.
 #include <gtest/gtest.h>
 
+#include <cstdlib>
+#include <filesystem>
+#include <fstream>
 #include <set>
 
 #include "platform/archive/archive.h"
@@ -27,6 +30,21 @@ TEST(ArchiveUrlChosen, OptionThenEnvironmentThenConfThenDefault) {
     SCOPED_TRACE(c.name);
     EXPECT_EQ(ArchiveUrlChosen(c.option, c.env, c.conf, "/home/t/Записи/archive.sqlite3"), c.expected);
   }
+}
+
+TEST(ArchiveUrlChosen, TheStationReadsItsEnvironmentAndConfFile) {
+  const std::string conf = std::filesystem::temp_directory_path() / ("kivmar-archive-conf-" + NewArchiveUid());
+  std::ofstream(conf) << "# shared archive of line 3\nurl=postgresql://kivmar@archive-host/kivmar\n";
+  const char* saved = std::getenv("KIVMAR_ARCHIVE");
+  const std::string saved_value = saved ? saved : "";
+  unsetenv("KIVMAR_ARCHIVE");
+  EXPECT_EQ(ArchiveUrlForStation("", "/d.sqlite3", conf), "postgresql://kivmar@archive-host/kivmar");
+  EXPECT_EQ(ArchiveUrlForStation("", "/d.sqlite3", conf + ".missing"), "/d.sqlite3");
+  setenv("KIVMAR_ARCHIVE", "/e.sqlite3", 1);
+  EXPECT_EQ(ArchiveUrlForStation("", "/d.sqlite3", conf), "/e.sqlite3");
+  EXPECT_EQ(ArchiveUrlForStation("/o.sqlite3", "/d.sqlite3", conf), "/o.sqlite3");
+  if (saved) setenv("KIVMAR_ARCHIVE", saved_value.c_str(), 1); else unsetenv("KIVMAR_ARCHIVE");
+  std::filesystem::remove(conf);
 }
 
 TEST(ArchiveServerUrl, PartsAreReadAsLibpqWouldTakeThem) {
