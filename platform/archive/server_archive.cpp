@@ -12,7 +12,12 @@ ServerArchive::ServerArchive(ArchiveServerAddress address, std::string where, st
 bool ServerArchive::Connect(std::string& error) {
   server_.reset();
   auto connection = ArchiveConnection::OpenServer(address_, error);
-  if (!connection) return false;
+  if (!connection) {
+    failed_at_ = std::chrono::steady_clock::now();
+    failed_why_ = error;
+    return false;
+  }
+  failed_why_.clear();
   const int version = ArchiveSchemaVersion(*connection, error);
   if (version < 0) return false;
   if (version > ArchiveNewestSchema(ArchiveDialect::Postgresql)) refused_ = true;
@@ -74,6 +79,10 @@ ArchiveWrite ServerArchive::Add(ArchiveEntry& entry, std::string& error) {
 template <typename Ask>
 bool ServerArchive::Asked(Ask ask, std::string& error) {
   const bool fresh = !server_;
+  if (fresh && !failed_why_.empty() && std::chrono::steady_clock::now() - failed_at_ < kQuietAfterFailure) {
+    error = failed_why_;
+    return false;
+  }
   if (Connected(error) && ask(*server_, error)) {
     error.clear();
     return true;

@@ -3,6 +3,7 @@
 // sends what waits, so the server always gets a station's entries in the order they were made.
 #pragma once
 
+#include <chrono>
 #include <memory>
 #include <string>
 #include <vector>
@@ -44,4 +45,9 @@ class ServerArchive : public Archive {
   std::unique_ptr<ArchiveSpool> spool_;
   std::unique_ptr<SqlArchive> server_;
   bool refused_ = false;  // the server's schema is newer than this program's
+  // The journal asks several questions at once; a server that just could not be reached is not
+  // tried again for each of them (each try may wait for the connection timeout).
+  static constexpr std::chrono::seconds kQuietAfterFailure{10};
+  std::chrono::steady_clock::time_point failed_at_{};
+  std::string failed_why_;
 };

@@ -4,7 +4,10 @@
 
 std::unique_ptr<ArchiveSpool> ArchiveSpool::Open(const std::string& path, std::string& error) {
   auto connection = ArchiveConnection::OpenSqlite(path, 10000, error);
-  if (!connection) return nullptr;
+  if (!connection) {
+    error = "Очередь архива на этой станции: " + error;
+    return nullptr;
+  }
   std::vector<ArchiveRow> rows;
   if (!connection->Query("PRAGMA journal_mode = WAL", {}, rows, error) ||
       !connection->Exec("PRAGMA synchronous = FULL", {}, error) ||
