@@ -196,18 +196,18 @@ ArchiveFigures SqlArchive::Figures(const ArchiveFilter& filter, std::string& err
   ArchiveFigures figures;
   const ArchiveDialect dialect = connection_->Dialect();
   std::vector<ArchiveValue> params;
+  params.push_back(std::string(kGood));
   std::string counted = CountedCondition(filter, dialect, "", params);
-  params.push_back(std::string(kGood));
-  params.push_back(std::string(kGood));
   std::vector<ArchiveRow> rows;
+  // One pass in each board's time order: its first and last counted verdicts, one row per board.
   if (!connection_->Query(
-          "WITH counted AS (SELECT serial, verdict, "
-          "ROW_NUMBER() OVER (PARTITION BY serial ORDER BY time_utc DESC, id DESC) AS latest, "
-          "ROW_NUMBER() OVER (PARTITION BY serial ORDER BY time_utc ASC, id ASC) AS earliest "
-          "FROM archive_entries WHERE " + counted + ") "
-          "SELECT COUNT(DISTINCT serial), "
-          "COALESCE(SUM(CASE WHEN latest = 1 AND verdict = ? THEN 1 ELSE 0 END), 0), "
-          "COALESCE(SUM(CASE WHEN earliest = 1 AND verdict = ? THEN 1 ELSE 0 END), 0) FROM counted",
+          "SELECT COUNT(*), COALESCE(SUM(last_good), 0), COALESCE(SUM(first_good), 0) FROM ("
+          "SELECT FIRST_VALUE(good) OVER board AS first_good, LAST_VALUE(good) OVER board AS last_good, "
+          "ROW_NUMBER() OVER board AS nth FROM ("
+          "SELECT serial, time_utc, id, CASE WHEN verdict = ? THEN 1 ELSE 0 END AS good "
+          "FROM archive_entries WHERE " + counted + ") AS counted "
+          "WINDOW board AS (PARTITION BY serial ORDER BY time_utc, id "
+          "ROWS BETWEEN UNBOUNDED PRECEDING AND UNBOUNDED FOLLOWING)) AS boards WHERE nth = 1",
           params, rows, error) || rows.empty())
     return figures;
   figures.Boards = static_cast<int>(ArchiveNumber(rows[0][0]));
