@@ -7,6 +7,7 @@ set -euo pipefail
 packages=(cmake g++ make pkg-config ccache qt6-base-dev qt6-qpa-plugins qt6-charts-dev libqt6opengl6-dev poppler-utils libasound2-dev libxrandr-dev libx11-dev libxcb1-dev
           libgtest-dev libgmock-dev libbenchmark-dev fonts-dejavu-core fonts-liberation2
           libcomedi-dev dpkg-dev clang-14 libclang-rt-14-dev locales
+          libqt6sql6-sqlite libqt6sql6-psql postgresql nlohmann-json3-dev
           qt6-translations-l10n libqt6svg6 lintian desktop-file-utils xvfb xdotool x11-utils)
 missing=()
 for p in "${packages[@]}"; do

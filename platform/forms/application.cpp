@@ -94,6 +94,7 @@ TMenuItem* TApplication::PopupMenu(TPopupMenu& menu) {
 
 void TApplication::ShowPlot(const TPlot& plot) { backend_->ShowPlot(plot); }
 
+void TApplication::ShowJournal(std::shared_ptr<TJournalSource> source) { backend_->ShowJournal(std::move(source)); }
 
 void TApplication::ShowException(const std::exception& e) { ShowException(std::string(e.what())); }
 

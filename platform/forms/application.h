@@ -67,6 +67,8 @@ class TApplication {
   // A pop-up menu waits like a box; the item chosen, or none.
   TMenuItem* PopupMenu(TPopupMenu& menu);
   void ShowPlot(const TPlot& plot);
+  // The journal of tests in a window beside the main one; the window keeps the source while open.
+  void ShowJournal(std::shared_ptr<TJournalSource> source);
   void ShowException(const std::exception& e);
   void ShowException(const std::string& message);
 

@@ -2,6 +2,7 @@
 #pragma once
 
 #include <cstdint>
+#include <memory>
 #include <string>
 
 class TApplication;
@@ -10,6 +11,7 @@ class TMenu;
 class TMenuItem;
 class TPopupMenu;
 class TTimer;
+class TJournalSource;
 struct TPlot;
 struct TReportPage;
 
@@ -51,6 +53,9 @@ class TFormsBackend {
   }
   // A window of its own showing the plot; it lives on beside the main window.
   virtual void ShowPlot(const TPlot&) {}
+  // The journal of tests in a window of its own, beside the main window; the window keeps the
+  // source while it is open.
+  virtual void ShowJournal(std::shared_ptr<TJournalSource>) {}
 
   // A view that takes every marked component at once starts a new round when it does; within a
   // round a component's changes are told once. Round 0 (the default): every change is told.

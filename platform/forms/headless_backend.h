@@ -8,6 +8,7 @@
 #include <vector>
 
 #include "platform/forms/backend.h"
+#include "platform/forms/journal.h"
 #include "platform/forms/plot.h"
 #include "platform/forms/report_page.h"
 
@@ -30,6 +31,7 @@ class THeadlessBackend : public TFormsBackend {
   bool SaveFileDialog(const std::string& caption, const std::string& filter, std::string& path) override;
   bool InputQuery(const std::string& caption, const std::string& prompt, std::string& value) override;
   void ShowPlot(const TPlot& plot) override { Plots.push_back(plot); }
+  void ShowJournal(std::shared_ptr<TJournalSource> source) override { Journals.push_back(std::move(source)); }
 
   // Fires every enabled timer once. Returns how many fired.
   int FireTimers();
@@ -60,5 +62,6 @@ class THeadlessBackend : public TFormsBackend {
   std::vector<std::vector<std::string>> Popups;
   std::deque<std::string> PopupAnswers;
   std::vector<TPlot> Plots;
+  std::vector<std::shared_ptr<TJournalSource>> Journals;  // every journal shown, in order
   std::vector<TReportPage> Reports;
 };

@@ -16,6 +16,7 @@
 #include "platform/forms_qt/qt_look.h"
 #include "platform/forms_qt/form_window.h"
 #include "platform/forms_qt/qt_message_box.h"
+#include "platform/forms_qt/qt_journal_window.h"
 #include "platform/forms_qt/qt_plot_window.h"
 #include "platform/forms_qt/qt_report_pdf.h"
 
@@ -65,6 +66,7 @@ TQtBackend::TQtBackend(std::unique_ptr<QApplication> owned_app)
 TQtBackend::~TQtBackend() {
   if (QCoreApplication* app = QCoreApplication::instance()) app->removeEventFilter(context_menu_filter_.get());
   for (const QPointer<QWidget>& plot : plots_) delete plot.data();
+  for (const QPointer<QWidget>& journal : journals_) delete journal.data();
   sync_timer_.stop();
   for (auto& [timer, qtimer] : timers_) delete qtimer;
 }
@@ -419,6 +421,22 @@ void TQtBackend::ShowPlot(const TPlot& plot) {
                plots_.end());
   plots_.push_back(window);
   window->show();
+}
+
+void TQtBackend::ShowJournal(std::shared_ptr<TJournalSource> source) {
+  SyncNow();
+  auto* window = new TQtJournalWindow(std::move(source));
+  journals_.erase(std::remove_if(journals_.begin(), journals_.end(), [](const QPointer<QWidget>& p) { return p.isNull(); }),
+                  journals_.end());
+  journals_.push_back(window);
+  window->show();
+}
+
+std::vector<QWidget*> TQtBackend::JournalWindows() const {
+  std::vector<QWidget*> open;
+  for (const QPointer<QWidget>& p : journals_)
+    if (p) open.push_back(p.data());
+  return open;
 }
 
 std::vector<QWidget*> TQtBackend::PlotWindows() const {

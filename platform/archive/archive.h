@@ -1,0 +1,85 @@
+// The results archive: every test a station makes, kept as plain entries in a real database
+// (an SQLite file by default, a line's shared PostgreSQL server when a URL names one), and the
+// journal's questions over them. Nothing here knows the program's results; a caller turns its
+// own result into an entry.
+#pragma once
+
+#include <cstdint>
+#include <memory>
+#include <string>
+#include <utility>
+#include <vector>
+
+struct ArchiveEntry {
+  int64_t Id = 0;                 // given by the archive when stored; 0 before
+  std::string Uid;                // made when the entry is made (NewArchiveUid()); unique across stations
+  std::string Time;               // the run's end, local time with offset: "2026-12-16T11:53:49+03:00"
+  std::string Serial, Operator, Station, Board, Verdict;
+  std::vector<std::string> Reasons;
+  std::vector<int> FailedChannels;            // channels whose tolerances made the verdict НЕ ГОДЕН
+  std::vector<std::string> FailedTolerances;  // those tolerances' captions, e.g. "Uразбр. макс."
+  std::string RunKey;             // the same for every entry of one run (a reprint carries its run's key)
+  int64_t RefersTo = 0;           // set by the archive: the Id of the first entry with this RunKey, 0 if none
+  std::vector<std::string> Files; // paths written with this entry
+  std::string Document;           // the whole result as JSON text (stored as text, returned as stored)
+};
+
+// Empty fields set no condition. SerialPart matches anywhere in the serial, literally and with
+// case; Operator and Verdict match whole; Since/Until "YYYY-MM-DD" inclusive, on the date of the
+// entry's own Time.
+struct ArchiveFilter { std::string SerialPart, Operator, Verdict, Since, Until; };
+
+// Over the filtered entries that count: never a reprint (RefersTo != 0), never a verdict other
+// than "ГОДЕН" / "НЕ ГОДЕН". Boards: distinct serials; Good: boards whose latest counted entry is
+// ГОДЕН; NotGood: the rest; first-pass yield: boards whose earliest counted entry is ГОДЕН over
+// Boards, in per cent (0 with no boards). The failures count every failed channel and tolerance
+// of every counted НЕ ГОДЕН entry, most first.
+struct ArchiveFigures {
+  int Boards = 0, Good = 0, NotGood = 0;
+  double FirstPassYieldPercent = 0;
+  std::vector<std::pair<int, int>> ChannelFailures;          // (channel, count), most first
+  std::vector<std::pair<std::string, int>> ToleranceFailures;
+};
+
+// Spooled: the shared archive could not be reached; the entry waits in this station's spool and
+// is sent, in order and exactly once, at the next open or the next entry. The error then starts
+// with kArchiveSpooledMessage, what the window tells the operator (once), and goes on with the
+// technical reason in brackets, for a log.
+enum class ArchiveWrite { Stored, Spooled, Failed };
+extern const char kArchiveSpooledMessage[];
+
+class Archive {
+ public:
+  virtual ~Archive() = default;
+  // One transaction per entry. Sets entry.Id and entry.RefersTo when stored. An entry whose Uid
+  // is already stored is not stored again: its stored Id and RefersTo come back.
+  virtual ArchiveWrite Add(ArchiveEntry& entry, std::string& error) = 0;
+  // Newest first (the entry's Time, then its Id). Document is left empty here; Get fills it.
+  virtual std::vector<ArchiveEntry> Page(const ArchiveFilter& filter, int offset, int limit,
+                                         std::string& error) = 0;
+  virtual int Count(const ArchiveFilter& filter, std::string& error) = 0;
+  virtual ArchiveFigures Figures(const ArchiveFilter& filter, std::string& error) = 0;
+  virtual bool Get(int64_t id, ArchiveEntry& entry, std::string& error) = 0;
+  virtual std::string Where() const = 0;   // for messages: the file path, or the URL (never a secret)
+};
+
+// url: "postgresql://..." (or "postgres://...") or an SQLite file path; spool_path: the local
+// SQLite spool for a server archive. Null with a reason in error when the archive cannot be used
+// (a bad URL, a password in the URL, a database of a newer program version, a file that cannot be
+// written). A server that cannot be reached is no reason: the archive then spools.
+std::unique_ptr<Archive> OpenArchive(const std::string& url, const std::string& spool_path,
+                                     std::string& error);
+
+// 128 random bits as 32 lowercase hex digits.
+std::string NewArchiveUid();
+
+// The archive's URL: the --archive option when given, else the KIVMAR_ARCHIVE environment value
+// when set and not empty, else the url= line of /etc/kivmar/archive.conf, else the default path.
+std::string ArchiveUrlChosen(const std::string& option, const char* env_value,
+                             const std::string& conf_text, const std::string& default_path);
+
+// The station's own choice: ArchiveUrlChosen over the option, the environment's KIVMAR_ARCHIVE
+// and the text of conf_path (none when it cannot be read).
+extern const char kArchiveConfPath[];  // "/etc/kivmar/archive.conf"
+std::string ArchiveUrlForStation(const std::string& option, const std::string& default_path,
+                                 const std::string& conf_path = kArchiveConfPath);

@@ -1,0 +1,28 @@
+// Where an archive lives: the choice between the option, the environment, the station's
+// configuration file and the default, and the reading of a server URL into what the database
+// library takes. A URL never carries a password: those live in libpq's own files.
+#pragma once
+
+#include <string>
+#include <utility>
+#include <vector>
+
+// A PostgreSQL archive's address. Options are libpq connection keywords with checked values
+// (sslmode, connect_timeout, service, application_name).
+struct ArchiveServerAddress {
+  std::string User, Host, Port, Database;
+  std::vector<std::pair<std::string, std::string>> Options;
+};
+
+// True for "postgresql://..." and "postgres://..."; anything else names an SQLite file.
+bool IsServerArchiveUrl(const std::string& url);
+
+// postgresql://[user@][host][:port][/database][?key=value&...], with percent-escapes; the query
+// may give host (a socket folder, e.g. host=/run/postgresql), port, sslmode, connect_timeout,
+// service and application_name. A password, in the user part or the query, is refused, and the
+// message never repeats it.
+bool ParseServerArchiveUrl(const std::string& url, ArchiveServerAddress& address, std::string& error);
+
+// The url= value of the station's archive configuration text ("# comment" lines, blank lines,
+// "url = ..."; the last url line counts). Empty when there is none.
+std::string ArchiveUrlFromConf(const std::string& conf_text);

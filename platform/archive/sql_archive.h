@@ -1,0 +1,30 @@
+// The archive over one database connection: each entry stored in one transaction, and the
+// journal's questions answered by the database. An SQLite archive is this alone; a server
+// archive uses it for the server and adds the spool around it.
+#pragma once
+
+#include <memory>
+#include <string>
+#include <vector>
+
+#include "platform/archive/archive.h"
+#include "platform/archive/sql_connection.h"
+
+class SqlArchive : public Archive {
+ public:
+  explicit SqlArchive(std::unique_ptr<ArchiveConnection> connection);
+
+  ArchiveWrite Add(ArchiveEntry& entry, std::string& error) override;
+  std::vector<ArchiveEntry> Page(const ArchiveFilter& filter, int offset, int limit, std::string& error) override;
+  int Count(const ArchiveFilter& filter, std::string& error) override;
+  ArchiveFigures Figures(const ArchiveFilter& filter, std::string& error) override;
+  bool Get(int64_t id, ArchiveEntry& entry, std::string& error) override;
+  std::string Where() const override { return connection_->Where(); }
+
+  // Stores the entry, or finds it stored already under its Uid; false with the database's reason.
+  bool Store(ArchiveEntry& entry, std::string& error);
+  ArchiveConnection& Connection() { return *connection_; }
+
+ private:
+  std::unique_ptr<ArchiveConnection> connection_;
+};

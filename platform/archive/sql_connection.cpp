@@ -1,0 +1,177 @@
+#include "platform/archive/sql_connection.h"
+
+#include <QSqlDatabase>
+#include <QSqlError>
+#include <QSqlQuery>
+#include <QSqlRecord>
+#include <QString>
+#include <QVariant>
+
+#include <atomic>
+#include <cstdlib>
+
+namespace {
+
+QString Q(const std::string& text) { return QString::fromUtf8(text.data(), static_cast<qsizetype>(text.size())); }
+
+std::string NewConnectionName() {
+  static std::atomic<unsigned long> counter{0};
+  return "kivmar_archive_" + std::to_string(++counter);
+}
+
+// A reason the caller can show: what went wrong in the station's words, then the database's own.
+std::string Reason(const QSqlError& error, ArchiveDialect dialect) {
+  const std::string native = error.nativeErrorCode().toStdString();
+  std::string text = error.text().toUtf8().toStdString();
+  if (dialect == ArchiveDialect::Sqlite) {
+    const int code = std::atoi(native.c_str()) & 0xff;  // the primary code of an extended one
+    const char* why = nullptr;
+    switch (code) {
+      case 13: why = "на диске нет места"; break;
+      case 8: why = "архив открыт только для чтения"; break;
+      case 10: why = "ошибка записи на диск"; break;
+      case 5: case 6: why = "архив занят другой программой"; break;
+      case 14: why = "файл архива не открывается"; break;
+      case 11: case 26: why = "файл архива повреждён или не является базой данных"; break;
+      default: break;
+    }
+    if (why != nullptr) return std::string(why) + " (" + text + ")";
+  } else if (native.rfind("53", 0) == 0) {  // class 53: insufficient resources
+    return "на сервере архива нет места или ресурсов (" + text + ")";
+  } else if (native == "25006") {
+    return "сервер архива принимает только чтение (" + text + ")";
+  }
+  return text;
+}
+
+}  // namespace
+
+int64_t ArchiveNumber(const std::string& text) { return std::strtoll(text.c_str(), nullptr, 10); }
+
+ArchiveConnection::ArchiveConnection(ArchiveDialect dialect, std::string name, std::string where)
+    : dialect_(dialect), name_(std::move(name)), where_(std::move(where)) {}
+
+ArchiveConnection::~ArchiveConnection() {
+  {
+    QSqlDatabase db = QSqlDatabase::database(Q(name_), false);
+    if (db.isOpen()) db.close();
+  }
+  QSqlDatabase::removeDatabase(Q(name_));
+}
+
+std::unique_ptr<ArchiveConnection> ArchiveConnection::OpenSqlite(const std::string& path, int busy_ms,
+                                                                 std::string& error) {
+  std::unique_ptr<ArchiveConnection> connection(
+      new ArchiveConnection(ArchiveDialect::Sqlite, NewConnectionName(), path));
+  QSqlDatabase db = QSqlDatabase::addDatabase("QSQLITE", Q(connection->name_));
+  if (!db.isValid()) {
+    error = "Нет драйвера SQLite для Qt (пакет libqt6sql6-sqlite).";
+    return nullptr;
+  }
+  db.setDatabaseName(Q(path));
+  db.setConnectOptions(QString("QSQLITE_BUSY_TIMEOUT=%1").arg(busy_ms));
+  if (!db.open()) {
+    error = "Архив " + path + " не открывается: " + Reason(db.lastError(), ArchiveDialect::Sqlite);
+    return nullptr;
+  }
+  return connection;
+}
+
+std::unique_ptr<ArchiveConnection> ArchiveConnection::OpenServer(const ArchiveServerAddress& address,
+                                                                 std::string& error) {
+  std::string where = "postgresql://";
+  if (!address.User.empty()) where += address.User + "@";
+  where += address.Host.find('/') == std::string::npos ? address.Host : "";
+  where += address.Port.empty() ? "" : ":" + address.Port;
+  where += "/" + address.Database;
+  if (address.Host.find('/') != std::string::npos) where += "?host=" + address.Host;
+  std::unique_ptr<ArchiveConnection> connection(
+      new ArchiveConnection(ArchiveDialect::Postgresql, NewConnectionName(), where));
+  QSqlDatabase db = QSqlDatabase::addDatabase("QPSQL", Q(connection->name_));
+  if (!db.isValid()) {
+    error = "Нет драйвера PostgreSQL для Qt (пакет libqt6sql6-psql).";
+    return nullptr;
+  }
+  db.setHostName(Q(address.Host));
+  db.setDatabaseName(Q(address.Database));
+  db.setUserName(Q(address.User));
+  if (!address.Port.empty()) db.setPort(std::atoi(address.Port.c_str()));
+  // A server that is away must not hold the station up for long; the values were checked to be
+  // plain words and numbers when the URL was read.
+  std::string options = "connect_timeout=5";
+  for (const auto& [key, value] : address.Options) {
+    if (key == "connect_timeout") options = "connect_timeout=" + value;
+  }
+  for (const auto& [key, value] : address.Options) {
+    if (key != "connect_timeout") options += ";" + key + "=" + value;
+  }
+  db.setConnectOptions(Q(options));
+  if (!db.open()) {
+    error = "Сервер архива " + where + " недоступен: " + Reason(db.lastError(), ArchiveDialect::Postgresql);
+    return nullptr;
+  }
+  return connection;
+}
+
+bool ArchiveConnection::Run(const std::string& sql, const std::vector<ArchiveValue>& params,
+                            std::vector<ArchiveRow>* rows, std::string& error) {
+  QSqlDatabase db = QSqlDatabase::database(Q(name_), false);
+  QSqlQuery query(db);
+  query.setForwardOnly(true);
+  bool ok = params.empty() ? query.exec(Q(sql)) : false;
+  if (!params.empty()) {
+    ok = query.prepare(Q(sql));
+    if (ok) {
+      for (const ArchiveValue& value : params) {
+        if (value.IsNumber)
+          query.addBindValue(QVariant(static_cast<qlonglong>(value.Number)));
+        else
+          query.addBindValue(QVariant(Q(value.Text)));
+      }
+      ok = query.exec();
+    }
+  }
+  if (!ok) {
+    error = Reason(query.lastError(), dialect_);
+    return false;
+  }
+  if (rows != nullptr) {
+    rows->clear();
+    while (query.next()) {
+      ArchiveRow row;
+      const int columns = query.record().count();
+      row.reserve(static_cast<size_t>(columns));
+      for (int i = 0; i < columns; ++i) row.push_back(query.value(i).toString().toUtf8().toStdString());
+      rows->push_back(std::move(row));
+    }
+    if (query.lastError().isValid()) {
+      error = Reason(query.lastError(), dialect_);
+      return false;
+    }
+  }
+  return true;
+}
+
+bool ArchiveConnection::Exec(const std::string& sql, const std::vector<ArchiveValue>& params, std::string& error) {
+  return Run(sql, params, nullptr, error);
+}
+
+bool ArchiveConnection::Query(const std::string& sql, const std::vector<ArchiveValue>& params,
+                              std::vector<ArchiveRow>& rows, std::string& error) {
+  return Run(sql, params, &rows, error);
+}
+
+bool ArchiveConnection::Begin(std::string& error) {
+  return Exec(dialect_ == ArchiveDialect::Sqlite ? "BEGIN IMMEDIATE" : "BEGIN", {}, error);
+}
+
+bool ArchiveConnection::Commit(std::string& error) {
+  if (Exec("COMMIT", {}, error)) return true;
+  Rollback();
+  return false;
+}
+
+void ArchiveConnection::Rollback() {
+  std::string ignored;
+  Exec("ROLLBACK", {}, ignored);
+}

@@ -1,0 +1,205 @@
+#include "platform/forms_qt/qt_journal_window.h"
+
+#include <QBarCategoryAxis>
+#include <QBarSeries>
+#include <QBarSet>
+#include <QChart>
+#include <QChartView>
+#include <QCheckBox>
+#include <QComboBox>
+#include <QDate>
+#include <QDateEdit>
+#include <QFileDialog>
+#include <QHBoxLayout>
+#include <QHeaderView>
+#include <QLabel>
+#include <QLineEdit>
+#include <QLocale>
+#include <QPushButton>
+#include <QTableView>
+#include <QTimer>
+#include <QVBoxLayout>
+#include <QValueAxis>
+
+#include "platform/forms_qt/qt_journal_model.h"
+#include "platform/forms_qt/qt_look.h"
+
+namespace {
+
+constexpr int kTypingPauseMs = 300;  // a search waits for the operator to stop typing
+constexpr int kMostBars = 20;        // the chart shows the most frequent; the rest are few
+
+QString Text(const char* utf8) { return QString::fromUtf8(utf8); }
+
+std::string DateText(const QDate& date) { return date.toString("yyyy-MM-dd").toStdString(); }
+
+}  // namespace
+
+void ShowFailureBars(QChartView* view, const QString& title, const std::vector<std::pair<std::string, int>>& counts) {
+  QChart* chart = view->chart();
+  chart->removeAllSeries();
+  for (QAbstractAxis* axis : chart->axes()) {
+    chart->removeAxis(axis);
+    delete axis;
+  }
+  chart->setTitle(title);
+  auto* set = new QBarSet(Text("НЕ ГОДЕН"));
+  set->setColor(QColor(0xC0, 0x30, 0x30));
+  QStringList captions;
+  int most = 1;
+  for (size_t i = 0; i < counts.size() && i < static_cast<size_t>(kMostBars); ++i) {
+    captions << ToQString(counts[i].first);
+    *set << counts[i].second;
+    most = std::max(most, counts[i].second);
+  }
+  auto* series = new QBarSeries();
+  series->append(set);
+  chart->addSeries(series);
+  auto* x = new QBarCategoryAxis();
+  x->append(captions);
+  chart->addAxis(x, Qt::AlignBottom);
+  series->attachAxis(x);
+  auto* y = new QValueAxis();
+  y->setRange(0, most);
+  y->setLabelFormat("%d");
+  y->setTickCount(std::min(most, 5) + 1);
+  chart->addAxis(y, Qt::AlignLeft);
+  series->attachAxis(y);
+  chart->legend()->hide();
+}
+
+TQtJournalWindow::TQtJournalWindow(std::shared_ptr<TJournalSource> source, QWidget* parent)
+    : QWidget(parent, Qt::Window), source_(std::move(source)) {
+  setAttribute(Qt::WA_DeleteOnClose);
+  setWindowTitle(Text("Журнал проверок"));
+  resize(1100, 760);
+
+  serial_ = new QLineEdit(this);
+  serial_->setPlaceholderText(Text("часть номера"));
+  operator_ = new QLineEdit(this);
+  verdict_ = new QComboBox(this);
+  verdict_->addItem(Text("все"));
+  for (const std::string& verdict : source_->Verdicts()) verdict_->addItem(ToQString(verdict));
+  since_on_ = new QCheckBox(Text("с"), this);
+  since_ = new QDateEdit(QDate::currentDate().addMonths(-1), this);
+  until_on_ = new QCheckBox(Text("по"), this);
+  until_ = new QDateEdit(QDate::currentDate(), this);
+  for (QDateEdit* date : {since_, until_}) {
+    date->setCalendarPopup(true);
+    date->setDisplayFormat("dd.MM.yyyy");
+    date->setEnabled(false);
+  }
+  export_ = new QPushButton(Text("Экспорт…"), this);
+
+  auto* filters = new QHBoxLayout();
+  filters->addWidget(new QLabel(Text("Серийный номер:"), this));
+  filters->addWidget(serial_);
+  filters->addWidget(new QLabel(Text("Оператор:"), this));
+  filters->addWidget(operator_);
+  filters->addWidget(new QLabel(Text("Вердикт:"), this));
+  filters->addWidget(verdict_);
+  filters->addWidget(since_on_);
+  filters->addWidget(since_);
+  filters->addWidget(until_on_);
+  filters->addWidget(until_);
+  filters->addStretch();
+  filters->addWidget(export_);
+
+  figures_ = new QLabel(this);
+  channel_chart_ = new QChartView(new QChart(), this);
+  tolerance_chart_ = new QChartView(new QChart(), this);
+  auto* charts = new QHBoxLayout();
+  for (QChartView* chart : {channel_chart_, tolerance_chart_}) {
+    chart->setMinimumHeight(200);
+    chart->setMaximumHeight(240);
+    chart->setRenderHint(QPainter::Antialiasing);
+    charts->addWidget(chart);
+  }
+
+  model_ = new TQtJournalModel(source_, this);
+  table_ = new QTableView(this);
+  table_->setModel(model_);
+  table_->setSelectionBehavior(QAbstractItemView::SelectRows);
+  table_->setSelectionMode(QAbstractItemView::SingleSelection);
+  table_->setEditTriggers(QAbstractItemView::NoEditTriggers);
+  table_->verticalHeader()->hide();
+  table_->horizontalHeader()->setStretchLastSection(true);
+  table_->setColumnWidth(TQtJournalModel::kTime, 150);
+  table_->setColumnWidth(TQtJournalModel::kSerial, 140);
+  status_ = new QLabel(this);
+  status_->setStyleSheet("color: #b00000;");
+
+  auto* layout = new QVBoxLayout(this);
+  layout->addLayout(filters);
+  layout->addWidget(figures_);
+  layout->addLayout(charts);
+  layout->addWidget(table_, 1);
+  layout->addWidget(status_);
+
+  typing_ = new QTimer(this);
+  typing_->setSingleShot(true);
+  typing_->setInterval(kTypingPauseMs);
+  connect(typing_, &QTimer::timeout, this, [this] { ApplyFilter(); });
+  for (QLineEdit* edit : {serial_, operator_})
+    connect(edit, &QLineEdit::textChanged, typing_, qOverload<>(&QTimer::start));
+  connect(verdict_, &QComboBox::currentIndexChanged, this, [this] { ApplyFilter(); });
+  connect(since_on_, &QCheckBox::toggled, since_, &QWidget::setEnabled);
+  connect(until_on_, &QCheckBox::toggled, until_, &QWidget::setEnabled);
+  for (QCheckBox* check : {since_on_, until_on_}) connect(check, &QCheckBox::toggled, this, [this] { ApplyFilter(); });
+  for (QDateEdit* date : {since_, until_}) connect(date, &QDateEdit::dateChanged, this, [this] { ApplyFilter(); });
+  connect(table_, &QTableView::doubleClicked, this, [this](const QModelIndex& index) {
+    if (index.isValid() && index.row() < model_->rowCount()) source_->Reprint(model_->Row(index.row()).Id);
+  });
+  connect(export_, &QPushButton::clicked, this, [this] { Export(); });
+  ask_path_ = [this](std::string& path) {
+    const QString chosen = QFileDialog::getSaveFileName(this, Text("Экспорт журнала"), ToQString(path),
+                                                        Text("Таблица CSV (*.csv)"));
+    if (chosen.isEmpty()) return false;
+    path = chosen.toStdString();
+    return true;
+  };
+  ApplyFilter();
+}
+
+TJournalFilter TQtJournalWindow::FilterShown() const {
+  TJournalFilter filter;
+  filter.SerialPart = serial_->text().toStdString();
+  filter.Operator = operator_->text().trimmed().toStdString();
+  if (verdict_->currentIndex() > 0) filter.Verdict = verdict_->currentText().toStdString();
+  if (since_on_->isChecked()) filter.Since = DateText(since_->date());
+  if (until_on_->isChecked()) filter.Until = DateText(until_->date());
+  return filter;
+}
+
+void TQtJournalWindow::ApplyFilter() {
+  typing_->stop();
+  const TJournalFilter filter = FilterShown();
+  std::string error;
+  std::string reason;
+  if (!model_->SetFilter(filter, error)) reason = error;
+  TJournalFigures figures = source_->Figures(filter, error);
+  if (!error.empty() && reason.empty()) reason = error;
+  ShowFigures(figures);
+  status_->setText(reason.empty() ? QString() : Text("Журнал не ответил: ") + ToQString(reason));
+}
+
+void TQtJournalWindow::ShowFigures(const TJournalFigures& figures) {
+  const QLocale russian(QLocale::Russian, QLocale::Russia);
+  figures_->setText(Text("Проверено плат: %1    Годных: %2    Негодных: %3    Годных с первого предъявления: %4 %")
+                        .arg(figures.Boards)
+                        .arg(figures.Good)
+                        .arg(figures.NotGood)
+                        .arg(russian.toString(figures.FirstPassYieldPercent, 'f', 1)));
+  ShowFailureBars(channel_chart_, Text("Каналы, давшие НЕ ГОДЕН"), figures.ChannelFailures);
+  ShowFailureBars(tolerance_chart_, Text("Допуски, давшие НЕ ГОДЕН"), figures.ToleranceFailures);
+}
+
+void TQtJournalWindow::Export() {
+  std::string path = "journal.csv";
+  if (!ask_path_(path)) return;
+  std::string error;
+  if (source_->Export(FilterShown(), path, error))
+    status_->setText(QString());
+  else
+    status_->setText(Text("Экспорт не удался: ") + ToQString(error));
+}

@@ -1,0 +1,78 @@
+// The journal of tests, "Журнал проверок", in a window of its own: filters by serial (a part of
+// it), operator, verdict and dates; the figures over the filtered rows and two bar charts of
+// what made boards НЕ ГОДЕН (channels, tolerances); the rows newest first, a page at a time. A
+// double click asks for a reprint of the row; "Экспорт…" asks a file name and exports the
+// filtered rows. The window never shows a modal box: a reason goes into its status line.
+#pragma once
+
+#include <QWidget>
+#include <functional>
+#include <memory>
+#include <string>
+
+#include "platform/forms/journal.h"
+
+class QChartView;
+class QCheckBox;
+class QComboBox;
+class QDateEdit;
+class QLabel;
+class QLineEdit;
+class QPushButton;
+class QTableView;
+class QTimer;
+class TQtJournalModel;
+
+class TQtJournalWindow : public QWidget {
+ public:
+  explicit TQtJournalWindow(std::shared_ptr<TJournalSource> source, QWidget* parent = nullptr);
+
+  // Asks where to export; false when the operator cancels. A file dialog unless replaced.
+  using PathAsker = std::function<bool(std::string& path)>;
+  void SetPathAsker(PathAsker asker) { ask_path_ = std::move(asker); }
+
+  // Reads the filter fields and shows the journal under them now (typing waits a moment first).
+  void ApplyFilter();
+  TJournalFilter FilterShown() const;
+
+  TQtJournalModel* Model() const { return model_; }
+  QTableView* Table() const { return table_; }
+  QLineEdit* SerialEdit() const { return serial_; }
+  QLineEdit* OperatorEdit() const { return operator_; }
+  QComboBox* VerdictBox() const { return verdict_; }
+  QCheckBox* SinceCheck() const { return since_on_; }
+  QDateEdit* SinceDate() const { return since_; }
+  QCheckBox* UntilCheck() const { return until_on_; }
+  QDateEdit* UntilDate() const { return until_; }
+  QPushButton* ExportButton() const { return export_; }
+  QLabel* FiguresLabel() const { return figures_; }
+  QLabel* StatusLabel() const { return status_; }
+  QChartView* ChannelChart() const { return channel_chart_; }
+  QChartView* ToleranceChart() const { return tolerance_chart_; }
+
+ private:
+  void Export();
+  void ShowFigures(const TJournalFigures& figures);
+
+  std::shared_ptr<TJournalSource> source_;
+  TQtJournalModel* model_ = nullptr;
+  QTableView* table_ = nullptr;
+  QLineEdit* serial_ = nullptr;
+  QLineEdit* operator_ = nullptr;
+  QComboBox* verdict_ = nullptr;
+  QCheckBox* since_on_ = nullptr;
+  QDateEdit* since_ = nullptr;
+  QCheckBox* until_on_ = nullptr;
+  QDateEdit* until_ = nullptr;
+  QPushButton* export_ = nullptr;
+  QLabel* figures_ = nullptr;
+  QLabel* status_ = nullptr;
+  QChartView* channel_chart_ = nullptr;
+  QChartView* tolerance_chart_ = nullptr;
+  QTimer* typing_ = nullptr;
+  PathAsker ask_path_;
+};
+
+// A bar chart of (caption, count) pairs, in their order: what a journal's figures show.
+void ShowFailureBars(QChartView* view, const QString& title,
+                     const std::vector<std::pair<std::string, int>>& counts);

@@ -1,0 +1,88 @@
+#include "archive_backends.h"
+
+#include <unistd.h>
+
+#include <filesystem>
+
+#include "tests/support/pg_test_server.h"
+
+std::string BackendName(const testing::TestParamInfo<Backend>& info) {
+  return info.param == Backend::Sqlite ? "Sqlite" : "Postgresql";
+}
+
+std::string MakeTempFolder() {
+  char folder[] = "/tmp/kivmar-archive-test-XXXXXX";
+  return mkdtemp(folder) ? folder : "";
+}
+
+void ArchiveTest::SetUp() {
+  folder_ = MakeTempFolder();
+  ASSERT_FALSE(folder_.empty());
+  spool_ = folder_ + "/spool.sqlite3";
+  if (!Server()) {
+    url_ = folder_ + "/archive.sqlite3";
+    return;
+  }
+  PgTestServer& server = PgTestServer::Shared();
+  ASSERT_TRUE(server.Ok()) << "the test's PostgreSQL server did not start: " << server.Error();
+  std::string error;
+  url_ = server.NewDatabase(error);
+  ASSERT_FALSE(url_.empty()) << error;
+}
+
+void ArchiveTest::TearDown() {
+  std::error_code ec;
+  if (!folder_.empty()) std::filesystem::remove_all(folder_, ec);
+}
+
+std::unique_ptr<Archive> ArchiveTest::OpenOrError(std::string& error) {
+  return OpenArchive(url_, Server() ? spool_ : std::string(), error);
+}
+
+std::unique_ptr<Archive> ArchiveTest::Open() {
+  std::string error;
+  auto archive = OpenOrError(error);
+  EXPECT_TRUE(archive) << error;
+  EXPECT_EQ(error, "");
+  return archive;
+}
+
+ArchiveEntry SampleEntry(const std::string& serial, const std::string& verdict, const std::string& time) {
+  ArchiveEntry entry;
+  entry.Uid = NewArchiveUid();
+  entry.Time = time;
+  entry.Serial = serial;
+  entry.Operator = "Иванова";
+  entry.Station = "Участок 3";
+  entry.Board = "PCI-1713 BoardID=0";
+  entry.Verdict = verdict;
+  if (verdict == "НЕ ГОДЕН") {
+    entry.Reasons = {"канал 5: Uразбр. макс.", "канал 17: Uср. мин."};
+    entry.FailedChannels = {5, 17};
+    entry.FailedTolerances = {"Uразбр. макс.", "Uср. мин."};
+  }
+  entry.RunKey = NewArchiveUid();
+  entry.Files = {"/home/tech/Записи/" + serial + ".csv", "/home/tech/Записи/" + serial + ".pdf"};
+  entry.Document = "{\"serial\": \"" + serial + "\", \"channels\": [1.25, 2.5]}";
+  return entry;
+}
+
+void ExpectSameEntry(const ArchiveEntry& expected, const ArchiveEntry& actual, bool with_document) {
+  EXPECT_EQ(actual.Id, expected.Id);
+  EXPECT_EQ(actual.Uid, expected.Uid);
+  EXPECT_EQ(actual.Time, expected.Time);
+  EXPECT_EQ(actual.Serial, expected.Serial);
+  EXPECT_EQ(actual.Operator, expected.Operator);
+  EXPECT_EQ(actual.Station, expected.Station);
+  EXPECT_EQ(actual.Board, expected.Board);
+  EXPECT_EQ(actual.Verdict, expected.Verdict);
+  EXPECT_EQ(actual.Reasons, expected.Reasons);
+  EXPECT_EQ(actual.FailedChannels, expected.FailedChannels);
+  EXPECT_EQ(actual.FailedTolerances, expected.FailedTolerances);
+  EXPECT_EQ(actual.RunKey, expected.RunKey);
+  EXPECT_EQ(actual.RefersTo, expected.RefersTo);
+  EXPECT_EQ(actual.Files, expected.Files);
+  EXPECT_EQ(actual.Document, with_document ? expected.Document : std::string());
+}
+
+INSTANTIATE_TEST_SUITE_P(Archive, ArchiveTest, testing::Values(Backend::Sqlite, Backend::Postgresql), BackendName);

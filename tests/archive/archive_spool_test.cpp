@@ -1,0 +1,139 @@
+// A line's server that goes away: entries wait in the station's spool and reach the server in
+// order and exactly once when it is back.
+#include "archive_backends.h"
+#include "platform/archive/server_archive.h"
+#include "platform/archive/spool.h"
+#include "tests/support/pg_test_server.h"
+
+namespace {
+
+class ArchiveSpoolTest : public ArchiveTest {
+ protected:
+  void TearDown() override {
+    std::string error;
+    // A failed case must not leave the shared server stopped for the rest.
+    PgTestServer::Shared().Start(error);
+    ArchiveTest::TearDown();
+  }
+  void StopServer() {
+    std::string error;
+    ASSERT_TRUE(PgTestServer::Shared().Stop(error)) << error;
+  }
+  void StartServer() {
+    std::string error;
+    ASSERT_TRUE(PgTestServer::Shared().Start(error)) << error;
+  }
+  int Waiting() {
+    std::string error;
+    auto spool = ArchiveSpool::Open(spool_, error);
+    EXPECT_TRUE(spool) << error;
+    return spool ? spool->Waiting(error) : -1;
+  }
+  void ExpectSpooled(Archive& archive, ArchiveEntry& entry) {
+    std::string error;
+    EXPECT_EQ(archive.Add(entry, error), ArchiveWrite::Spooled) << error;
+    EXPECT_EQ(error.rfind(kArchiveSpooledMessage, 0), 0u) << error;
+    EXPECT_EQ(entry.Id, 0);
+  }
+  // The server's entries, oldest number first.
+  std::vector<ArchiveEntry> OnServer(Archive& archive) {
+    std::string error;
+    std::vector<ArchiveEntry> page = archive.Page({}, 0, 1000, error);
+    EXPECT_EQ(error, "");
+    std::sort(page.begin(), page.end(), [](const ArchiveEntry& a, const ArchiveEntry& b) { return a.Id < b.Id; });
+    return page;
+  }
+  std::vector<std::string> Serials(const std::vector<ArchiveEntry>& entries) {
+    std::vector<std::string> serials;
+    for (const ArchiveEntry& e : entries) serials.push_back(e.Serial);
+    return serials;
+  }
+};
+
+ArchiveEntry Numbered(int n) {
+  return SampleEntry("S-" + std::to_string(n), "ГОДЕН", "2026-08-01T10:00:" + std::to_string(10 + n) + "+03:00");
+}
+
+TEST_P(ArchiveSpoolTest, EntriesWaitWhileTheServerIsAwayAndArriveInOrderOnce) {
+  auto archive = Open();
+  ASSERT_TRUE(archive);
+  std::string error;
+  ArchiveEntry e1 = Numbered(1), e2 = Numbered(2), e3 = Numbered(3), e4 = Numbered(4), e5 = Numbered(5);
+  e4.RunKey = e3.RunKey;  // a reprint of e3, made while both wait
+  ASSERT_EQ(archive->Add(e1, error), ArchiveWrite::Stored) << error;
+
+  StopServer();
+  ExpectSpooled(*archive, e2);
+  ExpectSpooled(*archive, e3);
+  ExpectSpooled(*archive, e4);
+  EXPECT_EQ(Waiting(), 3);
+  // The journal's questions say why, and nothing breaks.
+  ArchiveEntry got;
+  EXPECT_FALSE(archive->Get(e1.Id, got, error));
+  EXPECT_NE(error, "");
+  EXPECT_TRUE(archive->Page({}, 0, 10, error).empty());
+  EXPECT_NE(error, "");
+
+  StartServer();
+  ASSERT_EQ(archive->Add(e5, error), ArchiveWrite::Stored) << error;
+  EXPECT_EQ(Waiting(), 0);
+  std::vector<ArchiveEntry> stored = OnServer(*archive);
+  EXPECT_EQ(Serials(stored), (std::vector<std::string>{"S-1", "S-2", "S-3", "S-4", "S-5"}));
+  ASSERT_EQ(stored.size(), 5u);
+  EXPECT_EQ(stored[3].RefersTo, stored[2].Id);  // the reprint found its run's first entry on the server
+  const std::vector<ArchiveEntry> made_in_order = {e1, e2, e3, e4, e5};
+  for (size_t i = 0; i < stored.size(); ++i) {
+    ASSERT_TRUE(archive->Get(stored[i].Id, got, error)) << error;
+    const ArchiveEntry& made = made_in_order[i];
+    EXPECT_EQ(got.Uid, made.Uid);
+    EXPECT_EQ(got.Document, made.Document);
+  }
+}
+
+TEST_P(ArchiveSpoolTest, WaitingEntriesAreSentWhenTheArchiveIsNextOpened) {
+  std::string error;
+  ArchiveEntry e1 = Numbered(1), e2 = Numbered(2);
+  {
+    auto archive = Open();
+    ASSERT_TRUE(archive);
+    StopServer();
+    ExpectSpooled(*archive, e1);
+  }
+  {
+    // Opened while the server is still away: no error, the entry keeps waiting.
+    auto archive = OpenOrError(error);
+    ASSERT_TRUE(archive) << error;
+    ExpectSpooled(*archive, e2);
+  }
+  EXPECT_EQ(Waiting(), 2);
+  StartServer();
+  auto archive = Open();
+  ASSERT_TRUE(archive);
+  EXPECT_EQ(Waiting(), 0);
+  EXPECT_EQ(Serials(OnServer(*archive)), (std::vector<std::string>{"S-1", "S-2"}));
+}
+
+TEST_P(ArchiveSpoolTest, AnEntrySentBeforeTheSenderDiedIsNotStoredTwice) {
+  std::string error;
+  ArchiveEntry e1 = Numbered(1), e2 = Numbered(2);
+  auto archive = Open();
+  ASSERT_TRUE(archive);
+  StopServer();
+  ExpectSpooled(*archive, e1);
+  StartServer();
+  // As if a process had sent e1 and died before taking it out of the spool: the server has it.
+  auto other = OpenArchive(url_, folder_ + "/other-spool.sqlite3", error);
+  ASSERT_TRUE(other) << error;
+  ArchiveEntry sent = e1;
+  ASSERT_EQ(other->Add(sent, error), ArchiveWrite::Stored) << error;
+
+  ASSERT_EQ(archive->Add(e2, error), ArchiveWrite::Stored) << error;
+  EXPECT_EQ(Waiting(), 0);
+  std::vector<ArchiveEntry> stored = OnServer(*archive);
+  EXPECT_EQ(Serials(stored), (std::vector<std::string>{"S-1", "S-2"}));
+  EXPECT_EQ(stored[0].Id, sent.Id);
+}
+
+INSTANTIATE_TEST_SUITE_P(Archive, ArchiveSpoolTest, testing::Values(Backend::Postgresql), BackendName);
+
+}  // namespace
