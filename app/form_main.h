@@ -7,6 +7,7 @@
 #include <vector>
 
 #include "platform/forms/forms.h"
+#include "records/run_result.h"
 
 // The program's exit status when it ends because no good board was found, so that a launcher or
 // a script can tell that end from an operator's close (0) and from refused options (2).
@@ -109,6 +110,7 @@ class TForm_Main : public TForm {
   void vRecords_Menu_Enable();
   void MenuItem_Records_SaveClick(TObject* Sender);
   void MenuItem_Records_ReportClick(TObject* Sender);
+  void MenuItem_JournalClick(TObject* Sender);
   void MenuItem_ExitClick(TObject* Sender);
   void MenuItem_Records_PlotClick(TObject* Sender);
   void MenuItem_AboutClick(TObject* Sender);
@@ -125,6 +127,7 @@ class TForm_Main : public TForm {
   void vDesign_Controls_Forget();
   void vSettings_Edit_Check(TObject* Sender);
   void vChannel_Boxes_Toggle(const std::string& prefix);
+  void vArchive_Report(const RunResult& result);
 
   std::vector<TGroupBox*> columns_;  // the grid's columns in creation order
   int extent_right_ = 0;

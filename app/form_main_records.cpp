@@ -4,7 +4,9 @@
 #include <utility>
 #include <vector>
 
+#include "app/archive_station.h"
 #include "app/environment_guards.h"
+#include "app/journal_source.h"
 #include "app/form_main.h"
 #include "app/records_folder.h"
 #include "app/settings_file.h"
@@ -39,8 +41,8 @@ void vWrite_Refused(const std::string& path, const std::string& reason) {
                           ERROR_CAPTION, MB_OK | MB_ICONERROR);
 }
 
-// One question for every file the save would replace; true when none exists or the operator
-// agrees.
+// The file dialog asks about the file chosen; this asks, in one question, about every other file
+// the save would replace. True when none exists or the operator agrees.
 bool bReplace_Agreed(const std::vector<std::string>& paths) {
   std::string existing;
   for (const std::string& path : paths) {
@@ -91,6 +93,7 @@ void TForm_Main::vRecords_Menu_Create() {
                   member(&TForm_Main::MenuItem_Records_SaveClick)));
   file->Add(pItem("MenuItem_Records_Report", "Отчет о проверке…", "Ctrl+P",
                   member(&TForm_Main::MenuItem_Records_ReportClick)));
+  file->Add(pItem("MenuItem_Journal", "Журнал проверок…", "", member(&TForm_Main::MenuItem_JournalClick)));
   file->Add(pItem("MenuItem_File_Split", "-", "", nullptr));
   file->Add(pItem("MenuItem_Exit", "Выход", "", member(&TForm_Main::MenuItem_ExitClick)));
   TMenuItem* view = bar.Add(pItem("MenuItem_View", "Вид", "", nullptr));
@@ -123,7 +126,7 @@ void TForm_Main::MenuItem_Records_SaveClick(TObject* /*Sender*/) {
   // The window may have closed, or a run begun, while the dialog was open.
   if (!bRun_Records_Available()) return;
   const std::string summary_path = sSummary_Path(path);
-  if (!bReplace_Agreed({path, summary_path}) || !bRun_Records_Available()) return;
+  if (!bReplace_Agreed({summary_path}) || !bRun_Records_Available()) return;
   bSinks_Write(*RunRecord.Result, {{"data-csv", path}, {"summary-csv", summary_path}});
 }
 
@@ -141,12 +144,41 @@ void TForm_Main::MenuItem_Records_ReportClick(TObject* /*Sender*/) {
   LastOperator = operator_name;
   std::string path = sReport_File_Path(sRecords_Folder(), serial, RunRecord.Result->Identity.EndSeconds);
   if (!Application->SaveFileDialog(caption, "PDF (*.pdf)", path) || !bRun_Records_Available()) return;
-  if (!bReplace_Agreed({path}) || !bRun_Records_Available()) return;
   RunResult result = *RunRecord.Result;
   result.Serial = serial;
   result.Operator = operator_name;
   result.Files = {path};
-  bSinks_Write(result, {{"report-pdf", path}});
+  if (!bSinks_Write(result, {{"report-pdf", path}})) return;
+  vArchive_Report(result);
+}
+
+// Every printed report is one archive entry; the operator hears of a spooled one once a session.
+void TForm_Main::vArchive_Report(const RunResult& result) {
+  static bool spool_told = false;
+  std::string error;
+  switch (eArchive_Station_Write(result, error)) {
+    case ArchiveWrite::Stored:
+      return;
+    case ArchiveWrite::Spooled:
+      if (spool_told) return;
+      spool_told = true;
+      Application->MessageBox(ARCHIVE_SPOOLED_TEXT, "Уведомление", MB_OK | MB_ICONWARNING);
+      return;
+    case ArchiveWrite::Failed:
+      Application->MessageBox("Отчет записан, но в архив проверок не внесен: " + error, ERROR_CAPTION,
+                              MB_OK | MB_ICONERROR);
+      return;
+  }
+}
+
+void TForm_Main::MenuItem_JournalClick(TObject* /*Sender*/) {
+  std::string error;
+  std::unique_ptr<Archive> archive = pArchive_Open(error);
+  if (!archive) {
+    Application->MessageBox("Архив проверок не открыт: " + error, ERROR_CAPTION, MB_OK | MB_ICONERROR);
+    return;
+  }
+  Application->ShowJournal(std::make_shared<TArchiveJournal>(std::move(archive)));
 }
 
 void TForm_Main::MenuItem_ExitClick(TObject* /*Sender*/) { Close(); }

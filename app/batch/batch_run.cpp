@@ -6,6 +6,7 @@
 #include <system_error>
 #include <vector>
 
+#include "app/archive_station.h"
 #include "app/batch/batch_backend.h"
 #include "app/batch/batch_progress.h"
 #include "app/form_main.h"
@@ -162,7 +163,19 @@ int iBatch_Run(const CommandLine& line, std::ostream& out, std::ostream& err) {
   RunResult result = *RunRecord.Result;
   result.Serial = line.Serial;
   result.Operator = line.Operator;
-  const bool written = bOutputs_Write(result, folder, err);
+  bool written = bOutputs_Write(result, folder, err);
+  std::string archive_error;
+  switch (eArchive_Station_Write(result, archive_error)) {
+    case ArchiveWrite::Stored:
+      break;
+    case ArchiveWrite::Spooled:
+      err << "Kivmar_ADC: " << archive_error << "\n";
+      break;
+    case ArchiveWrite::Failed:
+      err << "Kivmar_ADC: результат не внесен в архив проверок: " << archive_error << "\n";
+      written = false;
+      break;
+  }
   if (line.Json) out << sRun_Json(result) << std::flush;
   err << "Итог: " << result.Verdict;
   if (result.Verdict != result.Judgement) err << " (по показаниям: " << result.Judgement << ")";

@@ -4,7 +4,9 @@
 #include <string>
 #include <vector>
 
+#include "app/archive_station.h"
 #include "app/batch/batch_run.h"
+#include "app/batch/journal_print.h"
 #include "app/command_line.h"
 #include "app/form_main.h"
 #include "platform/forms/forms.h"
@@ -16,6 +18,8 @@ int main(int argc, char** argv) {
   const CommandLine line = ParseCommandLine(std::vector<std::string>(argv + 1, argv + argc));
   if (const int status = iCommand_Line_Apply(line, std::cout, std::cerr); status >= 0) return status;
   InitDecimalSeparatorFromLocale();
+  vArchive_Set_Option(line.ArchiveUrl);
+  if (line.Journal) return iJournal_Print(line, std::cout, std::cerr);
   if (line.Batch) {
     // No window and no display: report pages are drawn by Qt on its offscreen platform.
     bQt_Printing_Start(argc, argv);

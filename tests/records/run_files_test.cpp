@@ -261,3 +261,68 @@ TEST_F(RunFilesTest, AboutNamesTheProgramVersionLibraryAndSettingsFile) {
 }
 
 }  // namespace
+
+namespace {
+
+// The summary beside the chosen file is replaced only when the operator agrees, in one question
+// that names it; "Нет" writes neither file.
+TEST_F(RunFilesTest, AnExistingSummaryIsReplacedOnlyWhenTheOperatorAgrees) {
+  vOpen_On(DefaultSimScenario());
+  vRun_Stopped_At(4);
+  const auto data = Folder / "x.csv";
+  const auto summary = Folder / "x.summary.csv";
+  std::ofstream(summary) << "MY OWN NOTES";
+  Backend->Answers = {IDNO};
+  vSave_As(data);
+  ASSERT_EQ(Backend->Boxes.size(), 1u);
+  EXPECT_EQ(Backend->Boxes[0].Caption, "Подтверждение");
+  EXPECT_NE(Backend->Boxes[0].Text.find(summary.string()), std::string::npos);
+  EXPECT_EQ(sFile_Text(summary), "MY OWN NOTES");
+  EXPECT_FALSE(std::filesystem::exists(data));
+
+  Backend->Answers = {IDYES};
+  vSave_As(data);
+  EXPECT_EQ(Backend->Boxes.size(), 2u);
+  vExpect_Data_File_Holds_The_Store(data);
+  EXPECT_NE(sFile_Text(summary).find("Параметр,Значение"), std::string::npos);
+}
+
+// A board that opened at discovery and fails at the run's start: the records say so, no channel
+// reads "годен" and no row that was never read is written.
+TEST_F(RunFilesTest, ARunThatNeverReadCarriesItsFailureAndNoRow) {
+  SimScenario scenario = DefaultSimScenario();
+  scenario.Devices[0].OpenStatus = 4122;
+  scenario.Devices[0].OpenFailsFromCall = 2;
+  vOpen_On(scenario);
+  Form->Button_Settings_Change_Stops->Click();
+  Form->Button_Settings_Start_Stop->Click();
+  ASSERT_FALSE(Backend->Boxes.empty());
+  ASSERT_TRUE(RunRecord.Result.has_value());
+  const RunResult& result = *RunRecord.Result;
+  EXPECT_EQ(result.CyclesStored, 0);
+  ASSERT_GE(result.Reasons.size(), 2u);
+  EXPECT_NE(result.Reasons[1].find("Отказ при работе с платой: " + Backend->Boxes[0].Text), std::string::npos)
+      << result.Reasons[1];
+  for (const ChannelResult& c : result.Channels) EXPECT_EQ(c.Status(), "не измерен");
+  Backend->Boxes.clear();
+  vSave_As(Folder / "never.csv");
+  EXPECT_EQ(vCsv_Rows(sFile_Text(Folder / "never.csv")).size(), 1u) << "the header alone";
+}
+
+// The average achieved rate is the run's own: cycles stored over the run loop's time, not the
+// notice's figure of the latest slow cycle.
+TEST_F(RunFilesTest, AchievedRateIsTheRunsOwnAverage) {
+  SimScenario scenario = DefaultSimScenario();
+  scenario.Devices[0].ScanMicroseconds = 500;  // two scans a cycle: at most 1000 cycles a second
+  vOpen_On(scenario);
+  vRun_Stopped_At(50);
+  ASSERT_TRUE(RunRecord.Result.has_value());
+  const RunResult& result = *RunRecord.Result;
+  EXPECT_TRUE(result.RateLowered);
+  EXPECT_EQ(result.RequestedRateHz, 100000);
+  EXPECT_GT(result.AchievedRateHz, 900.0);
+  EXPECT_LE(result.AchievedRateHz, 1000.0);
+  EXPECT_EQ(result.CyclesStored, MeasurementStore.ReadIndex + 1);
+}
+
+}  // namespace

@@ -1,0 +1,20 @@
+// This station's results archive: which one (the --archive option, KIVMAR_ARCHIVE,
+// /etc/kivmar/archive.conf, else archive.sqlite3 in the records folder), and the spool beside the
+// local one where entries wait while a line's shared server cannot be reached.
+#pragma once
+
+#include <memory>
+#include <string>
+
+#include "platform/archive/archive.h"
+#include "records/run_result.h"
+
+extern const char* const ARCHIVE_SPOOLED_TEXT;
+
+void vArchive_Set_Option(const std::string& url);
+std::string sArchive_Url();
+std::string sArchive_Spool_Path();
+std::unique_ptr<Archive> pArchive_Open(std::string& error);
+
+// One entry for the result.
+ArchiveWrite eArchive_Station_Write(const RunResult& result, std::string& error);

@@ -1,0 +1,104 @@
+#include "app/journal_source.h"
+
+#include "app/archive_station.h"
+#include "app/records_folder.h"
+#include "platform/forms/forms.h"
+#include "platform/os/file_replace.h"
+#include "records/archive_record.h"
+#include "records/record_names.h"
+#include "records/run_csv.h"
+#include "records/sinks/record_sinks.h"
+
+namespace {
+
+std::string sJoined(const std::vector<std::string>& items, const char* separator) {
+  std::string text;
+  for (size_t i = 0; i < items.size(); ++i) text += (i ? separator : "") + items[i];
+  return text;
+}
+
+constexpr int EXPORT_PAGE = 1000;
+
+}  // namespace
+
+ArchiveFilter Archive_Filter_Of(const TJournalFilter& filter) {
+  return {filter.SerialPart, filter.Operator, filter.Verdict, filter.Since, filter.Until};
+}
+
+TJournalRow Journal_Row_Of(const ArchiveEntry& entry) {
+  return {entry.Id,    entry.Time,  entry.Serial,  entry.Operator,
+          entry.Station, entry.Board, entry.Verdict, sJoined(entry.Reasons, " ")};
+}
+
+int TArchiveJournal::Count(const TJournalFilter& filter, std::string& error) {
+  return archive_->Count(Archive_Filter_Of(filter), error);
+}
+
+std::vector<TJournalRow> TArchiveJournal::Rows(const TJournalFilter& filter, int offset, int limit, std::string& error) {
+  std::vector<TJournalRow> rows;
+  for (const ArchiveEntry& entry : archive_->Page(Archive_Filter_Of(filter), offset, limit, error))
+    rows.push_back(Journal_Row_Of(entry));
+  return rows;
+}
+
+TJournalFigures TArchiveJournal::Figures(const TJournalFilter& filter, std::string& error) {
+  const ArchiveFigures figures = archive_->Figures(Archive_Filter_Of(filter), error);
+  TJournalFigures shown{figures.Boards, figures.Good, figures.NotGood, figures.FirstPassYieldPercent, {}, {}};
+  for (const auto& [channel, count] : figures.ChannelFailures)
+    shown.ChannelFailures.push_back({"Канал " + std::to_string(channel), count});
+  shown.ToleranceFailures = figures.ToleranceFailures;
+  return shown;
+}
+
+std::vector<std::string> TArchiveJournal::Verdicts() const { return {"ГОДЕН", "НЕ ГОДЕН", "ИМИТАЦИЯ"}; }
+
+void TArchiveJournal::Reprint(int64_t id) {
+  const char* const caption = "Отчет о проверке";
+  ArchiveEntry entry;
+  std::string error;
+  RunResult result;
+  if (!archive_->Get(id, entry, error) || !bRun_Result_From_Json(entry.Document, result, error)) {
+    Application->MessageBox("Запись архива №" + std::to_string(id) + " не прочитана: " + error, "Ошибка!",
+                            MB_OK | MB_ICONERROR);
+    return;
+  }
+  std::string path = sReport_File_Path(sRecords_Folder(), result.Serial, result.Identity.EndSeconds);
+  if (!Application->SaveFileDialog(caption, "PDF (*.pdf)", path)) return;
+  result.Files = {path};
+  if (!bReport_Pdf_Write(result, path, error)) {
+    Application->MessageBox("Не удалось записать файл \"" + path + "\": " + error + ".", "Ошибка!",
+                            MB_OK | MB_ICONERROR);
+    return;
+  }
+  // The reprint is one more entry of the same run, referring to its first.
+  ArchiveEntry reprint = Archive_Entry_Of(result);
+  if (archive_->Add(reprint, error) == ArchiveWrite::Failed)
+    Application->MessageBox("Отчет записан, но в архив не внесен: " + error, "Ошибка!", MB_OK | MB_ICONERROR);
+}
+
+std::string sJournal_Csv_Header() {
+  return std::string(CSV_BYTE_ORDER_MARK) + "Запись,Дата и время,Заводской номер,Оператор,Станция,Плата,Итог,Причины,Повтор записи\n";
+}
+
+std::string sJournal_Csv_Row(const ArchiveEntry& entry) {
+  return std::to_string(entry.Id) + "," + sCsv_Field(entry.Time) + "," + sCsv_Field(entry.Serial) + "," +
+         sCsv_Field(entry.Operator) + "," + sCsv_Field(entry.Station) + "," + sCsv_Field(entry.Board) + "," +
+         sCsv_Field(entry.Verdict) + "," + sCsv_Field(sJoined(entry.Reasons, " ")) + "," +
+         (entry.RefersTo ? std::to_string(entry.RefersTo) : std::string()) + "\n";
+}
+
+bool TArchiveJournal::Export(const TJournalFilter& filter, const std::string& path, std::string& error) {
+  TFileReplace file(path);
+  file.Write(sJournal_Csv_Header());
+  const ArchiveFilter wanted = Archive_Filter_Of(filter);
+  for (int offset = 0; !file.Failed(); offset += EXPORT_PAGE) {
+    std::string page_error;
+    const std::vector<ArchiveEntry> page = archive_->Page(wanted, offset, EXPORT_PAGE, page_error);
+    if (!page_error.empty()) file.Abandon(page_error);
+    for (const ArchiveEntry& entry : page) file.Write(sJournal_Csv_Row(entry));
+    if (static_cast<int>(page.size()) < EXPORT_PAGE) break;
+  }
+  if (file.Commit()) return true;
+  error = file.Error();
+  return false;
+}

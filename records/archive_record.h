@@ -1,0 +1,21 @@
+// A run's result as an entry of the results archive, and back: the entry keeps the whole result
+// as its JSON document, so a report can be printed again from the archive alone.
+#pragma once
+
+#include <string>
+
+#include "platform/archive/archive.h"
+#include "records/run_result.h"
+
+// The entry of one report or batch run: searchable columns, the failing channels and tolerances,
+// the files written, and the result as JSON. The stored series are not copied.
+ArchiveEntry Archive_Entry_Of(const RunResult& result);
+
+// Stores the result in the archive the URL names (spooled on this station when a shared server
+// cannot be reached). Failed comes with the reason.
+ArchiveWrite eArchive_Result_Write(const RunResult& result, const std::string& url, const std::string& spool_path,
+                                   std::string& error);
+
+// The result a JSON document holds, as the report needs it (no stored series). False with the
+// reason for a document that is not a "kivmar-run/1" result.
+bool bRun_Result_From_Json(const std::string& text, RunResult& result, std::string& error);

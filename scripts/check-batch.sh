@@ -1,0 +1,109 @@
+#!/usr/bin/env bash
+# The batch mode and the journal on the real program file, with no display, sound device or
+# session bus: verdicts and exit statuses, the outputs, a signal mid-run, a refused folder, a
+# hostile serial found again in the archive as typed.
+#   check-batch.sh PROGRAM
+set -euo pipefail
+prog=$(realpath "${1:?usage: check-batch.sh PROGRAM}")
+work=$(mktemp -d)
+chmod 755 "$work"
+trap 'rm -rf "$work"' EXIT
+fail() { echo "FAIL: $*" >&2; exit 1; }
+run() {
+  env -u DISPLAY -u WAYLAND_DISPLAY -u QT_QPA_PLATFORM -u DBUS_SESSION_BUS_ADDRESS LANG=C.UTF-8 LC_ALL=C.UTF-8 \
+    KIVMAR_ARCHIVE="$work/archive.sqlite3" HOME="$work" "$prog" "$@"
+}
+json() { python3 -c "import json,sys; d=json.load(open(sys.argv[1])); $2" "$1"; }
+
+# Settings: every channel judged against the fixture's ladder, the run in the background.
+{
+  echo "[Settings_CheckBox]"
+  echo "CheckBox_Settings_BackGround=1"
+  for c in $(seq 0 31); do echo "CheckBox_Stop_Channel$c=1"; done
+  echo "[Settings_Edit]"
+  for c in $(seq 0 31); do awk -v c="$c" 'BEGIN { printf "Edit_Accounts_Channel%d=%g\n", c, 0.15 * (c + 1) }'; done
+} > "$work/settings.ini"
+printf '[Device0]\n' > "$work/healthy.ini"
+volts=$(awk 'BEGIN { for (c = 0; c < 32; c++) printf "%s%g", (c ? "," : ""), (c == 12 ? 2.5 : 0.15 * (c + 1)) }')
+printf '[Device0]\nVolts=%s\n' "$volts" > "$work/broken.ini"
+printf '[Device0]\nOpenStatus=4122\nOpenFailsFromCall=2\n' > "$work/no-open.ini"
+printf '[Device0]\nScanMicroseconds=100\n' > "$work/slow.ini"
+common=(--batch --settings "$work/settings.ini")
+
+# A healthy board: 0 by the figures, while every output says the run was simulated.
+status=0
+run "${common[@]}" --simulation "$work/healthy.ini" --serial SN-1 --operator "Иванов" --out "$work/out" --json \
+  > "$work/healthy.json" 2> "$work/healthy.err" || status=$?
+[ "$status" -eq 0 ] || { cat "$work/healthy.err" >&2; fail "healthy board ended with $status"; }
+json "$work/healthy.json" '
+assert d["format"] == "kivmar-run/1"
+assert d["verdict"] == "ИМИТАЦИЯ" and d["judgement"] == "ГОДЕН" and d["simulated"] is True, d["verdict"]
+assert d["cycles_stored"] == 32000 and len(d["channels"]) == 32
+assert all(c["judged"] and not c["failed"] for c in d["channels"])
+assert d["serial"] == "SN-1" and d["operator"] == "Иванов"
+import os
+assert len(d["files"]) == 4 and all(os.path.getsize(f) > 0 for f in d["files"]), d["files"]
+' || fail "healthy board's JSON"
+grep -q "Имитация,да" "$work"/out/run-SN-1-*.summary.csv || fail "the summary does not say the run was simulated"
+head -c 4 "$work"/out/report-SN-1-*.pdf | grep -q '%PDF' || fail "the report is no PDF"
+
+# A broken divider: 1, the channel named.
+status=0
+run "${common[@]}" --simulation "$work/broken.ini" --serial SN-2 --out "$work/out" --json > "$work/broken.json" \
+  2> /dev/null || status=$?
+[ "$status" -eq 1 ] || fail "broken divider ended with $status"
+json "$work/broken.json" 'assert any(r.startswith("Канал 12: вне допуска") for r in d["reasons"]), d["reasons"]' \
+  || fail "broken divider's reasons"
+
+# The board refuses to open at the run's start: 3, the driver's message on standard error.
+status=0
+run "${common[@]}" --simulation "$work/no-open.ini" --out "$work/out" > /dev/null 2> "$work/no-open.err" || status=$?
+[ "$status" -eq 3 ] || fail "a board that does not open ended with $status"
+grep -q "DRV_DeviceOpen" "$work/no-open.err" || fail "no driver message: $(cat "$work/no-open.err")"
+
+# Bad usage: 2.
+status=0
+run --batch --board x > /dev/null 2>&1 || status=$?
+[ "$status" -eq 2 ] || fail "--board x ended with $status"
+
+# SIGINT during the run: stopped as "СТОП", the cycles stored written, 1.
+run "${common[@]}" --simulation "$work/slow.ini" --serial SN-3 --out "$work/int" --json > "$work/int.json" \
+  2> /dev/null &
+pid=$!
+sleep 1.5
+kill -INT "$pid"
+status=0
+wait "$pid" || status=$?
+[ "$status" -eq 1 ] || fail "an interrupted run ended with $status"
+json "$work/int.json" '
+assert d["interrupted"] is True and 0 < d["cycles_stored"] < 32000, d["cycles_stored"]
+rows = sum(1 for _ in open([f for f in d["files"] if f.endswith(".csv") and not f.endswith("summary.csv")][0])) - 1
+assert rows == d["cycles_stored"], (rows, d["cycles_stored"])
+assert "Прогон прерван сигналом завершения." in d["reasons"]
+' || fail "interrupted run's outputs"
+
+# A folder the operator may not write: 4, and nothing there is touched.
+if [ "$(id -u)" -eq 0 ] && command -v runuser > /dev/null; then
+  mkdir "$work/locked"
+  echo "KEEP" > "$work/locked/keep.txt"
+  chmod 755 "$work/locked"
+  status=0
+  runuser -u nobody -- env -u DISPLAY -u WAYLAND_DISPLAY LANG=C.UTF-8 HOME="$work" \
+    KIVMAR_ARCHIVE="$work/nobody.sqlite3" "$prog" "${common[@]}" --simulation "$work/healthy.ini" \
+    --out "$work/locked" > /dev/null 2> "$work/locked.err" || status=$?
+  [ "$status" -eq 4 ] || fail "a folder that refuses ended with $status: $(cat "$work/locked.err")"
+  [ "$(ls "$work/locked")" = "keep.txt" ] && [ "$(cat "$work/locked/keep.txt")" = "KEEP" ] || fail "the folder changed"
+fi
+
+# A hostile serial is stored and found as typed.
+hostile="'); DROP TABLE runs; --"
+run "${common[@]}" --simulation "$work/healthy.ini" --serial "$hostile" --out "$work/out" > /dev/null 2>&1 \
+  || fail "the hostile serial's run failed"
+run --journal --serial "DROP TABLE" --json > "$work/journal.json" || fail "--journal ended with $?"
+json "$work/journal.json" '
+assert len(d) == 1 and d[0]["serial"] == "'"'"'); DROP TABLE runs; --", d
+assert {"id", "time", "serial", "operator", "station", "board", "verdict", "reasons"} <= set(d[0])
+' || fail "the journal's entry of the hostile serial"
+run --journal --json > "$work/all.json" || fail "--journal ended with $?"
+json "$work/all.json" 'assert len(d) == 4, len(d)' || fail "every batch run is one entry"
+echo "batch ok"
