@@ -99,7 +99,7 @@ std::string sCommand_Line_Help() {
          "  --archive URL      results archive: postgresql://user@host/db or an SQLite file\n"
          "                     (default: KIVMAR_ARCHIVE, /etc/kivmar/archive.conf, archive.sqlite3\n"
          "                     in the records folder)\n"
-         "  --batch            test one board with no display: press ПУСК, wait, write the records\n"
+         "  --batch            test one board without a window: press ПУСК, wait, write the records\n"
          "  --board N          the device number to test (default: the first board found)\n"
          "  --settings FILE    settings file instead of Settings.ini (never written)\n"
          "  --serial S         the board's serial, for the report, the file names and the archive\n"

@@ -9,6 +9,7 @@
 #include "measure/evaluation.h"
 #include "measure/run_control.h"
 #include "measure/store/measurement_store.h"
+#include "measure/store/run_span.h"
 #include "platform/forms/forms.h"
 #include "platform/os/performance_counter.h"
 #include "util/form_main.h"
@@ -77,6 +78,7 @@ void vData_To_Series() {
   }
   if (k < 0 || k >= CYCLE_CAPACITY) return;
   vEvaluation_Cycle_Stored(k);
+  LastRunSpan.LastStoredCycle = k;
   for (int ch = 0; ch < CHANNEL_COUNT; ++ch) {
     store.InputSeries[ch][k] = store.LastVoltages[ch];
     store.CodeSeries[ch][k] = static_cast<float>(store.LastCodes[ch]);

@@ -52,6 +52,7 @@ void vRun_Record_End(int requested_rate_hz) {
   facts.EndSeconds = static_cast<std::int64_t>(std::time(nullptr));
   facts.LoopMicroseconds = LastRunSpan.EndMicroseconds - LastRunSpan.StartMicroseconds;
   facts.FirstStoredCycle = RunRecord.FirstStoredCycle;
+  facts.LastStoredCycle = LastRunSpan.LastStoredCycle;
   facts.RunNumber = RunRecord.RunNumber;
   facts.ProgramVersion = RunRecord.ProgramVersion;
   facts.RequestedRateHz = requested_rate_hz;

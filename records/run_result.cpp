@@ -14,13 +14,23 @@ const char* const VERDICT_SIMULATED = "ИМИТАЦИЯ";
 
 namespace {
 
+// The window's control of this name, looked up quietly: a result is taken from what is there, and
+// a control that is missing simply counts as unticked or empty.
+template <class T>
+const T* tcFind(const std::string& name) {
+  if (Form_Main == nullptr) return nullptr;
+  for (int i = 0; i < Form_Main->ComponentCount(); ++i)
+    if (Form_Main->Components(i)->Name() == name) return dynamic_cast<const T*>(Form_Main->Components(i));
+  return nullptr;
+}
+
 bool bBox_Checked(const std::string& name) {
-  const TCheckBox* box = tcGet_Control<TCheckBox>(name);
+  const TCheckBox* box = tcFind<TCheckBox>(name);
   return box != nullptr && box->Checked();
 }
 
 std::string sLabel_Caption(const std::string& name) {
-  const TLabel* label = tcGet_Control<TLabel>(name);
+  const TLabel* label = tcFind<TLabel>(name);
   return label ? label->Caption() : std::string();
 }
 
@@ -149,7 +159,7 @@ RunResult Run_Result_Take(const RunFacts& facts) {
   id.EndSeconds = facts.EndSeconds;
   result.RunKey = id.Station + "/" + id.End + "/" + std::to_string(facts.RunNumber);
 
-  const int last = std::clamp<int>(store.ReadIndex, -1, CYCLE_CAPACITY - 1);
+  const int last = std::min(std::clamp<int>(store.ReadIndex, -1, CYCLE_CAPACITY - 1), facts.LastStoredCycle);
   const int first = std::clamp(facts.FirstStoredCycle, 0, CYCLE_CAPACITY);
   result.Series = RunSeries{&store, first, std::max(0, last - first + 1)};
   result.CyclesStored = result.Series.Count;
@@ -170,7 +180,7 @@ RunResult Run_Result_Take(const RunFacts& facts) {
   choices.OffsetZeroMode = store.OffsetZeroMode;
   choices.GainsCalculate = bBox_Checked("CheckBox_Settings_Gains_Calculate");
   choices.Sound = bBox_Checked("CheckBox_Settings_Sound");
-  if (const TComboBox* range = tcGet_Control<TComboBox>("ComboBox_Settings_Board_Gain")) choices.DefaultRange = range->Text();
+  if (const TComboBox* range = tcFind<TComboBox>("ComboBox_Settings_Board_Gain")) choices.DefaultRange = range->Text();
 
   for (int ch = 0; ch < CHANNEL_COUNT; ++ch) {
     ChannelResult c;

@@ -117,6 +117,7 @@ struct RunFacts {
   std::int64_t StartSeconds = 0, EndSeconds = 0;  // wall clock
   std::int64_t LoopMicroseconds = 0;               // the run loop's own time
   int FirstStoredCycle = 0;  // cycles before it were cleared during the run and never read
+  int LastStoredCycle = CYCLE_CAPACITY;  // no cycle after it holds a reading (a failed read, none read)
   int RunNumber = 0;
   std::string ProgramVersion;
   int RequestedRateHz = 0;

@@ -8,6 +8,7 @@ struct RunSpanData {
   int64_t StartMicroseconds = 0;  // before the first cycle
   int64_t EndMicroseconds = 0;    // after the last
   bool Going = false;             // the loop is on the stack
+  int32_t LastStoredCycle = -1;   // the latest cycle a scan was stored at; -1: none yet
 };
 
 extern RunSpanData LastRunSpan;

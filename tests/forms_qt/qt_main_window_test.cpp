@@ -387,22 +387,25 @@ TEST_F(QtMainWindow, MenuBarSitsAboveTheFormWhoseControlsKeepTheirPlaces) {
   EXPECT_EQ(menus[1]->text(), QString::fromUtf8("Вид"));
   EXPECT_EQ(menus[2]->text(), QString::fromUtf8("Справка"));
   const QList<QAction*> file = menus[0]->menu()->actions();
-  ASSERT_EQ(file.size(), 4);
+  ASSERT_EQ(file.size(), 5);
   EXPECT_EQ(file[0]->text(), QString::fromUtf8("Сохранить данные прогона…"));
   EXPECT_EQ(file[0]->shortcut(), QKeySequence(Qt::CTRL | Qt::Key_S));
   EXPECT_EQ(file[1]->text(), QString::fromUtf8("Отчет о проверке…"));
   EXPECT_EQ(file[1]->shortcut(), QKeySequence(Qt::CTRL | Qt::Key_P));
-  EXPECT_TRUE(file[2]->isSeparator());
-  EXPECT_EQ(file[3]->text(), QString::fromUtf8("Выход"));
+  EXPECT_EQ(file[2]->text(), QString::fromUtf8("Журнал проверок…"));
+  EXPECT_TRUE(file[2]->isEnabled()) << "the archive is there before any run";
+  EXPECT_TRUE(file[3]->isSeparator());
+  EXPECT_EQ(file[4]->text(), QString::fromUtf8("Выход"));
   // Before any run the record items are greyed; "Выход" is not.
   EXPECT_FALSE(file[0]->isEnabled());
   EXPECT_FALSE(file[1]->isEnabled());
-  EXPECT_TRUE(file[3]->isEnabled());
+  EXPECT_TRUE(file[4]->isEnabled());
   EXPECT_FALSE(menus[1]->menu()->actions()[0]->isEnabled());
   EXPECT_TRUE(menus[2]->menu()->actions()[0]->isEnabled());
 
   // A run's end enables them in place: the bar and its actions stay, so an open menu stays open.
   RunRecord.RunStored = true;
+  RunRecord.Result = Run_Result_Take(RunFacts{});
   Form->vRecords_Menu_Enable();
   Backend->SyncNow();
   EXPECT_EQ(window->MenuBar(), bar);

@@ -241,9 +241,9 @@ TEST_F(QtRecords, ReportPdfIsOneLandscapeA4PageWithSerialVerdictAndFailingChanne
   ASSERT_FALSE(text.isEmpty());
   EXPECT_EQ(page.Verdict, "НЕ ГОДЕН");
   ASSERT_EQ(page.Reasons, std::vector<std::string>{"Канал 12: вне допуска Uразбр. макс."});
+  const std::string end = sReport_Date_Time(1797416430);
   for (const char* expected : {"SN-0042", "НЕ ГОДЕН", "Канал 12: вне допуска Uразбр. макс.", "Иванов И.И.", "не годен",
-                               "симулятор платы", "PCI-1713 BoardID=0", sReport_Date_Time(1797416430).c_str(),
-                               "Uразбр. макс."})
+                               "симулятор платы", "PCI-1713 BoardID=0", end.c_str(), "Uразбр. макс."})
     EXPECT_TRUE(text.contains(QString::fromUtf8(expected))) << expected << "\n" << text.toStdString();
 }
 

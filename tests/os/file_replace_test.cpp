@@ -40,8 +40,8 @@ TEST(FileReplace, LinksPlantedAtTheTargetOrBesideItNeverGetTheirTargetWritten) {
   EXPECT_EQ(sRead(victim), "MY OWN NOTES");
   EXPECT_FALSE(fs::is_symlink(target)) << "the link itself is replaced by the file";
   EXPECT_EQ(sRead(target), "new data\n");
-  for (const auto& entry : fs::directory_iterator(fs::path(folder.Path())))
-    EXPECT_EQ(entry.path().filename().string().find(".run.csv."), std::string::npos) << "temporary file left";
+  // The victim, the file and the three links beside it: no temporary file is left.
+  EXPECT_EQ(std::distance(fs::directory_iterator(fs::path(folder.Path())), fs::directory_iterator()), 5);
 }
 
 TEST(FileReplace, AFullDiskLeavesTheOldFileAndSaysWhy) {

@@ -54,18 +54,19 @@ TEST_F(RunFilesTest, MenuBarHoldsTheItemsAndTheFormKeepsItsSize) {
   };
   const Row rows[] = {
       {0, 0, "Сохранить данные прогона…", "Ctrl+S"}, {0, 1, "Отчет о проверке…", "Ctrl+P"},
-      {0, 2, "-", ""},         {0, 3, "Выход", ""}, {1, 0, "График канала…", ""}, {2, 0, "О программе", ""},
+      {0, 2, "Журнал проверок…", ""}, {0, 3, "-", ""},  {0, 4, "Выход", ""},
+      {1, 0, "График канала…", ""},   {2, 0, "О программе", ""},
   };
   EXPECT_EQ(bar.Items(0)->Caption(), "Файл");
   EXPECT_EQ(bar.Items(1)->Caption(), "Вид");
   EXPECT_EQ(bar.Items(2)->Caption(), "Справка");
-  EXPECT_EQ(bar.Items(0)->Count(), 4);
+  EXPECT_EQ(bar.Items(0)->Count(), 5);
   for (const Row& r : rows) {
     const TMenuItem* item = bar.Items(r.Menu)->Items(r.Index);
     EXPECT_EQ(item->Caption(), r.Caption);
     EXPECT_EQ(item->ShortCut(), r.ShortCut);
   }
-  EXPECT_TRUE(bar.Items(0)->Items(2)->IsSeparator());
+  EXPECT_TRUE(bar.Items(0)->Items(3)->IsSeparator());
   // The menu bar adds to the window; the form's area is as it was.
   EXPECT_EQ(Form->Width(), 1288);
   EXPECT_EQ(Form->Height(), 593);
