@@ -9,6 +9,7 @@
 #include "measure/evaluation.h"
 #include "measure/run_control.h"
 #include "measure/store/measurement_store.h"
+#include "measure/store/run_span.h"
 #include "platform/forms/forms.h"
 #include "platform/os/performance_counter.h"
 #include "util/form_main.h"
@@ -105,6 +106,7 @@ void vRead_Cycle() {
 
   if (elapsed < period) {
     vTime_Wait_Microseconds(period - elapsed);
+    LastRunSpan.WaitMicroseconds += period - elapsed;
   } else if (elapsed > period && !store.StopRequested && !bTest_Stopped()) {
     static TKept_Control<TEdit> kept_frequency("Edit_Settings_Board_Frequency");
     if (TEdit* frequency = kept_frequency.Get()) {

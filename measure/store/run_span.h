@@ -8,6 +8,7 @@ struct RunSpanData {
   int64_t StartMicroseconds = 0;  // before the first cycle
   int64_t EndMicroseconds = 0;    // after the last
   bool Going = false;             // the loop is on the stack
+  int64_t WaitMicroseconds = 0;   // spent pacing the cycles to the rate, within the loop
 };
 
 extern RunSpanData LastRunSpan;
