@@ -112,6 +112,9 @@ std::string g_run_allocations;
 // One whole run from the start button; its time in seconds.
 double Run_Seconds(TForm_Main* form, bool background, const char* name) {
   form->CheckBox_Settings_BackGround->SetChecked(background);
+  // The box's click handler sets the mode; a box already as wanted (a new window after the
+  // headless runs) fires none.
+  MeasurementStore.BackgroundMode = background;
   const uint64_t allocations = Allocations();
   const double cpu_start = Thread_Cpu_Seconds();
   const auto start = std::chrono::steady_clock::now();
@@ -235,17 +238,12 @@ class ReactionProbe : public QObject {
   bool event(QEvent* e) override {
     if (e->type() != PROBE_EVENT) return QObject::event(e);
     const auto late = std::chrono::steady_clock::now() - static_cast<ProbeEvent*>(e)->posted_;
-    if (recording) {
-      worst = std::max(worst, late);
-      ++handled;
-      if (late > std::chrono::milliseconds(1)) ++over_1ms;
-    }
+    if (recording && lates_us.size() < lates_us.capacity())
+      lates_us.push_back(std::chrono::duration<double, std::micro>(late).count());
     return true;
   }
   bool recording = true;
-  std::chrono::steady_clock::duration worst{0};
-  int handled = 0;
-  int over_1ms = 0;
+  std::vector<double> lates_us;  // room is made before the run
 };
 
 // Posts probe events at uneven intervals of 1 to 3 ms while `going` holds.
@@ -310,6 +308,7 @@ void vQt_Figures(int& argc, char** argv) {
 
     std::atomic<bool> posting{true};
     QCoreApplication::sendPostedEvents(&probe);
+    probe.lates_us.reserve(100000);
     probe.recording = true;
     std::thread poster(vProbe_Post, &probe, &posting);
     const double live_qt = Run_Seconds(form, false, "live_qt") / IDEAL_RUN_SECONDS;
@@ -319,8 +318,15 @@ void vQt_Figures(int& argc, char** argv) {
     std::printf("live_qt_ratio %.3f\n", live_qt);
     std::printf("messages_idle_us %.2f  (mean per call every 10 us, median %.2f; budget %.1f)\n", mean_us,
                 median_us, MESSAGES_BUDGET_US);
-    std::printf("stop_reaction_us %.0f  (worst of %d events posted during the live Qt run, %d later than 1 ms)\n",
-                std::chrono::duration<double, std::micro>(probe.worst).count(), probe.handled, probe.over_1ms);
+    std::vector<double>& lates = probe.lates_us;
+    std::sort(lates.begin(), lates.end());
+    if (!lates.empty()) {
+      const auto over_1ms = std::count_if(lates.begin(), lates.end(), [](double us) { return us > 1000; });
+      std::printf("stop_reaction_us %.0f  (worst of %zu events posted during the live Qt run; median %.0f, "
+                  "99 %% within %.0f, %ld later than 1 ms)\n",
+                  lates.back(), lates.size(), lates[lates.size() / 2], lates[lates.size() * 99 / 100],
+                  static_cast<long>(over_1ms));
+    }
     pushes();
     std::fflush(stdout);
 
