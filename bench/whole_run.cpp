@@ -14,7 +14,8 @@
 //   messages_idle_us U        message processing in the Qt window with nothing pending, its
 //                             mean per call when called once every 10 us, as a run calls it
 //   stop_reaction_us U        the latest an event posted to the window during the live Qt run
-//                             was handled after its arrival (as a click on "СТОП" would be)
+//                             was handled after its arrival (as a click on "СТОП" would be),
+//                             with the median and the 99th percentile beside it
 //   run_allocations ...       allocations made by each run, start and end included
 // The budgets of the three per-cycle figures stand beside them.
 // Every run shows and judges all 32 channels, all readings in tolerance, stopping off.
