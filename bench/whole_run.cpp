@@ -1,5 +1,7 @@
 // Whole runs of 32000 cycles through the real start button, read cycle, run control and
 // evaluation, on the simulated board and the real performance clock; one figure a line:
+//   machine "M" pauses P %    the processor's model name and the share of spinning the machine
+//                             itself took in pauses over 5 us (figures compare only alike)
 //   background_ratio R        a background run at 100000 Hz, its time over the ideal 0.32 s
 //   live_ratio R              the same with the grid refreshed every cycle, headless
 //   live_qt_ratio R           the same in the Qt window (offscreen), messages processed every cycle
@@ -7,24 +9,40 @@
 //                             its cycles per second over the board's own 1000000 / 640
 //   evaluation_us U           median cost of one grid refresh, every channel shown and judged,
 //                             at cycle indexes 0, 1000 and 31999 (U at each, then the largest)
+//   background_own_us U       a background cycle's own work: a background run with scans of
+//                             3 us each, less its pacing waits and its scans, per cycle
+//   messages_idle_us U        message processing in the Qt window with nothing pending, its
+//                             mean per call when called once every 10 us, as a run calls it
+//   stop_reaction_us U        the latest an event posted to the window during the live Qt run
+//                             was handled after its arrival (as a click on "СТОП" would be),
+//                             with the median and the 99th percentile beside it
+//   run_allocations ...       allocations made by each run, start and end included
+// The budgets of the three per-cycle figures stand beside them.
 // Every run shows and judges all 32 channels, all readings in tolerance, stopping off.
 // Not a Google Benchmark program: a run is long and is measured once, as the operator sees it.
 #include <QApplication>
+#include <QEvent>
 #include <QTimer>
 #include <algorithm>
+#include <atomic>
 #include <chrono>
 #include <ctime>
 #include <cstdio>
 #include <cstdlib>
 #include <memory>
+#include <new>
 #include <random>
 #include <string>
+#include <thread>
 #include <vector>
 
 #include "app/form_main.h"
 #include "app/settings_file.h"
+#include "bench/bench_probe.h"
 #include "measure/evaluation.h"
+#include "measure/run_control.h"
 #include "measure/store/measurement_store.h"
+#include "measure/store/run_span.h"
 #include "platform/driver/simulated/simulated_board.h"
 #include "support/simulated_board_install.h"
 #include "platform/forms/forms.h"
@@ -36,11 +54,26 @@
 #include "platform/os/processes.h"
 #include "util/form_main.h"
 
+// Every allocation of the program is counted: a cycle should make none.
+void* operator new(std::size_t size) {
+  g_allocations.fetch_add(1, std::memory_order_relaxed);
+  if (void* p = std::malloc(size == 0 ? 1 : size)) return p;
+  throw std::bad_alloc();
+}
+void operator delete(void* p) noexcept { std::free(p); }
+void operator delete(void* p, std::size_t) noexcept { std::free(p); }
+
 namespace {
 
 constexpr double IDEAL_RUN_SECONDS = CYCLE_CAPACITY * 10e-6;  // 100000 cycles per second
 constexpr int64_t BOARD_SCAN_MICROSECONDS = 320;
 constexpr double BOARD_CYCLES_PER_SECOND = 1e6 / (2 * BOARD_SCAN_MICROSECONDS);
+// Scans long enough to hold the simulated board's own work, short enough to leave the cycle room.
+constexpr int64_t OWN_WORK_SCAN_MICROSECONDS = 3;
+
+constexpr double EVALUATION_BUDGET_US = 1.5;
+constexpr double MESSAGES_BUDGET_US = 1.0;
+constexpr double OWN_WORK_BUDGET_US = 0.5;
 
 class NoProcesses : public ProcessServices {
  public:
@@ -75,36 +108,65 @@ void vWindow_Prepare(TForm_Main* form) {
   form->Edit_Settings_Board_Frequency->SetText("100000");
 }
 
+std::string g_run_allocations;
+
 // One whole run from the start button; its time in seconds.
-double Run_Seconds(TForm_Main* form, bool background) {
+double Run_Seconds(TForm_Main* form, bool background, const char* name) {
   form->CheckBox_Settings_BackGround->SetChecked(background);
+  // The box's click handler sets the mode; a box already as wanted (a new window after the
+  // headless runs) fires none.
+  MeasurementStore.BackgroundMode = background;
+  const uint64_t allocations = Allocations();
   const double cpu_start = Thread_Cpu_Seconds();
   const auto start = std::chrono::steady_clock::now();
   form->Button_Settings_Start_Stop->Click();
   const double seconds = Seconds_Since(start);
   const double cpu = Thread_Cpu_Seconds() - cpu_start;
-  std::fprintf(stderr, "# run %.3f s, of it %.3f s on this thread's processor time\n", seconds, cpu);
+  const uint64_t made = Allocations() - allocations;
+  std::fprintf(stderr, "# run %.3f s, of it %.3f s on this thread's processor time, %llu allocations\n", seconds,
+               cpu, static_cast<unsigned long long>(made));
+  g_run_allocations += std::string(" ") + name + ":" + std::to_string(made);
   if (MeasurementStore.ReadIndex != CYCLE_CAPACITY - 1)
     std::fprintf(stderr, "# the run stopped at cycle %d\n", MeasurementStore.ReadIndex);
   return seconds;
 }
 
-// What the machine itself takes from a spinning thread: the share of one second of spinning on
-// the clock lost to pauses longer than 5 us (another task, the host of a virtual machine).
-// Paced runs cannot win such time back, so figures from two runs compare only as their
-// machines' shares do.
-void vMachine_Pauses_Report() {
-  const auto start = std::chrono::steady_clock::now();
-  auto previous = start;
-  std::chrono::nanoseconds lost{0};
-  for (;;) {
-    const auto now = std::chrono::steady_clock::now();
-    if (now - previous > std::chrono::microseconds(5)) lost += now - previous;
-    previous = now;
-    if (now - start >= std::chrono::seconds(1)) break;
+// The end of every cycle of a run, on the steady clock, and the pacing wait up to it: written
+// by the run loop's hook into room made beforehand, so the marks allocate nothing.
+std::vector<int64_t> g_cycle_end_ns(CYCLE_CAPACITY + 1);
+std::vector<int64_t> g_cycle_wait_us(CYCLE_CAPACITY + 1);
+
+void vCycle_Mark() {
+  const int32_t i = MeasurementStore.ReadIndex;
+  if (i < 0 || i > CYCLE_CAPACITY) return;
+  g_cycle_end_ns[i] = std::chrono::duration_cast<std::chrono::nanoseconds>(
+                          std::chrono::steady_clock::now().time_since_epoch()).count();
+  g_cycle_wait_us[i] = LastRunSpan.WaitMicroseconds;
+}
+
+// A background run with short scans: what each cycle took besides its pacing wait and its two
+// scans (the mark itself, one clock reading, included). The median leaves out the cycles the
+// machine paused; the mean keeps them.
+void vBackground_Own_Us(TForm_Main* form, double& median_us, double& mean_us) {
+  SimScenario scenario = DefaultSimScenario();
+  for (SimDevice& device : scenario.Devices) device.ScanMicroseconds = OWN_WORK_SCAN_MICROSECONDS;
+  InstallSimulatedBoard(scenario);
+  RunCycleHook = vCycle_Mark;
+  Run_Seconds(form, true, "background_scans");
+  RunCycleHook = nullptr;
+  InstallSimulatedBoard(DefaultSimScenario());
+  std::vector<double> own;
+  for (int32_t i = 2; i <= MeasurementStore.ReadIndex; ++i) {
+    const double cycle_ns = static_cast<double>(g_cycle_end_ns[i] - g_cycle_end_ns[i - 1]);
+    const double wait_ns = 1000.0 * static_cast<double>(g_cycle_wait_us[i] - g_cycle_wait_us[i - 1]);
+    own.push_back((cycle_ns - wait_ns) / 1000.0 - 2.0 * OWN_WORK_SCAN_MICROSECONDS);
   }
-  std::fprintf(stderr, "# machine: spinning loses %.1f %% of its time to pauses over 5 us\n",
-               100.0 * std::chrono::duration<double>(lost).count() / Seconds_Since(start));
+  if (own.empty()) return;
+  double sum = 0;
+  for (double us : own) sum += us;
+  mean_us = sum / static_cast<double>(own.size());
+  std::nth_element(own.begin(), own.begin() + own.size() / 2, own.end());
+  median_us = own[own.size() / 2];
 }
 
 // Median time of one grid refresh at cycle index k, in microseconds.
@@ -133,8 +195,8 @@ void vHeadless_Figures() {
   headless->FireTimers();  // the board list
   vWindow_Prepare(form);
 
-  std::printf("background_ratio %.3f\n", Run_Seconds(form, true) / IDEAL_RUN_SECONDS);
-  std::printf("live_ratio %.3f\n", Run_Seconds(form, false) / IDEAL_RUN_SECONDS);
+  std::printf("background_ratio %.3f\n", Run_Seconds(form, true, "background") / IDEAL_RUN_SECONDS);
+  std::printf("live_ratio %.3f\n", Run_Seconds(form, false, "live") / IDEAL_RUN_SECONDS);
   std::fflush(stdout);
 
   // The readings of the live run stay in the store: refresh the grid over them.
@@ -148,12 +210,70 @@ void vHeadless_Figures() {
     each += text;
   }
   MeasurementStore.RunActive = false;
-  std::printf("evaluation_us %.2f  (at%s)\n", largest, each.c_str());
+  std::printf("evaluation_us %.2f  (at%s; budget %.1f)\n", largest, each.c_str(), EVALUATION_BUDGET_US);
+  std::fflush(stdout);
+
+  double own_median = 0;
+  double own_mean = 0;
+  vBackground_Own_Us(form, own_median, own_mean);
+  std::printf("background_own_us %.2f  (median per cycle, mean %.2f with the machine's pauses; budget %.1f)\n",
+              own_median, own_mean, OWN_WORK_BUDGET_US);
   std::fflush(stdout);
 
   delete Application;
   Application = nullptr;
   Form_Main = nullptr;
+}
+
+// An event posted from another thread, which notes how late the window's thread handled it.
+constexpr QEvent::Type PROBE_EVENT = static_cast<QEvent::Type>(QEvent::User + 17);
+
+class ProbeEvent : public QEvent {
+ public:
+  explicit ProbeEvent(std::chrono::steady_clock::time_point posted) : QEvent(PROBE_EVENT), posted_(posted) {}
+  std::chrono::steady_clock::time_point posted_;
+};
+
+class ReactionProbe : public QObject {
+ public:
+  bool event(QEvent* e) override {
+    if (e->type() != PROBE_EVENT) return QObject::event(e);
+    const auto late = std::chrono::steady_clock::now() - static_cast<ProbeEvent*>(e)->posted_;
+    if (recording && lates_us.size() < lates_us.capacity())
+      lates_us.push_back(std::chrono::duration<double, std::micro>(late).count());
+    return true;
+  }
+  bool recording = true;
+  std::vector<double> lates_us;  // room is made before the run
+};
+
+// Posts probe events at uneven intervals of 1 to 3 ms while `going` holds.
+void vProbe_Post(ReactionProbe* probe, const std::atomic<bool>* going) {
+  std::mt19937 random(23);
+  std::uniform_int_distribution<int> pause_us(1000, 3000);
+  while (going->load()) {
+    std::this_thread::sleep_for(std::chrono::microseconds(pause_us(random)));
+    QCoreApplication::postEvent(probe, new ProbeEvent(std::chrono::steady_clock::now()));
+  }
+}
+
+// Mean and median of one message processing with nothing pending, called once every 10 us.
+void vMessages_Idle(TApplication& app, double& mean_us, double& median_us) {
+  app.ProcessMessages();
+  std::vector<double> times;
+  auto next = std::chrono::steady_clock::now();
+  double sum = 0;
+  for (int i = 0; i < 20000; ++i) {
+    next += std::chrono::microseconds(10);
+    vSpin_Until(next);
+    const auto start = std::chrono::steady_clock::now();
+    app.ProcessMessages();
+    times.push_back(Seconds_Since(start) * 1e6);
+    sum += times.back();
+  }
+  mean_us = sum / static_cast<double>(times.size());
+  std::nth_element(times.begin(), times.begin() + times.size() / 2, times.end());
+  median_us = times[times.size() / 2];
 }
 
 void vQt_Figures(int& argc, char** argv) {
@@ -172,6 +292,7 @@ void vQt_Figures(int& argc, char** argv) {
   TForm_Main* form = nullptr;
   app.CreateForm(form);
   Form_Main = form;
+  ReactionProbe probe;
 
   // The runs start from inside the loop, a while after the window opened, as the operator's click.
   QTimer::singleShot(600, [&] {
@@ -182,24 +303,38 @@ void vQt_Figures(int& argc, char** argv) {
       last = qt.SyncCount();
     };
     vWindow_Prepare(form);
-    // What one cycle's message processing costs when nothing is pending.
-    app.ProcessMessages();
-    std::vector<double> times;
-    for (int i = 0; i < 20001; ++i) {
-      const auto start = std::chrono::steady_clock::now();
-      app.ProcessMessages();
-      times.push_back(Seconds_Since(start) * 1e6);
+    double mean_us = 0;
+    double median_us = 0;
+    vMessages_Idle(app, mean_us, median_us);
+
+    std::atomic<bool> posting{true};
+    QCoreApplication::sendPostedEvents(&probe);
+    probe.lates_us.reserve(100000);
+    probe.recording = true;
+    std::thread poster(vProbe_Post, &probe, &posting);
+    const double live_qt = Run_Seconds(form, false, "live_qt") / IDEAL_RUN_SECONDS;
+    probe.recording = false;
+    posting = false;
+    poster.join();
+    std::printf("live_qt_ratio %.3f\n", live_qt);
+    std::printf("messages_idle_us %.2f  (mean per call every 10 us, median %.2f; budget %.1f)\n", mean_us,
+                median_us, MESSAGES_BUDGET_US);
+    std::vector<double>& lates = probe.lates_us;
+    std::sort(lates.begin(), lates.end());
+    if (!lates.empty()) {
+      const auto over_1ms = std::count_if(lates.begin(), lates.end(), [](double us) { return us > 1000; });
+      std::printf("stop_reaction_us %.0f  (worst of %zu events posted during the live Qt run; median %.0f, "
+                  "99 %% within %.0f, %ld later than 1 ms)\n",
+                  lates.back(), lates.size(), lates[lates.size() / 2], lates[lates.size() * 99 / 100],
+                  static_cast<long>(over_1ms));
     }
-    std::nth_element(times.begin(), times.begin() + times.size() / 2, times.end());
-    std::fprintf(stderr, "# message processing with nothing pending: median %.2f us\n", times[times.size() / 2]);
-    std::printf("live_qt_ratio %.3f\n", Run_Seconds(form, false) / IDEAL_RUN_SECONDS);
     pushes();
     std::fflush(stdout);
 
     SimScenario scenario = DefaultSimScenario();
     for (SimDevice& device : scenario.Devices) device.ScanMicroseconds = BOARD_SCAN_MICROSECONDS;
     InstallSimulatedBoard(scenario);
-    const double cycles_per_second = CYCLE_CAPACITY / Run_Seconds(form, false);
+    const double cycles_per_second = CYCLE_CAPACITY / Run_Seconds(form, false, "board_limited");
     std::printf("board_limited_fraction %.3f\n", cycles_per_second / BOARD_CYCLES_PER_SECOND);
     pushes();
     std::fflush(stdout);
@@ -215,14 +350,18 @@ int main(int argc, char** argv) {
   NoProcesses processes;
   SetProcessServices(&processes);
   SetBeepHandler([](unsigned, unsigned) {});
+  // A lowered rate at a run's end is answered at once.
+  SetMessageBoxHandler([](const std::string&, const std::string&, unsigned) { return IDOK; });
   vSettings_Set_Folder("/nonexistent-kivmar-bench");
 
   vUse_Offscreen_Screen("bench");
 
-  vMachine_Pauses_Report();
+  std::printf("machine \"%s\" pauses %.1f %%\n", sProcessor_Model().c_str(), Machine_Pause_Percent());
+  std::fflush(stdout);
   const bool only_qt = argc > 1 && std::string(argv[1]) == "--qt";
   const bool only_headless = argc > 1 && std::string(argv[1]) == "--headless";
   if (!only_qt) vHeadless_Figures();
   if (!only_headless) vQt_Figures(argc, argv);
+  std::printf("run_allocations%s\n", g_run_allocations.c_str());
   return 0;
 }

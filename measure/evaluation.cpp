@@ -1,5 +1,7 @@
 #include "measure/evaluation.h"
 
+#include <bit>
+#include <cstdint>
 #include <string>
 
 #include "measure/grid_controls.h"
@@ -38,11 +40,60 @@ std::string sChannel_Name(const char* prefix, int ch) {
   return prefix + std::to_string(ch);
 }
 
+// What the last refresh left on the grid's labels, so that the next one writes only what
+// changes: each label's number (its single-precision bits and format) or the no-offset text, and
+// its colour. It holds while no component changed, came or went since that refresh ended, the
+// same kept controls are in use and the decimal separator is the same; otherwise the refresh
+// writes every label and learns them again. In a run a cycle's refresh then touches only the
+// labels whose numbers moved.
+enum ShownKind : uint8_t { SHOWN_UNKNOWN, SHOWN_GENERAL, SHOWN_FIXED, SHOWN_NO_OFFSET };
+
+struct GridShadow {
+  bool valid = false;
+  uint64_t changes = 0;
+  uint64_t registry = 0;
+  const GridControls* grid = nullptr;
+  char separator = '.';
+  ShownKind kind[GRID_COLUMN_COUNT][CHANNEL_COUNT] = {};
+  uint32_t bits[GRID_COLUMN_COUNT][CHANNEL_COUNT] = {};
+  bool color_known[GRID_COLUMN_COUNT][CHANNEL_COUNT] = {};
+  TColor color[GRID_COLUMN_COUNT][CHANNEL_COUNT] = {};
+};
+
+GridShadow Shadow;
+
+// The shadow for a refresh over these controls: none while they are looked up by name.
+GridShadow* Shadow_For(const GridControls* grid) {
+  if (!grid) {
+    Shadow.valid = false;
+    return nullptr;
+  }
+  if (!Shadow.valid || Shadow.grid != grid || Shadow.changes != TComponent::AnyChangeCount() ||
+      Shadow.registry != TComponent::RegistryChangeCount() || Shadow.separator != DecimalSeparator()) {
+    Shadow = GridShadow();
+    Shadow.grid = grid;
+    Shadow.separator = DecimalSeparator();
+  }
+  Shadow.valid = false;  // until this refresh has ended
+  return &Shadow;
+}
+
+// The refresh ended with every label as the shadow says.
+void vShadow_Close(GridShadow* shadow) {
+  if (!shadow) return;
+  shadow->valid = true;
+  shadow->changes = TComponent::AnyChangeCount();
+  shadow->registry = TComponent::RegistryChangeCount();
+}
+
+const std::string NO_OFFSET = "-2147483647";
+
 // The controls of one refresh: kept pointers while every name is there, else each looked up by
-// name at its use, with the lookup's message for a missing one.
+// name at its use, with the lookup's message for a missing one. A label's number, text or colour
+// goes out only when the shadow does not already know it is there.
 class Controls {
  public:
-  explicit Controls(const GridControls* grid) : grid_(grid) {}
+  Controls(const GridControls* grid, GridShadow* shadow) : grid_(grid), shadow_(shadow) {}
   TLabel* Label(GridColumn column, int ch) const {
     if (grid_) return grid_->channels[ch].labels[column];
     return tcGet_Control<TLabel>(sChannel_Name(sGrid_Column_Prefix(column), ch));
@@ -65,23 +116,64 @@ class Controls {
     return grid_ ? grid_->read_counter : tcGet_Control<TLabel>("Label_Settings_ReadCounter");
   }
 
+  // The general format.
+  void Number(GridColumn column, int ch, float value) const { Show(column, ch, value, SHOWN_GENERAL); }
+  // The fixed format with 7 decimals.
+  void Fixed(GridColumn column, int ch, float value) const { Show(column, ch, value, SHOWN_FIXED); }
+  void NoOffset(GridColumn column, int ch) const {
+    if (Known(column, ch, SHOWN_NO_OFFSET, 0)) return;
+    if (TLabel* label = Label(column, ch)) label->SetCaption(NO_OFFSET);
+    Learn(column, ch, SHOWN_NO_OFFSET, 0);
+  }
+  void Paint(TControl* control, bool out_of_tolerance) const {
+    if (control) control->SetColor(out_of_tolerance ? clRed : clBtnFace);
+  }
+  void Paint(GridColumn column, int ch, bool out_of_tolerance) const {
+    const TColor color = out_of_tolerance ? clRed : clBtnFace;
+    if (shadow_ && shadow_->color_known[column][ch] && shadow_->color[column][ch] == color) return;
+    Paint(column, ch, Label(column, ch), out_of_tolerance);
+  }
+  // The same with the label already at hand.
+  void Paint(GridColumn column, int ch, TLabel* label, bool out_of_tolerance) const {
+    const TColor color = out_of_tolerance ? clRed : clBtnFace;
+    if (shadow_ && shadow_->color_known[column][ch] && shadow_->color[column][ch] == color) return;
+    Paint(label, out_of_tolerance);
+    if (!shadow_) return;
+    shadow_->color_known[column][ch] = true;
+    shadow_->color[column][ch] = color;
+  }
+  bool Red(GridColumn column, int ch) const {
+    if (shadow_ && shadow_->color_known[column][ch]) return shadow_->color[column][ch] == clRed;
+    const TLabel* label = Label(column, ch);
+    return label && label->Color() == clRed;
+  }
+
  private:
   static bool Checked(const TCheckBox* box) { return box && box->Checked(); }
+  bool Known(GridColumn column, int ch, ShownKind kind, uint32_t bits) const {
+    return shadow_ && shadow_->kind[column][ch] == kind && shadow_->bits[column][ch] == bits;
+  }
+  void Learn(GridColumn column, int ch, ShownKind kind, uint32_t bits) const {
+    if (!shadow_) return;
+    shadow_->kind[column][ch] = kind;
+    shadow_->bits[column][ch] = bits;
+  }
+  void Show(GridColumn column, int ch, float value, ShownKind kind) const {
+    const uint32_t bits = std::bit_cast<uint32_t>(value);
+    if (Known(column, ch, kind, bits)) return;
+    if (TLabel* label = Label(column, ch)) {
+      if (kind == SHOWN_FIXED) {
+        label->SetCaptionNumber(value, TFloatFormat::ffFixed, 15, 7);
+      } else {
+        label->SetCaptionNumber(value);
+      }
+    }
+    Learn(column, ch, kind, bits);
+  }
+
   const GridControls* grid_;
+  GridShadow* shadow_;
 };
-
-void vNumber_Show(TLabel* label, long double value) {
-  if (label) label->SetCaptionNumber(value);
-}
-
-// The fixed format with 7 decimals.
-void vFixed_Show(TLabel* label, long double value) {
-  if (label) label->SetCaptionNumber(value, TFloatFormat::ffFixed, 15, 7);
-}
-
-void vColor_Set(TControl* control, bool out_of_tolerance) {
-  if (control) control->SetColor(out_of_tolerance ? clRed : clBtnFace);
-}
 
 bool g_tolerance_exceeded = false;
 
@@ -91,7 +183,7 @@ class Judge {
  public:
   explicit Judge(const Controls& controls) : controls_(controls) {}
   void vMark(GridColumn column, int ch, bool out_of_tolerance) {
-    vColor_Set(controls_.Label(column, ch), out_of_tolerance);
+    controls_.Paint(column, ch, out_of_tolerance);
     if (out_of_tolerance) vAlarm();
   }
   void vAlarm() {
@@ -113,19 +205,16 @@ void vNeighbour_Judge(const Controls& controls, Judge& judge, int ch) {
   TLabel* current = controls.Label(GRID_INPUTS, ch);
   TLabel* previous = controls.Label(GRID_INPUTS, ch - 1);
   if (bInput_Drop_Broken(store.InputSeries[ch - 1][k], store.InputSeries[ch][k], store.ToleranceInputs)) {
-    vColor_Set(current, true);
-    vColor_Set(previous, true);
-    vColor_Set(controls.ToleranceInputs(), true);
+    controls.Paint(GRID_INPUTS, ch, current, true);
+    controls.Paint(GRID_INPUTS, ch - 1, previous, true);
+    controls.Paint(controls.ToleranceInputs(), true);
     judge.vAlarm();
     return;
   }
-  vColor_Set(current, false);
+  controls.Paint(GRID_INPUTS, ch, current, false);
   // A channel marked red by the drop to it from the one before keeps its mark.
-  if (ch >= 2) {
-    TLabel* before_previous = controls.Label(GRID_INPUTS, ch - 2);
-    if (before_previous && before_previous->Color() == clRed) return;
-  }
-  vColor_Set(previous, false);
+  if (ch >= 2 && controls.Red(GRID_INPUTS, ch - 2)) return;
+  controls.Paint(GRID_INPUTS, ch - 1, previous, false);
 }
 
 }  // namespace
@@ -164,9 +253,10 @@ void vData_To_Interface(TForm* form) {
   const int32_t k = store.ReadIndex;
   if (k < 0 || k >= CYCLE_CAPACITY) return;
   const int n = k + 1;
-  const Controls controls(Grid_Controls());
+  const GridControls* grid = Grid_Controls();
+  GridShadow* shadow = Shadow_For(grid);
+  const Controls controls(grid, shadow);
   Judge judge(controls);
-  static const std::string NO_OFFSET = "-2147483647";
 
   for (int ch = 0; ch < CHANNEL_COUNT; ++ch) {
     const ChannelStatistics s = Channel_Statistics(ch, n);
@@ -177,18 +267,16 @@ void vData_To_Interface(TForm* form) {
 
     if (store.RunActive && !controls.Shown(ch)) continue;
 
-    vNumber_Show(controls.Label(GRID_INPUTS, ch), store.InputSeries[ch][k]);
-    vNumber_Show(controls.Label(GRID_ADC, ch), store.CodeSeries[ch][k]);
-    vNumber_Show(controls.Label(GRID_DELTAS, ch), s.offset_max);
-    vNumber_Show(controls.Label(GRID_INPUT_AVERAGES, ch), input_average);
-    vFixed_Show(controls.Label(GRID_DELTA_AVERAGES, ch), offset_average);
-    vNumber_Show(controls.Label(GRID_MULTIPLIER_AVERAGES, ch), store.MultiplierAverages[ch]);
-    if (TLabel* offset = controls.Label(GRID_OFFSET_ACCOUNTS, ch)) {
-      if (store.OffsetZeroMode) {
-        vFixed_Show(offset, offset_average);
-      } else {
-        offset->SetCaption(NO_OFFSET);
-      }
+    controls.Number(GRID_INPUTS, ch, store.InputSeries[ch][k]);
+    controls.Number(GRID_ADC, ch, store.CodeSeries[ch][k]);
+    controls.Number(GRID_DELTAS, ch, s.offset_max);
+    controls.Number(GRID_INPUT_AVERAGES, ch, input_average);
+    controls.Fixed(GRID_DELTA_AVERAGES, ch, offset_average);
+    controls.Number(GRID_MULTIPLIER_AVERAGES, ch, store.MultiplierAverages[ch]);
+    if (store.OffsetZeroMode) {
+      controls.Fixed(GRID_OFFSET_ACCOUNTS, ch, offset_average);
+    } else {
+      controls.NoOffset(GRID_OFFSET_ACCOUNTS, ch);
     }
 
     if (!store.RunActive && !store.BackgroundMode) continue;
@@ -207,6 +295,8 @@ void vData_To_Interface(TForm* form) {
   if (!store.BackgroundMode || judge.StopDue()) {
     if (TLabel* counter = controls.ReadCounter()) counter->SetCaption(IntToStr(k));
   }
+  // An alarm's beep ran outside code, and the stop changes the window: learn it all again.
+  if (!judge.StopDue()) vShadow_Close(shadow);
   if (judge.StopDue()) vTest_Stop(form);
 }
 

@@ -107,6 +107,7 @@ void vRead_Cycle() {
 
   if (elapsed < period) {
     vTime_Wait_Microseconds(period - elapsed);
+    LastRunSpan.WaitMicroseconds += period - elapsed;
   } else if (elapsed > period && !store.StopRequested && !bTest_Stopped()) {
     static TKept_Control<TEdit> kept_frequency("Edit_Settings_Board_Frequency");
     if (TEdit* frequency = kept_frequency.Get()) {

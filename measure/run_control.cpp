@@ -136,7 +136,7 @@ void vTest_Start(TForm* form) {
   // Ticked before every cycle: looked up once, not by name 32000 times.
   TKept_Control<TCheckBox> progress_read("CheckBox_Progress_Read");
   store.ReadIndex = 0;
-  LastRunSpan = RunSpanData{llTime_Now_Microseconds(), 0, true, -1};
+  LastRunSpan = RunSpanData{llTime_Now_Microseconds(), 0, true, -1, 0};
   while (store.ReadIndex < CYCLE_CAPACITY) {
     if (store.StopRequested || g_test_stopped) {
       --store.ReadIndex;

@@ -120,6 +120,9 @@ void TApplication::RequestEnd() {
 
 void TApplication::CarryOutPendingCloses() {
   if (modal_depth_ > 0) return;
+  // Called after every round of messages, in a run every cycle: with no close waiting, the list
+  // is not copied.
+  if (std::none_of(forms_.begin(), forms_.end(), [](const TForm* form) { return form->ClosePending(); })) return;
   const std::vector<TForm*> forms = forms_;
   for (TForm* form : forms) {
     if (std::find(forms_.begin(), forms_.end(), form) == forms_.end()) continue;

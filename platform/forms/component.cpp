@@ -44,6 +44,7 @@ void TComponent::SetName(const std::string& name) {
 
 void TComponent::Changed() {
   ++change_count_;
+  ++any_change_count_;
   if (!Application) return;
   TFormsBackend& backend = Application->Backend();
   const uint64_t round = backend.ChangeRound();

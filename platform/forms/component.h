@@ -55,9 +55,15 @@ class TComponent : public TObject {
   // an owner's list, or was renamed. An index of names stays right while it stays the same.
   static uint64_t RegistryChangeCount() { return registry_change_count_; }
 
+  // Process-wide count of visible changes of any component: while it stays the same, every
+  // component shows what it showed.
+  static uint64_t AnyChangeCount() { return any_change_count_; }
+
  protected:
   // Something the view shows has changed: tell the view.
   void Changed();
+  // Something shown changed that the view learns by other means.
+  static void ChangedQuietly() { ++any_change_count_; }
 
  private:
   void InsertComponent(TComponent* child);
@@ -70,4 +76,5 @@ class TComponent : public TObject {
   uint64_t change_count_ = 0;
   uint64_t told_round_ = 0;  // the view's change round in which this was last told
   inline static uint64_t registry_change_count_ = 0;
+  inline static uint64_t any_change_count_ = 0;
 };

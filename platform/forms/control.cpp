@@ -64,8 +64,7 @@ void TControl::SetVisible(bool v) {
   Changed();
 }
 
-void TControl::SetColor(TColor c) {
-  if (c == color_) return;
+void TControl::SetColorChanged(TColor c) {
   color_ = c;
   Changed();
 }
@@ -74,15 +73,6 @@ void TControl::SetFont(const TFont& f) {
   if (f == font_) return;
   font_ = f;
   Changed();
-}
-
-bool TControl::TCaptionNumber::Same(const TCaptionNumber& other) const {
-  // The same bits read the same; equal values in other bits (0 and -0, NaNs) are told apart,
-  // which at worst tells the view of a text that did not change. x87's extended format fills
-  // 10 bytes; the rest of the object is padding with no fixed content.
-  constexpr size_t VALUE_BYTES = std::numeric_limits<long double>::digits == 64 ? 10 : sizeof(long double);
-  return std::memcmp(&value, &other.value, VALUE_BYTES) == 0 && format == other.format &&
-         precision == other.precision && digits == other.digits && separator == other.separator;
 }
 
 std::string TControl::TCaptionNumber::Text() const {
@@ -102,16 +92,14 @@ const std::string& TControl::Caption() const {
   return caption_;
 }
 
-void TControl::SetCaption(const std::string& s) {
+void TControl::SetCaptionChanged(const std::string& s) {
   has_number_ = false;
   if (s == Caption()) return;
   caption_ = s;
   Changed();
 }
 
-void TControl::SetCaptionNumber(long double value, TFloatFormat format, int precision, int digits) {
-  const TCaptionNumber number{value, format, precision, digits, DecimalSeparator()};
-  if (has_number_ && number.Same(number_)) return;
+void TControl::SetCaptionNumberChanged(const TCaptionNumber& number) {
   if (!has_number_) {
     // From a plain text to a number: written now, once, so an equal text stays unchanged.
     std::string text = number.Text();
@@ -132,6 +120,7 @@ void TControl::SetCaptionSilently(const std::string& s) {
   has_number_ = false;
   text_due_ = false;
   caption_ = s;
+  ChangedQuietly();
 }
 
 void TControl::SetCtl3D(bool v) {

@@ -1,6 +1,9 @@
 // Visible controls: a place on a parent, colours, font, texts, and the click event.
 #pragma once
 
+#include <cmath>
+#include <cstring>
+#include <limits>
 #include <string>
 #include <vector>
 
@@ -37,19 +40,30 @@ class TControl : public TComponent {
   void SetVisible(bool v);
 
   TColor Color() const { return color_; }
-  void SetColor(TColor c);
+  void SetColor(TColor c) {
+    if (c != color_) SetColorChanged(c);
+  }
   const TFont& Font() const { return font_; }
   void SetFont(const TFont& f);
 
   // The text a label, check box, button, group box, panel or form shows.
   const std::string& Caption() const;
-  void SetCaption(const std::string& s);
+  void SetCaption(const std::string& s) {
+    // A plain text set again, as a refresh does, changes nothing.
+    if (!has_number_ && s == caption_) return;
+    SetCaptionChanged(s);
+  }
   // The caption FloatToStrF(value, format, precision, digits) gives, with today's decimal
   // separator; the text itself is written when the caption is next read, so a number replaced
   // many times between two reads is formatted once. A different number tells the view even when
   // its text would be the same (the view compares texts before it draws).
+  // A refresh sets the same number again and again: that is told here, before any call.
   void SetCaptionNumber(long double value, TFloatFormat format = TFloatFormat::ffGeneral, int precision = 15,
-                        int digits = 0);
+                        int digits = 0) {
+    const char separator = DecimalSeparator();
+    if (has_number_ && number_.Shows(value, format, precision, digits, separator)) return;
+    SetCaptionNumberChanged(TCaptionNumber{value, format, precision, digits, separator});
+  }
 
   const std::string& Hint() const { return hint_; }
   void SetHint(const std::string& s) { hint_ = s; }
@@ -84,7 +98,6 @@ class TControl : public TComponent {
   TWinControl* parent_ = nullptr;
   int left_ = 0, top_ = 0, width_ = 0, height_ = 0;
   bool enabled_ = true, visible_ = true;
-  TColor color_ = clBtnFace;
   TFont font_;
   // The number the caption shows, while the caption came from one.
   struct TCaptionNumber {
@@ -93,12 +106,30 @@ class TControl : public TComponent {
     int precision = 0;
     int digits = 0;
     char separator = '.';
-    bool Same(const TCaptionNumber& other) const;
+    // Equal values of the same sign read the same; a NaN reads the same only in the same bits.
+    // Other values told apart at worst tell the view of a text that did not change. Compared
+    // as numbers, not as bytes: a byte compare of the 10-byte extended format reads back the
+    // stores just made and waits on them.
+    bool Shows(long double v, TFloatFormat f, int p, int d, char s) const {
+      return format == f && precision == p && digits == d && separator == s && SameValue(value, v);
+    }
+    static bool SameValue(long double a, long double b) {
+      if (a == b) return a != 0 || std::signbit(a) == std::signbit(b);
+      // A NaN is unequal to itself. x87's extended format fills 10 bytes; the rest of the
+      // object is padding with no fixed content.
+      constexpr size_t VALUE_BYTES = std::numeric_limits<long double>::digits == 64 ? 10 : sizeof(long double);
+      return a != a && b != b && std::memcmp(&a, &b, VALUE_BYTES) == 0;
+    }
     std::string Text() const;
   };
+  void SetCaptionNumberChanged(const TCaptionNumber& number);
+  void SetColorChanged(TColor c);
+  void SetCaptionChanged(const std::string& s);
+  // What a grid refresh reads of every label, side by side.
   TCaptionNumber number_;
   bool has_number_ = false;
   mutable bool text_due_ = false;  // caption_ is still to be written from number_
+  TColor color_ = clBtnFace;
   mutable std::string caption_;
   std::string hint_;
   bool show_hint_ = false;

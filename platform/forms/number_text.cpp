@@ -11,7 +11,7 @@
 
 namespace {
 
-char g_decimal_separator = '.';
+char& g_decimal_separator = number_text_detail::decimal_separator;
 
 // The most significant digits a long double carries; more would only print noise.
 constexpr int MAX_PRECISION = 18;
@@ -155,10 +155,6 @@ int iDigit_Value(char c) {
 }
 
 }  // namespace
-
-char DecimalSeparator() {
-  return g_decimal_separator;
-}
 
 void SetDecimalSeparator(char c) {
   g_decimal_separator = c;

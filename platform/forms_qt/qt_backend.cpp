@@ -111,6 +111,11 @@ void TQtBackend::RunLoop(TApplication& app) {
 }
 
 void TQtBackend::ProcessMessages(TApplication& app) {
+  // A run calls this every cycle, up to 100000 times a second: a round of Qt's loop costs more
+  // than such a cycle has, so rounds come at most every kRoundIntervalNs and a click waits for
+  // the next one. The first call after a quiet while always runs a round.
+  if (&app == app_ && since_round_.isValid() && since_round_.nsecsElapsed() < kRoundIntervalNs) return;
+  since_round_.start();
   app_ = &app;
   AdoptTimers(false);
   SyncIfDue();

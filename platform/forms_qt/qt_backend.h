@@ -59,6 +59,9 @@ class TQtBackend : public TFormsBackend, private TUserActions {
   // messages are processed by the run: a slow paint spaces the pushes out, up to this interval.
   static constexpr int kViewShareInverse = 64;
   static constexpr int kSyncIntervalMaxMs = 250;
+  // Message processing runs a round of Qt's loop at most this often (0.25 ms): a click on the
+  // window is handled well within a millisecond of its arrival, and a fast run's cycles stay short.
+  static constexpr qint64 kRoundIntervalNs = 250000;
   // The interval between pushes as the cost of the last push and paint asks for it.
   int SyncIntervalMs() const;
 
@@ -107,6 +110,7 @@ class TQtBackend : public TFormsBackend, private TUserActions {
   int sync_count_ = 0;
   qint64 view_cost_ns_ = 0;  // the last push with the painting that followed it
   static constexpr qint64 kLongRoundNs = 100000;
+  QElapsedTimer since_round_;  // since the last round of Qt's loop that ProcessMessages ran
   TTerminationSignals termination_;
   TBlockedClose blocked_close_;
   // The combo box whose change of item has just reached the model; its `activated`, which
