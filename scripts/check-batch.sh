@@ -9,10 +9,12 @@ work=$(mktemp -d)
 chmod 755 "$work"
 trap 'rm -rf "$work"' EXIT
 fail() { echo "FAIL: $*" >&2; exit 1; }
-run() {
-  env -u DISPLAY -u WAYLAND_DISPLAY -u QT_QPA_PLATFORM -u DBUS_SESSION_BUS_ADDRESS LANG=C.UTF-8 LC_ALL=C.UTF-8 \
-    KIVMAR_ARCHIVE="$work/archive.sqlite3" HOME="$work" "$prog" "$@"
-}
+environment=(-u DISPLAY -u WAYLAND_DISPLAY -u QT_QPA_PLATFORM -u DBUS_SESSION_BUS_ADDRESS LANG=C.UTF-8 LC_ALL=C.UTF-8
+             KIVMAR_ARCHIVE="$work/archive.sqlite3" HOME="$work")
+run() { env "${environment[@]}" "$prog" "$@"; }
+# The program itself in place of a background subshell, so a signal sent to its process id
+# reaches it (a script's background subshell ignores SIGINT).
+exec_run() { exec env "${environment[@]}" "$prog" "$@"; }
 json() { python3 -c "import json,sys; d=json.load(open(sys.argv[1])); $2" "$1"; }
 
 # Settings: every channel judged against the fixture's ladder, the run in the background.
@@ -67,8 +69,8 @@ run --batch --board x > /dev/null 2>&1 || status=$?
 [ "$status" -eq 2 ] || fail "--board x ended with $status"
 
 # SIGINT during the run: stopped as "СТОП", the cycles stored written, 1.
-run "${common[@]}" --simulation "$work/slow.ini" --serial SN-3 --out "$work/int" --json > "$work/int.json" \
-  2> /dev/null &
+(exec_run "${common[@]}" --simulation "$work/slow.ini" --serial SN-3 --out "$work/int" --json > "$work/int.json" \
+  2> /dev/null) &
 pid=$!
 sleep 1.5
 kill -INT "$pid"

@@ -440,7 +440,7 @@ TEST_F(QtMainWindow, MenuBarSitsAboveTheFormWhoseControlsKeepTheirPlaces) {
   RunRecord = RunRecordData{};
 
   // "Выход" closes the window by its close path: the settings are saved.
-  file[3]->trigger();
+  file[4]->trigger();
   EXPECT_EQ(Form->ComponentCount(), 0);
   EXPECT_TRUE(std::filesystem::exists(sSettings_Path()));
 }
