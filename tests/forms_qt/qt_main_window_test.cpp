@@ -362,6 +362,7 @@ TEST_F(QtMainWindow, TerminationDuringTheRateNoticeSavesTheRequestedRateAndEnds)
 }
 
 TEST_F(QtMainWindow, MenuBarSitsAboveTheFormWhoseControlsKeepTheirPlaces) {
+  RunRecord = RunRecordData{};  // no run of an earlier window is stored
   CreateMainForm();
   QTimer::singleShot(300, [&] { App->Terminate(); });
   ASSERT_TRUE(RunWithDeadline(10000));
