@@ -141,6 +141,23 @@ TEST_F(ReportAndPlotTest, CancelledQuestionOrRefusedFileWritesNoReport) {
   EXPECT_NE(Backend->Boxes[0].Text.find(refused.string()), std::string::npos);
 }
 
+// No report names no board: an empty serial is refused, and the operator typed last is proposed.
+TEST_F(ReportAndPlotTest, EmptySerialIsRefusedAndTheLastOperatorIsProposed) {
+  vOpen_On(DefaultSimScenario());
+  vRun_Stopped_At(3);
+  Backend->DialogAnswers = {std::string("  ")};
+  EXPECT_TRUE(Item("MenuItem_Records_Report").Click());
+  ASSERT_EQ(Backend->Boxes.size(), 1u);
+  EXPECT_EQ(Backend->Boxes[0].Caption, "Ошибка!");
+  EXPECT_TRUE(Backend->Reports.empty());
+  Report(Folder / "first.pdf");
+  Backend->Dialogs.clear();
+  Backend->DialogAnswers = {std::string("SN-2"), std::nullopt};
+  Item("MenuItem_Records_Report").Click();
+  ASSERT_EQ(Backend->Dialogs.size(), 2u);
+  EXPECT_EQ(Backend->Dialogs[1].Proposed, "Иванов И.И.");
+}
+
 TEST_F(ReportAndPlotTest, ChannelPlotFromTheMenuShowsTheRunAndTheBand) {
   SimScenario broken = DefaultSimScenario();
   broken.Devices[0].Volts[12] = 2.5;
