@@ -1,5 +1,7 @@
 #include "platform/forms/profile_file.h"
 
+#include "platform/os/file_replace.h"
+
 #include <fcntl.h>
 #include <sys/stat.h>
 #include <unistd.h>
@@ -56,11 +58,6 @@ std::string sFolder_Of(const std::string& path) {
   if (slash == std::string::npos) return ".";
   if (slash == 0) return "/";
   return path.substr(0, slash);
-}
-
-std::string sName_Of(const std::string& path) {
-  const size_t slash = path.rfind('/');
-  return slash == std::string::npos ? path : path.substr(slash + 1);
 }
 
 // The path of the file itself: symbolic links followed (a link to a missing file names the file
@@ -205,12 +202,6 @@ bool bWrite_Allowed(const std::string& file_path) {
          ::faccessat(AT_FDCWD, folder.c_str(), W_OK | X_OK, AT_EACCESS) == 0;
 }
 
-mode_t New_File_Mode() {
-  const mode_t mask = ::umask(0);
-  ::umask(mask);
-  return static_cast<mode_t>(0666 & ~mask);
-}
-
 // Rewrites the file in place: only for a file whose folder takes no new file.
 bool bRewrite_In_Place(const std::string& file_path, const std::string& content) {
   const int fd = ::open(file_path.c_str(), O_WRONLY | O_CLOEXEC);
@@ -220,34 +211,19 @@ bool bRewrite_In_Place(const std::string& file_path, const std::string& content)
   return ok;
 }
 
-// Replaces the file with `content`.
+// Replaces the file with `content`, through the one whole-or-nothing write every file takes.
 bool bReplace_File(const std::string& file_path, const std::string& content) {
   struct stat old{};
   bool exists = false;
   if (!bMay_Write(file_path, old, exists)) return false;
-
-  std::string temporary = sFolder_Of(file_path) + "/." + sName_Of(file_path) + ".XXXXXX";
-  const int fd = ::mkostemp(temporary.data(), O_CLOEXEC);
-  if (fd < 0) {
+  TFileReplace file(file_path);
+  if (file.Failed() && exists) {
     // A folder that takes no new file but holds a writable file: write the file as it stands.
-    if (!exists || (errno != EACCES && errno != EPERM && errno != EROFS)) return false;
-    return bRewrite_In_Place(file_path, content);
+    const int e = file.SystemError();
+    if (e == EACCES || e == EPERM || e == EROFS) return bRewrite_In_Place(file_path, content);
   }
-  bool ok = true;
-  if (exists) {
-    if (old.st_uid != ::geteuid() || old.st_gid != ::getegid()) {
-      // Keep the owner where we may (as the owner's administrator); otherwise the file becomes ours.
-      (void)!::fchown(fd, old.st_uid, old.st_gid);
-    }
-    ok = ::fchmod(fd, old.st_mode & 07777) == 0;
-  } else {
-    ok = ::fchmod(fd, New_File_Mode()) == 0;
-  }
-  ok = ok && bWrite_All(fd, content) && ::fsync(fd) == 0;
-  ok = ok && ::rename(temporary.c_str(), file_path.c_str()) == 0;
-  ::close(fd);
-  if (!ok) ::unlink(temporary.c_str());
-  return ok;
+  file.Write(content);
+  return file.Commit();
 }
 
 }  // namespace

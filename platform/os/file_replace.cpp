@@ -95,6 +95,10 @@ TFileReplace::TFileReplace(const std::string& path, TLinkAtTarget links) : path_
     vFail("", e);
     return;
   }
+  if (exists && (old.st_uid != ::geteuid() || old.st_gid != ::getegid())) {
+    // Keep the owner where we may (as the owner's administrator); otherwise the file becomes ours.
+    (void)!::fchown(fd_, old.st_uid, old.st_gid);
+  }
   if (::fchmod(fd_, exists ? (old.st_mode & 07777) : New_File_Mode()) != 0) vFail("", errno);
   buffer_.reserve(kBufferSize);
 }
@@ -106,6 +110,7 @@ TFileReplace::~TFileReplace() {
 
 void TFileReplace::vFail(const std::string& what, int error_number) {
   if (!error_.empty()) return;
+  errno_ = error_number;
   error_ = (what.empty() ? std::string() : what + ": ") + sSystem_Error_Text(error_number);
 }
 

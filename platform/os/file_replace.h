@@ -29,6 +29,8 @@ class TFileReplace {
   // Puts the file in place when every byte got to the disk. False, with the reason, otherwise.
   bool Commit();
   const std::string& Error() const { return error_; }
+  // The system's error number of the first failure; 0 when none came from the system.
+  int SystemError() const { return errno_; }
 
  private:
   bool bFlush();
@@ -39,6 +41,7 @@ class TFileReplace {
   int fd_ = -1;
   std::string buffer_;
   std::string error_;
+  int errno_ = 0;
 };
 
 // The whole file from one text.

@@ -90,9 +90,9 @@ TEST(ProfileSave, ChildKilledInTheMiddleOfSavesLeavesAWholeFile) {
   }
 }
 
-// A save that runs out of room (here: a file size limit, as `ulimit -f` sets) dies half-way
-// through writing; the file on disk stays the one before.
-TEST(ProfileSave, SaveKilledByTheFileSizeLimitLeavesThePreviousFile) {
+// A save that runs out of room (here: a file size limit, as `ulimit -f` sets) is refused half-way
+// through writing, without ending the program; the file on disk stays the one before.
+TEST(ProfileSave, SaveRefusedByTheFileSizeLimitLeavesThePreviousFile) {
   TempFolder folder;
   folder.Write("Settings.ini", Big_Content("0"));
   const pid_t pid = ::fork();
@@ -100,12 +100,12 @@ TEST(ProfileSave, SaveKilledByTheFileSizeLimitLeavesThePreviousFile) {
   if (pid == 0) {
     const rlimit limit{64 * 1024, 64 * 1024};
     ::setrlimit(RLIMIT_FSIZE, &limit);
-    Put(folder.File("Settings.ini"), "S", "k", "1");
-    ::_exit(0);
+    ::_exit(Put(folder.File("Settings.ini"), "S", "k", "1") ? 1 : 0);
   }
   int status = 0;
   ::waitpid(pid, &status, 0);
-  ASSERT_TRUE(WIFSIGNALED(status) && WTERMSIG(status) == SIGXFSZ) << status;
+  ASSERT_TRUE(WIFEXITED(status)) << "the write ended the program: " << status;
+  EXPECT_EQ(WEXITSTATUS(status), 0) << "the refused write was reported as done";
   EXPECT_EQ(folder.Read("Settings.ini"), Big_Content("0"));
   // The next save completes the file as usual.
   ASSERT_TRUE(Put(folder.File("Settings.ini"), "S", "k", "2"));
