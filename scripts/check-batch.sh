@@ -89,9 +89,11 @@ if [ "$(id -u)" -eq 0 ] && command -v runuser > /dev/null; then
   mkdir "$work/locked"
   echo "KEEP" > "$work/locked/keep.txt"
   chmod 755 "$work/locked"
+  # A copy the operator may run wherever the build lies (a clone in root's own folder, say).
+  install -m 755 "$prog" "$work/Kivmar_ADC"
   status=0
   runuser -u nobody -- env -u DISPLAY -u WAYLAND_DISPLAY LANG=C.UTF-8 HOME="$work" \
-    KIVMAR_ARCHIVE="$work/nobody.sqlite3" "$prog" "${common[@]}" --simulation "$work/healthy.ini" \
+    KIVMAR_ARCHIVE="$work/nobody.sqlite3" "$work/Kivmar_ADC" "${common[@]}" --simulation "$work/healthy.ini" \
     --out "$work/locked" > /dev/null 2> "$work/locked.err" || status=$?
   [ "$status" -eq 4 ] || fail "a folder that refuses ended with $status: $(cat "$work/locked.err")"
   [ "$(ls "$work/locked")" = "keep.txt" ] && [ "$(cat "$work/locked/keep.txt")" = "KEEP" ] || fail "the folder changed"
