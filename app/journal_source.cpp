@@ -6,16 +6,11 @@
 #include "platform/os/file_replace.h"
 #include "records/archive_record.h"
 #include "records/record_names.h"
+#include "records/record_text.h"
 #include "records/run_csv.h"
 #include "records/sinks/record_sinks.h"
 
 namespace {
-
-std::string sJoined(const std::vector<std::string>& items, const char* separator) {
-  std::string text;
-  for (size_t i = 0; i < items.size(); ++i) text += (i ? separator : "") + items[i];
-  return text;
-}
 
 constexpr int EXPORT_PAGE = 1000;
 

@@ -1,16 +1,11 @@
 #include "records/record_names.h"
 
-#include <ctime>
+#include "records/record_text.h"
+
 
 namespace {
 
-std::string sStamp(std::int64_t seconds) {
-  const std::time_t at = static_cast<std::time_t>(seconds);
-  std::tm local{};
-  if (const std::tm* tm = std::localtime(&at)) local = *tm;
-  char buffer[32];
-  return std::string(buffer, std::strftime(buffer, sizeof buffer, "%Y%m%d-%H%M%S", &local));
-}
+std::string sStamp(std::int64_t seconds) { return sLocal_Time_Format(seconds, "%Y%m%d-%H%M%S"); }
 
 std::string sIn_Folder(const std::string& folder, const std::string& name) {
   if (folder.empty()) return name;

@@ -1,8 +1,8 @@
 #include "records/report_layout.h"
 
-#include <ctime>
 
 #include "records/record_numbers.h"
+#include "records/record_text.h"
 #include "records/run_summary.h"
 
 const char* const REPORT_TITLE = "Протокол проверки платы аналогового ввода PCI-1713";
@@ -20,13 +20,7 @@ size_t Utf8_Length(unsigned char lead) {
 
 }  // namespace
 
-std::string sReport_Date_Time(std::int64_t seconds) {
-  const std::time_t at = static_cast<std::time_t>(seconds);
-  std::tm local{};
-  if (const std::tm* tm = std::localtime(&at)) local = *tm;
-  char text[64];
-  return std::string(text, std::strftime(text, sizeof text, "%d.%m.%Y %H:%M:%S", &local));
-}
+std::string sReport_Date_Time(std::int64_t seconds) { return sLocal_Time_Format(seconds, "%d.%m.%Y %H:%M:%S"); }
 
 std::string sPage_Value(const std::string& text, size_t limit) {
   std::string shown;

@@ -1,11 +1,11 @@
 #include "records/run_result.h"
 
 #include <algorithm>
-#include <ctime>
 
 #include "board/driver_calls.h"
 #include "platform/driver/backend.h"
 #include "platform/os/host_name.h"
+#include "records/record_text.h"
 #include "util/form_main.h"
 
 const char* const VERDICT_PASSED = "ГОДЕН";
@@ -18,10 +18,7 @@ namespace {
 // a control that is missing simply counts as unticked or empty.
 template <class T>
 const T* tcFind(const std::string& name) {
-  if (Form_Main == nullptr) return nullptr;
-  for (int i = 0; i < Form_Main->ComponentCount(); ++i)
-    if (Form_Main->Components(i)->Name() == name) return dynamic_cast<const T*>(Form_Main->Components(i));
-  return nullptr;
+  return dynamic_cast<const T*>(tcFind_Component_By_Name(name));
 }
 
 bool bBox_Checked(const std::string& name) {
@@ -32,12 +29,6 @@ bool bBox_Checked(const std::string& name) {
 std::string sLabel_Caption(const std::string& name) {
   const TLabel* label = tcFind<TLabel>(name);
   return label ? label->Caption() : std::string();
-}
-
-std::string sJoined(const std::vector<std::string>& items, const char* separator) {
-  std::string text;
-  for (size_t i = 0; i < items.size(); ++i) text += (i ? separator : "") + items[i];
-  return text;
 }
 
 // One channel's figures over the stored rows, in single precision and cycle order as the grid
@@ -101,12 +92,7 @@ std::string ChannelResult::Status() const {
 }
 
 std::string sLocal_Time_Iso(std::int64_t seconds) {
-  const std::time_t at = static_cast<std::time_t>(seconds);
-  std::tm local{};
-  if (const std::tm* tm = std::localtime(&at)) local = *tm;
-  char text[64];
-  const size_t length = std::strftime(text, sizeof text, "%Y-%m-%dT%H:%M:%S%z", &local);
-  std::string iso(text, length);
+  std::string iso = sLocal_Time_Format(seconds, "%Y-%m-%dT%H:%M:%S%z");
   // "+0300" becomes "+03:00".
   if (iso.size() >= 5) iso.insert(iso.size() - 2, ":");
   return iso;

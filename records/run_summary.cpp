@@ -1,17 +1,12 @@
 #include "records/run_summary.h"
 
 #include "records/record_numbers.h"
+#include "records/record_text.h"
 #include "records/run_csv.h"
 
 namespace {
 
 std::string sYes_No(bool v) { return v ? "да" : "нет"; }
-
-std::string sJoined(const std::vector<std::string>& items, const char* separator) {
-  std::string text;
-  for (size_t i = 0; i < items.size(); ++i) text += (i ? separator : "") + items[i];
-  return text;
-}
 
 }  // namespace
 
