@@ -56,7 +56,7 @@ bool bBoard_Choose(TForm_Main& form, const std::string& board, std::ostream& err
   return true;
 }
 
-// The result's outputs in the folder, named by the run's end and the serial.
+// The result's outputs in the folder, named by the run's end and the serial; the JSON last.
 bool bOutputs_Write(RunResult& result, const std::string& folder, std::ostream& err) {
   const std::int64_t end = result.Identity.EndSeconds;
   const std::string data = sRecord_File_Path(folder, "run", result.Serial, end, ".csv");
@@ -75,6 +75,8 @@ bool bOutputs_Write(RunResult& result, const std::string& folder, std::ostream& 
     if (sink == nullptr || !sink->Write(result, path, error)) {
       err << "Kivmar_ADC: не удалось записать файл \"" << path << "\": " << error << "\n";
       all = false;
+      // The JSON, written last, lists only the files that are there.
+      std::erase(result.Files, path);
     }
   }
   return all;
