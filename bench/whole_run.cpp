@@ -123,8 +123,9 @@ double Run_Seconds(TForm_Main* form, bool background, const char* name) {
   const double seconds = Seconds_Since(start);
   const double cpu = Thread_Cpu_Seconds() - cpu_start;
   const uint64_t made = Allocations() - allocations;
-  std::fprintf(stderr, "# run %.3f s, of it %.3f s on this thread's processor time, %llu allocations\n", seconds,
-               cpu, static_cast<unsigned long long>(made));
+  const double loop = 1e-6 * static_cast<double>(LastRunSpan.EndMicroseconds - LastRunSpan.StartMicroseconds);
+  std::fprintf(stderr, "# run %.3f s (its cycles %.4f s), of it %.3f s on this thread's processor time, %llu allocations\n",
+               seconds, loop, cpu, static_cast<unsigned long long>(made));
   g_run_allocations += std::string(" ") + name + ":" + std::to_string(made);
   if (MeasurementStore.ReadIndex != CYCLE_CAPACITY - 1)
     std::fprintf(stderr, "# the run stopped at cycle %d\n", MeasurementStore.ReadIndex);
@@ -134,7 +135,7 @@ double Run_Seconds(TForm_Main* form, bool background, const char* name) {
 // The end of every cycle of a run, on the steady clock, and the pacing wait up to it: written
 // by the run loop's hook into room made beforehand, so the marks allocate nothing.
 std::vector<int64_t> g_cycle_end_ns(CYCLE_CAPACITY + 1);
-std::vector<int64_t> g_cycle_wait_us(CYCLE_CAPACITY + 1);
+std::vector<double> g_cycle_wait_us(CYCLE_CAPACITY + 1);
 
 void vCycle_Mark() {
   const int32_t i = MeasurementStore.ReadIndex;
@@ -158,7 +159,7 @@ void vBackground_Own_Us(TForm_Main* form, double& median_us, double& mean_us) {
   std::vector<double> own;
   for (int32_t i = 2; i <= MeasurementStore.ReadIndex; ++i) {
     const double cycle_ns = static_cast<double>(g_cycle_end_ns[i] - g_cycle_end_ns[i - 1]);
-    const double wait_ns = 1000.0 * static_cast<double>(g_cycle_wait_us[i] - g_cycle_wait_us[i - 1]);
+    const double wait_ns = 1000.0 * (g_cycle_wait_us[i] - g_cycle_wait_us[i - 1]);
     own.push_back((cycle_ns - wait_ns) / 1000.0 - 2.0 * OWN_WORK_SCAN_MICROSECONDS);
   }
   if (own.empty()) return;

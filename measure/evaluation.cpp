@@ -5,6 +5,7 @@
 #include <string>
 
 #include "measure/grid_controls.h"
+#include "measure/store/series_statistics.h"
 #include "measure/run_control.h"
 #include "measure/store/measurement_store.h"
 #include "platform/forms/forms.h"
@@ -12,29 +13,6 @@
 #include "util/form_main.h"
 
 namespace {
-
-// The sums carried from one call to the next: stats[ch] covers cycles 0 to cycles[ch]-1.
-struct StatisticsCache {
-  int cycles[CHANNEL_COUNT] = {};
-  ChannelStatistics stats[CHANNEL_COUNT];
-};
-
-StatisticsCache Cache;
-
-// s extended by cycles from to n-1 of channel ch, in cycle order.
-ChannelStatistics Statistics_Added(ChannelStatistics s, int ch, int from, int n) {
-  const MeasurementStoreData& store = MeasurementStore;
-  const float* inputs = store.InputSeries[ch];
-  const float* offsets = store.OffsetSeries[ch];
-  for (int i = from; i < n; ++i) {
-    s.input_sum += inputs[i];
-    const float offset = offsets[i];
-    if (offset > s.offset_max) s.offset_max = offset;
-    if (offset < s.offset_min) s.offset_min = offset;
-    s.offset_sum += offset;
-  }
-  return s;
-}
 
 std::string sChannel_Name(const char* prefix, int ch) {
   return prefix + std::to_string(ch);
@@ -220,32 +198,31 @@ void vNeighbour_Judge(const Controls& controls, Judge& judge, int ch) {
 }  // namespace
 
 ChannelStatistics Channel_Statistics_Direct(int ch, int n) {
-  return Statistics_Added(ChannelStatistics(), ch, 0, n);
+  return Statistics_Added(MeasurementStore, ChannelStatistics(), ch, 0, n);
 }
 
 ChannelStatistics Channel_Statistics(int ch, int n) {
-  int& cycles = Cache.cycles[ch];
-  ChannelStatistics& s = Cache.stats[ch];
-  if (n < cycles) {
-    cycles = 0;
-    s = ChannelStatistics();
-  }
-  if (n > cycles) {
-    s = Statistics_Added(s, ch, cycles, n);
-    cycles = n;
-  }
-  return s;
+  if (n < RunTotals.Cycles()) RunTotals.Reset();
+  RunTotals.Extend(MeasurementStore, n);
+  return RunTotals.Channel(ch);
 }
 
-void vEvaluation_Cache_Reset() { Cache = StatisticsCache(); }
+void vEvaluation_Cache_Reset() { RunTotals.Reset(); }
+
+void vEvaluation_Cycle_Stored(int cycle, const float (&inputs)[CHANNEL_COUNT], const float (&offsets)[CHANNEL_COUNT]) {
+  if (cycle < RunTotals.Cycles()) RunTotals.Reset();
+  if (cycle == RunTotals.Cycles()) RunTotals.Extend_By_One(inputs, offsets);
+}
 
 void vEvaluation_Cycle_Stored(int cycle) {
+  if (cycle < 0 || cycle >= CYCLE_CAPACITY) return;
+  float inputs[CHANNEL_COUNT];
+  float offsets[CHANNEL_COUNT];
   for (int ch = 0; ch < CHANNEL_COUNT; ++ch) {
-    if (cycle < Cache.cycles[ch]) {
-      Cache.cycles[ch] = 0;
-      Cache.stats[ch] = ChannelStatistics();
-    }
+    inputs[ch] = MeasurementStore.InputSeries[ch][cycle];
+    offsets[ch] = MeasurementStore.OffsetSeries[ch][cycle];
   }
+  vEvaluation_Cycle_Stored(cycle, inputs, offsets);
 }
 
 void vData_To_Interface(TForm* form) {

@@ -2,32 +2,27 @@
 // alarm beeps and the stop of a run on an alarm.
 #pragma once
 
+#include "measure/store/series_statistics.h"
 #include "records/tolerance_rules.h"
 
 class TForm;
 
-// The four accumulators of one channel over its first n stored cycles, formed in cycle order
-// with every step rounded to single precision.
-struct ChannelStatistics {
-  float input_sum = 0.0f;
-  float offset_max = -2147483648.0f;
-  float offset_min = 2147483648.0f;
-  float offset_sum = 0.0f;
-};
-
 // Straight through cycles 0 to n-1 of channel ch.
 ChannelStatistics Channel_Statistics_Direct(int ch, int n);
 
-// The same numbers, carried from the previous call and extended by the cycles stored since;
-// from cycle 0 again when fewer cycles are asked for than were summed.
+// The same numbers from the run's totals (RunTotals), extended by the cycles stored since;
+// from cycle 0 again when fewer cycles are asked for than are in.
 ChannelStatistics Channel_Statistics(int ch, int n);
 
-// Forgets every carried sum: for whatever rewrites the series other than one cycle's scan
-// (clearing them for a run, filling the store by hand).
+// Forgets the totals: for whatever rewrites the series other than one cycle's scan (clearing
+// them for a run, filling the store by hand).
 void vEvaluation_Cache_Reset();
 
-// A scan was stored at this cycle: sums that already include it start over.
+// A scan has just been stored at this cycle: totals that already held it start over, and totals
+// that stood right before it take it in at once (a background run's totals are ready at its end).
 void vEvaluation_Cycle_Stored(int cycle);
+// The same with the cycle's readings and offsets at hand, as the read cycle stored them.
+void vEvaluation_Cycle_Stored(int cycle, const float (&inputs)[CHANNEL_COUNT], const float (&offsets)[CHANNEL_COUNT]);
 
 // Whether a judged value was out of tolerance since the store was last cleared for a run,
 // whether or not stopping was enabled: the end of the run tells the operator by sound.

@@ -40,28 +40,31 @@ int64_t llMicroseconds_To_Counts_Up(int64_t microseconds, int64_t frequency) {
   return static_cast<int64_t>(counts);
 }
 
-int64_t llTime_Now_Microseconds() {
-  int64_t frequency = 0;
-  int64_t counter = 0;
-  QueryPerformanceFrequency(&frequency);
-  QueryPerformanceCounter(&counter);
-  return llCounts_To_Microseconds(counter, frequency);
+CounterReading Counter_Now() {
+  CounterReading reading;
+  QueryPerformanceFrequency(&reading.Frequency);
+  QueryPerformanceCounter(&reading.Counts);
+  return reading;
 }
 
-void vTime_Wait_Microseconds(int64_t microseconds) {
-  int64_t frequency = 0;
-  int64_t start = 0;
-  QueryPerformanceFrequency(&frequency);
-  QueryPerformanceCounter(&start);
-  if (frequency <= 0 || microseconds <= 0) return;
-  // The whole microseconds of a difference reach the duration exactly when the difference
-  // reaches this many counts: one comparison a turn instead of a conversion.
-  const int64_t counts = llMicroseconds_To_Counts_Up(microseconds, frequency);
+int64_t CounterReading::Microseconds() const { return llCounts_To_Microseconds(Counts, Frequency); }
+
+int64_t llTime_Now_Microseconds() { return Counter_Now().Microseconds(); }
+
+int64_t llTime_Wait_Until(int64_t counts) {
   for (;;) {
     int64_t now = 0;
     QueryPerformanceCounter(&now);
-    if (now - start >= counts) return;
+    if (now >= counts) return now;
   }
+}
+
+void vTime_Wait_Microseconds(int64_t microseconds) {
+  const CounterReading start = Counter_Now();
+  if (start.Frequency <= 0 || microseconds <= 0) return;
+  // The whole microseconds of a difference reach the duration exactly when the difference
+  // reaches this many counts: one comparison a turn instead of a conversion.
+  llTime_Wait_Until(start.Counts + llMicroseconds_To_Counts_Up(microseconds, start.Frequency));
 }
 
 void vData_To_Series() {
@@ -77,19 +80,22 @@ void vData_To_Series() {
     return;
   }
   if (k < 0 || k >= CYCLE_CAPACITY) return;
-  vEvaluation_Cycle_Stored(k);
   LastRunSpan.LastStoredCycle = k;
+  float offsets[CHANNEL_COUNT];
   for (int ch = 0; ch < CHANNEL_COUNT; ++ch) {
+    offsets[ch] = static_cast<float>(std::fabs(static_cast<double>(store.LastVoltages[ch]) -
+                                               static_cast<double>(store.AccountVoltages[ch])));
     store.InputSeries[ch][k] = store.LastVoltages[ch];
     store.CodeSeries[ch][k] = static_cast<float>(store.LastCodes[ch]);
-    store.OffsetSeries[ch][k] = static_cast<float>(std::fabs(static_cast<double>(store.LastVoltages[ch]) -
-                                                             static_cast<double>(store.AccountVoltages[ch])));
+    store.OffsetSeries[ch][k] = offsets[ch];
   }
+  vEvaluation_Cycle_Stored(k, store.LastVoltages, offsets);
 }
 
 void vRead_Cycle() {
   MeasurementStoreData& store = MeasurementStore;
-  const int64_t t0 = llTime_Now_Microseconds();
+  const CounterReading start = Counter_Now();
+  const int64_t t0 = start.Microseconds();
   // The frequency edit keeps the rate within 1 to 100000; a rate below that paces as 1 Hz.
   const int64_t period = 1000000 / (store.SampleRateHz > 0 ? store.SampleRateHz : 1);
 
@@ -100,14 +106,21 @@ void vRead_Cycle() {
     if (Application) Application->ProcessMessages();
   }
 
-  const int64_t t1 = llTime_Now_Microseconds();
+  const CounterReading end = Counter_Now();
+  const int64_t t1 = end.Microseconds();
   // The counter's low 32 bits only: a signed 32-bit difference, made non-negative.
   const int32_t low_difference = static_cast<int32_t>(static_cast<uint32_t>(t1) - static_cast<uint32_t>(t0));
   const int64_t elapsed = std::llabs(static_cast<int64_t>(low_difference));
 
   if (elapsed < period) {
-    vTime_Wait_Microseconds(period - elapsed);
-    LastRunSpan.WaitMicroseconds += period - elapsed;
+    // The rest of the period, counted on the counter from the cycle's start: waiting the whole
+    // microseconds left from a fresh reading would add to every cycle what the two readings lost
+    // to truncation and the steps since the second one, a few per cent at 100000 Hz.
+    if (start.Frequency > 0) {
+      const int64_t deadline = start.Counts + llMicroseconds_To_Counts_Up(period, start.Frequency);
+      const int64_t waited = llTime_Wait_Until(deadline) - end.Counts;
+      LastRunSpan.WaitMicroseconds += static_cast<double>(waited) * 1e6 / static_cast<double>(start.Frequency);
+    }
   } else if (elapsed > period && !store.StopRequested && !bTest_Stopped()) {
     static TKept_Control<TEdit> kept_frequency("Edit_Settings_Board_Frequency");
     if (TEdit* frequency = kept_frequency.Get()) {

@@ -13,8 +13,19 @@ void vRead_Cycle();
 // Now on the performance counter, in whole microseconds.
 int64_t llTime_Now_Microseconds();
 
+// One reading of the performance counter with its frequency.
+struct CounterReading {
+  int64_t Counts = 0;
+  int64_t Frequency = 0;
+  int64_t Microseconds() const;  // whole microseconds, as llTime_Now_Microseconds gives them
+};
+CounterReading Counter_Now();
+
 // Spins on the performance counter for that many microseconds.
 void vTime_Wait_Microseconds(int64_t microseconds);
+
+// Spins until the counter reaches the given count; the reading that reached it.
+int64_t llTime_Wait_Until(int64_t counts);
 
 // counts x 1000000 / frequency, truncated, exact over the whole 64-bit counter range
 // (saturated where the result itself does not fit); 0 for a frequency that is not positive.

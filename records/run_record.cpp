@@ -61,6 +61,7 @@ void vRun_Record_End(int requested_rate_hz) {
   facts.ClearedDuringRun = RunRecord.ClearedDuringRun;
   facts.Interrupted = RunRecord.Interrupted;
   facts.DriverFailures = BoardMessagesShown;
+  facts.TotalsKept = true;
   RunRecord.Result = Run_Result_Take(facts);
 }
 

@@ -4,6 +4,7 @@
 
 #include "board/driver_calls.h"
 #include "platform/driver/backend.h"
+#include "measure/store/series_statistics.h"
 #include "platform/os/host_name.h"
 #include "records/record_text.h"
 #include "util/form_main.h"
@@ -31,35 +32,23 @@ std::string sLabel_Caption(const std::string& name) {
   return label ? label->Caption() : std::string();
 }
 
-// One channel's figures over the stored rows, in single precision and cycle order as the grid
-// sums them; the drop to it from the channel before is judged at every stored row.
-void vChannel_Figures(const RunResult& result, ChannelResult& c) {
+// One channel's figures over the stored rows, from the totals over them (formed in single
+// precision and cycle order, as the grid forms its own); the drop to it from the channel before is
+// judged at every stored row.
+void vChannel_Figures(const RunResult& result, const SeriesTotals& totals, ChannelResult& c) {
   const RunSeries& series = result.Series;
   const int n = series.Count;
-  c.Measured = n > 0;
+  c.Measured = n > 0 && series.Store != nullptr;
   if (!c.Measured) return;
   const int ch = c.Channel;
-  float input_sum = 0.0f, spread_sum = 0.0f;
-  float spread_max = -2147483648.0f, spread_min = 2147483648.0f;
-  float input_min = series.Input(ch, 0), input_max = input_min;
-  bool dropped = false;
-  for (int i = 0; i < n; ++i) {
-    const float input = series.Input(ch, i);
-    input_sum += input;
-    input_min = std::min(input_min, input);
-    input_max = std::max(input_max, input);
-    const float spread = series.Spread(ch, i);
-    if (spread > spread_max) spread_max = spread;
-    if (spread < spread_min) spread_min = spread;
-    spread_sum += spread;
-    if (ch > 0 && bInput_Drop_Broken(series.Input(ch - 1, i), input, result.Tolerances.Inputs)) dropped = true;
-  }
-  c.Average = input_sum / static_cast<float>(n);
-  c.Minimum = input_min;
-  c.Maximum = input_max;
-  c.SpreadMax = spread_max;
-  c.SpreadAverage = spread_sum / static_cast<float>(n);
-  c.SpreadMin = spread_min;
+  const ChannelStatistics s = totals.Channel(ch);
+  c.Average = s.input_sum / static_cast<float>(n);
+  // The extremes of the readings start from the first stored row.
+  c.Minimum = std::min(series.Input(ch, 0), s.input_min);
+  c.Maximum = std::max(series.Input(ch, 0), s.input_max);
+  c.SpreadMax = s.offset_max;
+  c.SpreadAverage = s.offset_sum / static_cast<float>(n);
+  c.SpreadMin = s.offset_min;
   c.LastInput = series.Input(ch, n - 1);
   c.LastCode = series.Code(ch, n - 1);
   const RunTolerances& t = result.Tolerances;
@@ -68,7 +57,7 @@ void vChannel_Figures(const RunResult& result, ChannelResult& c) {
   } else {
     c.Broken[TOLERANCE_DELTA_AVERAGES] = bSpread_Average_Broken(c.SpreadAverage, t.DeltaAverages, n - 1);
     c.Broken[TOLERANCE_DELTAS] = bSpread_Max_Broken(c.SpreadMax, t.Deltas);
-    c.Broken[TOLERANCE_INPUTS] = dropped;
+    c.Broken[TOLERANCE_INPUTS] = ch > 0 && bInput_Drop_Beyond(totals.Drop_Max(ch), t.Inputs);
   }
 }
 
@@ -98,10 +87,17 @@ std::string sLocal_Time_Iso(std::int64_t seconds) {
   return iso;
 }
 
-void vRun_Result_Judge(RunResult& result) {
+void vRun_Result_Judge(RunResult& result, const SeriesTotals* totals) {
+  const RunSeries& series = result.Series;
+  SeriesTotals taken;
+  if (!totals || totals->First() != series.First || totals->Cycles() != series.Count) {
+    taken.Reset(series.First);
+    if (series.Store) taken.Extend(*series.Store, series.First + series.Count);
+    totals = &taken;
+  }
   for (ChannelResult& c : result.Channels) {
     c.Broken = {};
-    vChannel_Figures(result, c);
+    if (c.Channel >= 0 && c.Channel < CHANNEL_COUNT) vChannel_Figures(result, *totals, c);
   }
   std::vector<std::string> reasons;
   for (const std::string& failure : result.DriverFailures) reasons.push_back("Отказ при работе с платой: " + failure);
@@ -178,6 +174,7 @@ RunResult Run_Result_Take(const RunFacts& facts) {
     c.Scale = store.MultiplierAverages[ch];
     result.Channels.push_back(std::move(c));
   }
-  vRun_Result_Judge(result);
+  // The run loop's totals hold the stored rows when the run ran from its cycle 0 to its end.
+  vRun_Result_Judge(result, facts.TotalsKept ? &RunTotals : nullptr);
   return result;
 }

@@ -8,6 +8,7 @@
 #include <vector>
 
 #include "measure/store/measurement_store.h"
+#include "measure/store/series_statistics.h"
 #include "records/tolerance_rules.h"
 
 extern const char* const VERDICT_PASSED;     // "ГОДЕН"
@@ -126,6 +127,7 @@ struct RunFacts {
   bool ClearedDuringRun = false;
   bool Interrupted = false;
   std::vector<std::string> DriverFailures;
+  bool TotalsKept = false;  // RunTotals were kept by the run's cycles (used when they cover its rows)
 };
 
 // Takes the result from the store, the window's controls (found by name) and the facts.
@@ -133,7 +135,7 @@ RunResult Run_Result_Take(const RunFacts& facts);
 
 // Works out the channels' figures from the series and the tolerances, then the judgement, the
 // verdict and the reasons: everything a result holds that follows from its readings.
-void vRun_Result_Judge(RunResult& result);
+void vRun_Result_Judge(RunResult& result, const SeriesTotals* totals = nullptr);
 
 // "YYYY-MM-DDTHH:MM:SS+HH:MM" of a moment in local time.
 std::string sLocal_Time_Iso(std::int64_t seconds);

@@ -26,7 +26,13 @@ inline bool bSpread_Average_Broken(float spread_average, float tolerance, int la
 inline bool bSpread_Max_Broken(float spread_max, float tolerance) { return spread_max > tolerance; }
 
 // The fixture's ladder rises from channel to channel: a reading that falls from the channel
-// before by more than the tolerance is out of it (both channels are marked).
+// before by more than the tolerance is out of it (both channels are marked). The drop is taken
+// for single readings or for several side by side as vectors.
+template <class T>
+inline T Input_Drop(T previous_input, T input) {
+  return previous_input - input;
+}
+inline bool bInput_Drop_Beyond(float drop, float tolerance) { return drop > tolerance; }
 inline bool bInput_Drop_Broken(float previous_input, float input, float tolerance) {
-  return previous_input - input > tolerance;
+  return bInput_Drop_Beyond(Input_Drop(previous_input, input), tolerance);
 }

@@ -160,6 +160,28 @@ TEST_F(ReadCycle, FastCycleWaitsOutItsPeriod) {
   EXPECT_EQ(Frequency().Text(), "100000");
 }
 
+// The period is counted from the cycle's start on the counter itself: neither the truncation of
+// the two readings to whole microseconds nor the steps after the second one lengthen the cycle.
+// A cycle of 2.5 us that starts 0.6 us into a microsecond reads as 3 us; waiting 7 us from
+// there would end it at 9.5 us or, with the steps after, later than 10.
+TEST_F(ReadCycle, FastCycleEndsOnePeriodAfterItsStartWhateverTheReadingsRoundedTo) {
+  for (const int64_t work_ns : {2500, 2999, 3000, 9999}) {
+    for (const int64_t phase_ns : {0, 1, 600, 999}) {
+      Clock.SetStep(0);
+      Clock.Set(1000000000 + phase_ns);
+      During[Calls + 1] = [this, work_ns] {
+        Clock.Advance(work_ns);
+        Clock.SetStep(7);  // every later reading moves the clock on a little
+      };
+      const int64_t start = Clock.Now();
+      vRead_Cycle();
+      EXPECT_GE(Clock.Now() - start, 10000) << work_ns << " ns of work at phase " << phase_ns;
+      EXPECT_LE(Clock.Now() - start, 10000 + 2 * 7) << work_ns << " ns of work at phase " << phase_ns;
+      EXPECT_EQ(Frequency().Text(), "100000");
+    }
+  }
+}
+
 TEST_F(ReadCycle, OneHertzWaitsAboutASecond) {
   MeasurementStore.SampleRateHz = 1;
   Clock.SetStep(1000000);  // 1 ms per query
