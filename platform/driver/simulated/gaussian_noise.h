@@ -1,5 +1,5 @@
-// Seeded gaussian noise: Box-Muller over a 64-bit Mersenne Twister, so one seed gives the
-// same sequence on every machine and library.
+// Seeded gaussian noise over a 64-bit Mersenne Twister, so one seed gives the same sequence on
+// every machine and library.
 #pragma once
 
 #include <cstdint>
@@ -11,11 +11,11 @@ class GaussianNoise {
   // The next sample of the standard normal distribution (mean 0, deviation 1).
   double Next();
 
- private:
-  // Uniform in (0, 1]: never 0, so the logarithm stays finite.
-  double Uniform();
+  // Deviates drawn from: 2^14 of them, made once by Box-Muller from a fixed seed.
+  static constexpr int TABLE_BITS = 14;
 
+ private:
   std::mt19937_64 engine_;
-  double spare_ = 0.0;
-  bool has_spare_ = false;
+  uint64_t draw_ = 0;  // the engine's latest number, spent TABLE_BITS at a time
+  int left_ = 0;       // samples still in draw_
 };
