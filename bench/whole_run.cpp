@@ -7,8 +7,9 @@
 //   live_qt_ratio R           the same in the Qt window (offscreen), messages processed every cycle
 //   board_limited_fraction F  a live run in the Qt window with scans of 320 us each (two a cycle),
 //                             its cycles per second over the board's own 1000000 / 640
-//   evaluation_us U           median cost of one grid refresh, every channel shown and judged,
-//                             at cycle indexes 0, 1000 and 31999 (U at each, then the largest)
+//   evaluation_us U           median cost of one grid refresh of a newly stored cycle, every
+//                             channel shown and judged, near cycle indexes 0, 1000 and 31999 (U
+//                             at each, then the largest; beside it the same cycle refreshed again)
 //   background_own_us U       a background cycle's own work: a background run with scans of
 //                             3 us each, less its pacing waits and its scans, per cycle
 //   messages_idle_us U        message processing in the Qt window with nothing pending, its
@@ -170,11 +171,34 @@ void vBackground_Own_Us(TForm_Main* form, double& median_us, double& mean_us) {
   median_us = own[own.size() / 2];
 }
 
-// Median time of one grid refresh at cycle index k, in microseconds.
-double Evaluation_Median_Us(TForm_Main* form, int32_t k) {
+// Median time of one grid refresh of a newly stored cycle near cycle index k, in microseconds: the
+// refreshes run over the stored readings cycle after cycle, as a run's do, each cycle taken into
+// the totals first as its scan would (outside the time); 200 refreshes from k on, or up to k
+// where the store ends.
+double Evaluation_New_Cycle_Median_Us(TForm_Main* form, int32_t k) {
+  constexpr int32_t REFRESHES = 200;
+  const int32_t first = std::min(k, CYCLE_CAPACITY - REFRESHES);
+  MeasurementStore.RunActive = true;
+  vEvaluation_Cache_Reset();
+  MeasurementStore.ReadIndex = first;
+  vData_To_Interface(form);  // the sums and the grid as the run before this cycle left them
+  std::vector<double> times;
+  for (int32_t i = first + 1; i < first + 1 + REFRESHES && i < CYCLE_CAPACITY; ++i) {
+    MeasurementStore.ReadIndex = i;
+    vEvaluation_Cycle_Stored(i);
+    const auto start = std::chrono::steady_clock::now();
+    vData_To_Interface(form);
+    times.push_back(Seconds_Since(start) * 1e6);
+  }
+  std::nth_element(times.begin(), times.begin() + times.size() / 2, times.end());
+  return times[times.size() / 2];
+}
+
+// Median time of the same refresh done again with nothing new (every label already right).
+double Evaluation_Again_Median_Us(TForm_Main* form, int32_t k) {
   MeasurementStore.ReadIndex = k;
   MeasurementStore.RunActive = true;
-  vData_To_Interface(form);  // the sums up to k, as the run before this cycle left them
+  vData_To_Interface(form);
   std::vector<double> times;
   for (int i = 0; i < 2001; ++i) {
     const auto start = std::chrono::steady_clock::now();
@@ -203,15 +227,19 @@ void vHeadless_Figures() {
   // The readings of the live run stay in the store: refresh the grid over them.
   double largest = 0;
   std::string each;
+  std::string again;
   for (int32_t k : {0, 1000, CYCLE_CAPACITY - 1}) {
-    const double us = Evaluation_Median_Us(form, k);
+    const double us = Evaluation_New_Cycle_Median_Us(form, k);
     largest = std::max(largest, us);
     char text[64];
     std::snprintf(text, sizeof text, " %d:%.2f", k, us);
     each += text;
+    std::snprintf(text, sizeof text, " %d:%.2f", k, Evaluation_Again_Median_Us(form, k));
+    again += text;
   }
   MeasurementStore.RunActive = false;
-  std::printf("evaluation_us %.2f  (at%s; budget %.1f)\n", largest, each.c_str(), EVALUATION_BUDGET_US);
+  std::printf("evaluation_us %.2f  (a new cycle at%s; budget %.1f; the same cycle again at%s)\n", largest,
+              each.c_str(), EVALUATION_BUDGET_US, again.c_str());
   std::fflush(stdout);
 
   double own_median = 0;

@@ -1,7 +1,9 @@
 #include "measure/evaluation.h"
 
+#include <algorithm>
 #include <bit>
 #include <cstdint>
+#include <cstring>
 #include <string>
 
 #include "measure/grid_controls.h"
@@ -136,9 +138,13 @@ class Controls {
     shadow_->kind[column][ch] = kind;
     shadow_->bits[column][ch] = bits;
   }
+  // The label already shows it in most calls of a run: that test stays inline.
   void Show(GridColumn column, int ch, float value, ShownKind kind) const {
+    if (Known(column, ch, kind, std::bit_cast<uint32_t>(value))) return;
+    Show_Changed(column, ch, value, kind);
+  }
+  __attribute__((noinline)) void Show_Changed(GridColumn column, int ch, float value, ShownKind kind) const {
     const uint32_t bits = std::bit_cast<uint32_t>(value);
-    if (Known(column, ch, kind, bits)) return;
     if (TLabel* label = Label(column, ch)) {
       if (kind == SHOWN_FIXED) {
         label->SetCaptionNumber(value, TFloatFormat::ffFixed, 15, 7);
@@ -195,6 +201,26 @@ void vNeighbour_Judge(const Controls& controls, Judge& judge, int ch) {
   controls.Paint(GRID_INPUTS, ch - 1, previous, false);
 }
 
+// Every channel's scale from its expected voltage and its average reading, four channels at a
+// time; a channel whose readings sum to exactly 0 keeps its scale (its quotient is dropped), and
+// offset-zero mode scales by exactly 1.
+void vScales_Set(const SeriesTotals::Averages& averages) {
+  MeasurementStoreData& store = MeasurementStore;
+  if (store.OffsetZeroMode) {
+    std::fill(std::begin(store.MultiplierAverages), std::end(store.MultiplierAverages), 1.0f);
+    return;
+  }
+  for (int first = 0; first < CHANNEL_COUNT; first += LANE_COUNT) {
+    Lanes expected, average, sum, kept;
+    std::memcpy(&expected, &store.AccountVoltages[first], sizeof(Lanes));
+    std::memcpy(&average, &averages.input[first], sizeof(Lanes));
+    std::memcpy(&sum, &averages.input_sum[first], sizeof(Lanes));
+    std::memcpy(&kept, &store.MultiplierAverages[first], sizeof(Lanes));
+    const Lanes scale = sum != 0.0f ? expected / average : kept;
+    std::memcpy(&store.MultiplierAverages[first], &scale, sizeof(Lanes));
+  }
+}
+
 }  // namespace
 
 ChannelStatistics Channel_Statistics_Direct(int ch, int n) {
@@ -235,12 +261,15 @@ void vData_To_Interface(TForm* form) {
   const Controls controls(grid, shadow);
   Judge judge(controls);
 
+  if (n < RunTotals.Cycles()) RunTotals.Reset();
+  RunTotals.Extend(store, n);
+  // The 96 divisions of a refresh, four channels at a time.
+  const SeriesTotals::Averages averages = RunTotals.Averages_Over(n);
+  vScales_Set(averages);
   for (int ch = 0; ch < CHANNEL_COUNT; ++ch) {
-    const ChannelStatistics s = Channel_Statistics(ch, n);
-    const float input_average = s.input_sum / static_cast<float>(n);
-    const float offset_average = s.offset_sum / static_cast<float>(n);
-    if (s.input_sum != 0.0f) store.MultiplierAverages[ch] = store.AccountVoltages[ch] / input_average;
-    if (store.OffsetZeroMode) store.MultiplierAverages[ch] = 1.0f;
+    const ChannelStatistics s = RunTotals.Channel(ch);
+    const float input_average = averages.input[ch];
+    const float offset_average = averages.offset[ch];
 
     if (store.RunActive && !controls.Shown(ch)) continue;
 

@@ -144,6 +144,21 @@ ChannelStatistics SeriesTotals::Channel(int ch) const {
   return Lane_Statistics(lanes_[ch / LANE_COUNT], ch % LANE_COUNT);
 }
 
+SeriesTotals::Averages SeriesTotals::Averages_Over(int n) const {
+  Averages averages;
+  const Lanes count = Lanes_All(static_cast<float>(n));
+  for (int block = 0; block < BLOCK_COUNT; ++block) {
+    const LaneStatistics& lanes = lanes_[block];
+    const int first = block * LANE_COUNT;
+    const Lanes input = lanes.input_sum / count;
+    const Lanes offset = lanes.offset_sum / count;
+    std::memcpy(&averages.input_sum[first], &lanes.input_sum, sizeof(Lanes));
+    std::memcpy(&averages.input[first], &input, sizeof(Lanes));
+    std::memcpy(&averages.offset[first], &offset, sizeof(Lanes));
+  }
+  return averages;
+}
+
 float SeriesTotals::Drop_Max(int ch) const { return drop_max_[ch / LANE_COUNT][ch % LANE_COUNT]; }
 
 void SeriesTotals::Extend(const MeasurementStoreData& store, int n) {

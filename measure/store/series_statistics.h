@@ -41,6 +41,14 @@ class SeriesTotals {
   ChannelStatistics Channel(int ch) const;
   float Drop_Max(int ch) const;  // for ch 1 to 31; minus infinity while no cycle is in
 
+  // Every channel's sum of readings and of offsets over the cycles in, each divided by n.
+  struct Averages {
+    float input_sum[CHANNEL_COUNT];
+    float input[CHANNEL_COUNT];
+    float offset[CHANNEL_COUNT];
+  };
+  Averages Averages_Over(int n) const;
+
   // Takes in the cycles up to n-1 that are not in yet.
   void Extend(const MeasurementStoreData& store, int n);
   // Takes in the one cycle after the last one in, given as its channels' readings and offsets.

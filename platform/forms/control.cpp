@@ -99,19 +99,22 @@ void TControl::SetCaptionChanged(const std::string& s) {
   Changed();
 }
 
-void TControl::SetCaptionNumberChanged(const TCaptionNumber& number) {
+void TControl::SetCaptionNumberChanged(double value, TFloatFormat format, int precision, int digits, char separator) {
+  number_.value = value;
+  number_.format = format;
+  number_.precision = precision;
+  number_.digits = digits;
+  number_.separator = separator;
   if (!has_number_) {
     // From a plain text to a number: written now, once, so an equal text stays unchanged.
-    std::string text = number.Text();
-    number_ = number;
     has_number_ = true;
+    std::string text = number_.Text();
     if (text == Caption()) return;
     caption_ = std::move(text);
     text_due_ = false;
     Changed();
     return;
   }
-  number_ = number;
   text_due_ = true;
   Changed();
 }

@@ -1,7 +1,9 @@
 // Visible controls: a place on a parent, colours, font, texts, and the click event.
 #pragma once
 
+#include <bit>
 #include <cmath>
+#include <cstdint>
 #include <cstring>
 #include <limits>
 #include <string>
@@ -57,12 +59,13 @@ class TControl : public TComponent {
   // separator; the text itself is written when the caption is next read, so a number replaced
   // many times between two reads is formatted once. A different number tells the view even when
   // its text would be the same (the view compares texts before it draws).
-  // A refresh sets the same number again and again: that is told here, before any call.
-  void SetCaptionNumber(long double value, TFloatFormat format = TFloatFormat::ffGeneral, int precision = 15,
+  // A refresh sets the same number again and again: that is told here, before any call. The
+  // value is a double, which holds the grid's single-precision figures exactly.
+  void SetCaptionNumber(double value, TFloatFormat format = TFloatFormat::ffGeneral, int precision = 15,
                         int digits = 0) {
     const char separator = DecimalSeparator();
     if (has_number_ && number_.Shows(value, format, precision, digits, separator)) return;
-    SetCaptionNumberChanged(TCaptionNumber{value, format, precision, digits, separator});
+    SetCaptionNumberChanged(value, format, precision, digits, separator);
   }
 
   const std::string& Hint() const { return hint_; }
@@ -101,28 +104,25 @@ class TControl : public TComponent {
   TFont font_;
   // The number the caption shows, while the caption came from one.
   struct TCaptionNumber {
-    long double value = 0;
+    double value = 0;
     TFloatFormat format = TFloatFormat::ffGeneral;
     int precision = 0;
     int digits = 0;
     char separator = '.';
     // Equal values of the same sign read the same; a NaN reads the same only in the same bits.
-    // Other values told apart at worst tell the view of a text that did not change. Compared
-    // as numbers, not as bytes: a byte compare of the 10-byte extended format reads back the
-    // stores just made and waits on them.
-    bool Shows(long double v, TFloatFormat f, int p, int d, char s) const {
+    // Other values told apart at worst tell the view of a text that did not change.
+    bool Shows(double v, TFloatFormat f, int p, int d, char s) const {
       return format == f && precision == p && digits == d && separator == s && SameValue(value, v);
     }
-    static bool SameValue(long double a, long double b) {
+    static bool SameValue(double a, double b) {
       if (a == b) return a != 0 || std::signbit(a) == std::signbit(b);
-      // A NaN is unequal to itself. x87's extended format fills 10 bytes; the rest of the
-      // object is padding with no fixed content.
-      constexpr size_t VALUE_BYTES = std::numeric_limits<long double>::digits == 64 ? 10 : sizeof(long double);
-      return a != a && b != b && std::memcmp(&a, &b, VALUE_BYTES) == 0;
+      return a != a && b != b && std::bit_cast<uint64_t>(a) == std::bit_cast<uint64_t>(b);
     }
     std::string Text() const;
   };
-  void SetCaptionNumberChanged(const TCaptionNumber& number);
+  // The fields one by one, not as one struct: a struct just built on the stack and read back
+  // whole waits for its stores, longer than the rest of the call.
+  void SetCaptionNumberChanged(double value, TFloatFormat format, int precision, int digits, char separator);
   void SetColorChanged(TColor c);
   void SetCaptionChanged(const std::string& s);
   // What a grid refresh reads of every label, side by side.
