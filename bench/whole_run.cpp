@@ -17,7 +17,8 @@
 //   stop_reaction_us U        the latest an event posted to the window during the live Qt run
 //                             was handled after its arrival (as a click on "СТОП" would be),
 //                             with the median and the 99th percentile beside it
-//   run_allocations ...       allocations made by each run, start and end included
+//   run_allocations ...       allocations made by each run, start and end included, and in
+//                             brackets those made from the end of its first cycle to its last
 // The budgets of the three per-cycle figures stand beside them.
 // Every run shows and judges all 32 channels, all readings in tolerance, stopping off.
 // Not a Google Benchmark program: a run is long and is measured once, as the operator sees it.
@@ -111,12 +112,30 @@ void vWindow_Prepare(TForm_Main* form) {
 
 std::string g_run_allocations;
 
+// Allocations counted from the end of a run's first cycle to the end of its last, by a hook
+// before whatever hook the run had.
+void (*g_inner_cycle_hook)() = nullptr;
+int32_t g_hooked_cycles = 0;
+uint64_t g_allocations_after_first_cycle = 0;
+uint64_t g_allocations_after_last_cycle = 0;
+
+void vAllocations_Mark() {
+  const uint64_t now = Allocations();
+  if (g_hooked_cycles++ == 0) g_allocations_after_first_cycle = now;
+  g_allocations_after_last_cycle = now;
+  if (g_inner_cycle_hook) g_inner_cycle_hook();
+}
+
 // One whole run from the start button; its time in seconds.
 double Run_Seconds(TForm_Main* form, bool background, const char* name) {
   form->CheckBox_Settings_BackGround->SetChecked(background);
   // The box's click handler sets the mode; a box already as wanted (a new window after the
   // headless runs) fires none.
   MeasurementStore.BackgroundMode = background;
+  g_inner_cycle_hook = RunCycleHook;
+  g_hooked_cycles = 0;
+  g_allocations_after_first_cycle = g_allocations_after_last_cycle = 0;
+  RunCycleHook = vAllocations_Mark;
   const uint64_t allocations = Allocations();
   const double cpu_start = Thread_Cpu_Seconds();
   const auto start = std::chrono::steady_clock::now();
@@ -124,10 +143,12 @@ double Run_Seconds(TForm_Main* form, bool background, const char* name) {
   const double seconds = Seconds_Since(start);
   const double cpu = Thread_Cpu_Seconds() - cpu_start;
   const uint64_t made = Allocations() - allocations;
+  RunCycleHook = g_inner_cycle_hook;
+  const uint64_t in_cycles = g_allocations_after_last_cycle - g_allocations_after_first_cycle;
   const double loop = 1e-6 * static_cast<double>(LastRunSpan.EndMicroseconds - LastRunSpan.StartMicroseconds);
   std::fprintf(stderr, "# run %.3f s (its cycles %.4f s), of it %.3f s on this thread's processor time, %llu allocations\n",
                seconds, loop, cpu, static_cast<unsigned long long>(made));
-  g_run_allocations += std::string(" ") + name + ":" + std::to_string(made);
+  g_run_allocations += std::string(" ") + name + ":" + std::to_string(made) + "(cycles " + std::to_string(in_cycles) + ")";
   if (MeasurementStore.ReadIndex != CYCLE_CAPACITY - 1)
     std::fprintf(stderr, "# the run stopped at cycle %d\n", MeasurementStore.ReadIndex);
   return seconds;
