@@ -16,7 +16,7 @@
 //                             mean per call when called once every 10 us, as a run calls it
 //   stop_reaction_us U        the latest an event posted to the window during the live Qt run
 //                             was handled after its arrival (as a click on "СТОП" would be),
-//                             with the median and the 99th percentile beside it
+//                             with the median, the 99th percentile and the run's longest cycle
 //   run_allocations ...       allocations made by each run, start and end included, and in
 //                             brackets those made from the end of its first cycle to its last
 // The budgets of the three per-cycle figures stand beside them.
@@ -165,6 +165,18 @@ void vCycle_Mark() {
   g_cycle_end_ns[i] = std::chrono::duration_cast<std::chrono::nanoseconds>(
                           std::chrono::steady_clock::now().time_since_epoch()).count();
   g_cycle_wait_us[i] = LastRunSpan.WaitMicroseconds;
+}
+
+// The longest cycle of the run just marked, in microseconds: the loop handles a click at the
+// first round of Qt's loop after it arrives, so no click waits longer than this and the 0.25 ms
+// between rounds; what the posting thread measures beyond that is its own delay (the machine's
+// pauses take the posting thread too).
+double Longest_Cycle_Us() {
+  int64_t longest = 0;
+  // Mark i is the end of cycle i-1; the first cycle has no mark before it.
+  for (int32_t i = 2; i <= MeasurementStore.ReadIndex + 1 && i <= CYCLE_CAPACITY; ++i)
+    longest = std::max(longest, g_cycle_end_ns[i] - g_cycle_end_ns[i - 1]);
+  return static_cast<double>(longest) / 1000.0;
 }
 
 // A background run with short scans: what each cycle took besides its pacing wait and its two
@@ -362,7 +374,10 @@ void vQt_Figures(int& argc, char** argv) {
     probe.lates_us.reserve(100000);
     probe.recording = true;
     std::thread poster(vProbe_Post, &probe, &posting);
+    RunCycleHook = vCycle_Mark;
     const double live_qt = Run_Seconds(form, false, "live_qt") / IDEAL_RUN_SECONDS;
+    RunCycleHook = nullptr;
+    const double longest_cycle_us = Longest_Cycle_Us();
     probe.recording = false;
     posting = false;
     poster.join();
@@ -374,9 +389,9 @@ void vQt_Figures(int& argc, char** argv) {
     if (!lates.empty()) {
       const auto over_1ms = std::count_if(lates.begin(), lates.end(), [](double us) { return us > 1000; });
       std::printf("stop_reaction_us %.0f  (worst of %zu events posted during the live Qt run; median %.0f, "
-                  "99 %% within %.0f, %ld later than 1 ms)\n",
+                  "99 %% within %.0f, %ld later than 1 ms; the run's longest cycle %.0f)\n",
                   lates.back(), lates.size(), lates[lates.size() / 2], lates[lates.size() * 99 / 100],
-                  static_cast<long>(over_1ms));
+                  static_cast<long>(over_1ms), longest_cycle_us);
     }
     pushes();
     std::fflush(stdout);

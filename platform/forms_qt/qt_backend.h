@@ -58,7 +58,7 @@ class TQtBackend : public TFormsBackend, private TUserActions {
   // A push and the painting it causes take at most about this share of the time (1 / n) while
   // messages are processed by the run: a slow paint spaces the pushes out, up to this interval.
   static constexpr int kViewShareInverse = 128;
-  static constexpr int kSyncIntervalMaxMs = 500;
+  static constexpr int kSyncIntervalMaxMs = 1000;
   // Message processing runs a round of Qt's loop at most this often (0.25 ms): a click on the
   // window is handled well within a millisecond of its arrival, and a fast run's cycles stay short.
   static constexpr qint64 kRoundIntervalNs = 250000;
