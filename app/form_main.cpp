@@ -191,8 +191,11 @@ TForm_Main::~TForm_Main() {
 }
 
 void TForm_Main::vPublished_Methods_Register() {
-  for (const auto& [name, method] : PUBLISHED_METHODS) {
-    RegisterMethod(name, [this, method](TObject* Sender) { (this->*method)(Sender); });
+  // The handler holds the table entry's address, not the member pointer itself: two pointers fit
+  // in a std::function without an allocation, so firing an event (which copies it) allocates none.
+  for (const auto& entry : PUBLISHED_METHODS) {
+    const auto* method = &entry.second;
+    RegisterMethod(entry.first, [this, method](TObject* Sender) { (this->**method)(Sender); });
   }
 }
 
