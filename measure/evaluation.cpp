@@ -7,9 +7,9 @@
 #include <string>
 
 #include "measure/grid_controls.h"
-#include "measure/store/series_statistics.h"
 #include "measure/run_control.h"
 #include "measure/store/measurement_store.h"
+#include "measure/store/series_statistics.h"
 #include "platform/forms/forms.h"
 #include "platform/os/beep.h"
 #include "util/form_main.h"
@@ -201,6 +201,12 @@ void vNeighbour_Judge(const Controls& controls, Judge& judge, int ch) {
   controls.Paint(GRID_INPUTS, ch - 1, previous, false);
 }
 
+// The run's totals over cycles 0 to n-1: from cycle 0 again when they hold more.
+void vTotals_Bring_To(int n) {
+  if (n < RunTotals.Cycles()) RunTotals.Reset();
+  RunTotals.Extend(MeasurementStore, n);
+}
+
 // Every channel's scale from its expected voltage and its average reading, four channels at a
 // time; a channel whose readings sum to exactly 0 keeps its scale (its quotient is dropped), and
 // offset-zero mode scales by exactly 1.
@@ -228,8 +234,7 @@ ChannelStatistics Channel_Statistics_Direct(int ch, int n) {
 }
 
 ChannelStatistics Channel_Statistics(int ch, int n) {
-  if (n < RunTotals.Cycles()) RunTotals.Reset();
-  RunTotals.Extend(MeasurementStore, n);
+  vTotals_Bring_To(n);
   return RunTotals.Channel(ch);
 }
 
@@ -261,8 +266,7 @@ void vData_To_Interface(TForm* form) {
   const Controls controls(grid, shadow);
   Judge judge(controls);
 
-  if (n < RunTotals.Cycles()) RunTotals.Reset();
-  RunTotals.Extend(store, n);
+  vTotals_Bring_To(n);
   // The 96 divisions of a refresh, four channels at a time.
   const SeriesTotals::Averages averages = RunTotals.Averages_Over(n);
   vScales_Set(averages);

@@ -41,7 +41,7 @@ class SeriesTotals {
   ChannelStatistics Channel(int ch) const;
   float Drop_Max(int ch) const;  // for ch 1 to 31; minus infinity while no cycle is in
 
-  // Every channel's sum of readings and of offsets over the cycles in, each divided by n.
+  // Every channel's sum of readings, and its sums of readings and of offsets divided by n.
   struct Averages {
     float input_sum[CHANNEL_COUNT];
     float input[CHANNEL_COUNT];
