@@ -53,6 +53,7 @@
 #include "platform/forms_qt/qt_view.h"
 #include "platform/os/beep.h"
 #include "platform/os/message_box_a.h"
+#include "platform/os/performance_counter.h"
 #include "platform/os/processes.h"
 #include "util/form_main.h"
 
@@ -159,12 +160,18 @@ double Run_Seconds(TForm_Main* form, bool background, const char* name) {
 std::vector<int64_t> g_cycle_end_ns(CYCLE_CAPACITY + 1);
 std::vector<double> g_cycle_wait_us(CYCLE_CAPACITY + 1);
 
+double Counts_To_Us(int64_t counts) {
+  int64_t frequency = 0;
+  QueryPerformanceFrequency(&frequency);
+  return frequency > 0 ? static_cast<double>(counts) * 1e6 / static_cast<double>(frequency) : 0.0;
+}
+
 void vCycle_Mark() {
   const int32_t i = MeasurementStore.ReadIndex;
   if (i < 0 || i > CYCLE_CAPACITY) return;
   g_cycle_end_ns[i] = std::chrono::duration_cast<std::chrono::nanoseconds>(
                           std::chrono::steady_clock::now().time_since_epoch()).count();
-  g_cycle_wait_us[i] = LastRunSpan.WaitMicroseconds;
+  g_cycle_wait_us[i] = Counts_To_Us(LastRunSpan.WaitCounts);
 }
 
 // The longest cycle of the run just marked, in microseconds: the loop handles a click at the

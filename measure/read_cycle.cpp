@@ -118,8 +118,7 @@ void vRead_Cycle() {
     // to truncation and the steps since the second one, a few per cent at 100000 Hz.
     if (start.Frequency > 0) {
       const int64_t deadline = start.Counts + llMicroseconds_To_Counts_Up(period, start.Frequency);
-      const int64_t waited = llTime_Wait_Until(deadline) - end.Counts;
-      LastRunSpan.WaitMicroseconds += static_cast<double>(waited) * 1e6 / static_cast<double>(start.Frequency);
+      LastRunSpan.WaitCounts += llTime_Wait_Until(deadline) - end.Counts;
     }
   } else if (elapsed > period && !store.StopRequested && !bTest_Stopped()) {
     static TKept_Control<TEdit> kept_frequency("Edit_Settings_Board_Frequency");

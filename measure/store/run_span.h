@@ -9,7 +9,7 @@ struct RunSpanData {
   int64_t EndMicroseconds = 0;    // after the last
   bool Going = false;             // the loop is on the stack
   int32_t LastStoredCycle = -1;   // the latest cycle a scan was stored at; -1: none yet
-  double WaitMicroseconds = 0;    // spent pacing the cycles to the rate, within the loop
+  int64_t WaitCounts = 0;         // performance-counter counts spent pacing the cycles to the rate
 };
 
 extern RunSpanData LastRunSpan;

@@ -80,6 +80,14 @@ struct FailingRead {
   int CodeReads;
 };
 
+// A failing read of volts and one of codes.
+const FailingRead FAILING_READS[] = {
+    {"Voltage", &SimDevice::VoltageStatus, &SimDevice::VoltageFailsFromCall,
+     "Драйвер: ошибка функции DRV_MAIVoltageIn при считывании напряжения с платы №", 101, 100},
+    {"Codes", &SimDevice::BinaryStatus, &SimDevice::BinaryFailsFromCall,
+     "Драйвер: ошибка функции DRV_MAIBinaryIn при считывании напряжения с платы №", 101, 101},
+};
+
 class FailingReadEndsTheRun : public RunEnd, public ::testing::WithParamInterface<FailingRead> {};
 
 TEST_P(FailingReadEndsTheRun, OneMessageNoStaleCycleRunEndsAsStopDoes) {
@@ -118,12 +126,7 @@ TEST_P(FailingReadEndsTheRun, OneMessageNoStaleCycleRunEndsAsStopDoes) {
 
 INSTANTIATE_TEST_SUITE_P(
     Reads, FailingReadEndsTheRun,
-    ::testing::Values(FailingRead{"Voltage", &SimDevice::VoltageStatus, &SimDevice::VoltageFailsFromCall,
-                                  "Драйвер: ошибка функции DRV_MAIVoltageIn при считывании напряжения с платы №", 101,
-                                  100},
-                      FailingRead{"Codes", &SimDevice::BinaryStatus, &SimDevice::BinaryFailsFromCall,
-                                  "Драйвер: ошибка функции DRV_MAIBinaryIn при считывании напряжения с платы №", 101,
-                                  101}),
+    ::testing::ValuesIn(FAILING_READS),
     [](const auto& info) { return std::string(info.param.Name); });
 
 // A read of the automatic range choice that fails ends the start of the run: one message (not
@@ -168,12 +171,7 @@ TEST_P(FailingRangeReadEndsTheStart, OneMessageNoCycleRangesKept) {
 
 INSTANTIATE_TEST_SUITE_P(
     Reads, FailingRangeReadEndsTheStart,
-    ::testing::Values(FailingRead{"Voltage", &SimDevice::VoltageStatus, &SimDevice::VoltageFailsFromCall,
-                                  "Драйвер: ошибка функции DRV_MAIVoltageIn при считывании напряжения с платы №", 101,
-                                  100},
-                      FailingRead{"Codes", &SimDevice::BinaryStatus, &SimDevice::BinaryFailsFromCall,
-                                  "Драйвер: ошибка функции DRV_MAIBinaryIn при считывании напряжения с платы №", 101,
-                                  101}),
+    ::testing::ValuesIn(FAILING_READS),
     [](const auto& info) { return std::string(info.param.Name); });
 
 // In the background the window processes nothing, but a failing board still ends the run.
