@@ -26,17 +26,22 @@ inline bool bRun_With_Deadline(TApplication& app, int ms) {
   return !stuck;
 }
 
+// An application object on a Qt backend over the tests' one QApplication.
+inline void vQt_Test_Application_Create(std::unique_ptr<TApplication>& app, TQtBackend*& backend, const char* title) {
+  static int argc = 1;
+  static char arg0[] = "test_forms_qt";
+  static char* argv[] = {arg0, nullptr};
+  std::unique_ptr<TFormsBackend> made = CreateQtBackend(argc, argv);
+  ASSERT_NE(made, nullptr);
+  backend = static_cast<TQtBackend*>(made.get());
+  app = std::make_unique<TApplication>(std::move(made));
+  app->SetTitle(title);
+}
+
 class QtFormFixture : public ::testing::Test {
  protected:
   void SetUp() override {
-    static int argc = 1;
-    static char arg0[] = "test_forms_qt";
-    static char* argv[] = {arg0, nullptr};
-    std::unique_ptr<TFormsBackend> backend = CreateQtBackend(argc, argv);
-    ASSERT_NE(backend, nullptr);
-    Backend = static_cast<TQtBackend*>(backend.get());
-    App = std::make_unique<TApplication>(std::move(backend));
-    App->SetTitle("Кивмар тест");
+    ASSERT_NO_FATAL_FAILURE(vQt_Test_Application_Create(App, Backend, "Кивмар тест"));
     App->CreateForm(Form);
     Form->SetCaption("Окно теста");
     Form->SetClientSize(400, 300);

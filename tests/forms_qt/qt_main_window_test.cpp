@@ -42,71 +42,11 @@
 #include "platform/forms_qt/qt_backend.h"
 #include "platform/os/beep.h"
 #include "qt_form_fixture.h"
+#include "qt_main_window_fixture.h"
 #include "support/app_fixture.h"
 #include "records/run_record.h"
 #include "util/form_main.h"
 
-class QtMainWindow : public ::testing::Test {
- protected:
-  void SetUp() override {
-    ASSERT_TRUE(folder_.isValid());
-    SetDecimalSeparator('.');
-    SetBeepHandler([this](unsigned, unsigned) { ++Beeps; });
-    SetProcessServices(&processes_);
-    SetDisplayModes(&displays_);
-    InstallSimulatedBoard(DefaultSimScenario());
-    vSettings_Set_Folder(folder_.path().toStdString());
-    std::memset(&MeasurementStore, 0, sizeof MeasurementStore);
-    vBoard_Globals_Reset();
-    static int argc = 1;
-    static char arg0[] = "test_forms_qt";
-    static char* argv[] = {arg0, nullptr};
-    std::unique_ptr<TFormsBackend> backend = CreateQtBackend(argc, argv);
-    ASSERT_NE(backend, nullptr);
-    Backend = static_cast<TQtBackend*>(backend.get());
-    App = std::make_unique<TApplication>(std::move(backend));
-    App->SetTitle("Кивмар PCI-1713x");
-    // Any box that comes up is noted and answered with its first button.
-    boxes_.setInterval(5);
-    QObject::connect(&boxes_, &QTimer::timeout, [this] {
-      auto* box = qobject_cast<QMessageBox*>(QApplication::activeModalWidget());
-      if (!AnswerBoxes || !box || !box->isVisible()) return;
-      Boxes.push_back(box->text().toStdString());
-      box->buttons().front()->click();
-    });
-    boxes_.start();
-  }
-
-  void TearDown() override {
-    boxes_.stop();
-    App.reset();
-    Form_Main = nullptr;
-    SetBeepHandler({});
-    SetProcessServices(nullptr);
-    SetDisplayModes(nullptr);
-    vSettings_Set_Folder("");
-  }
-
-  void CreateMainForm() {
-    App->CreateForm(Form);
-    Form_Main = Form;
-  }
-
-  bool RunWithDeadline(int ms) { return bRun_With_Deadline(*App, ms); }
-
-  std::unique_ptr<TApplication> App;
-  TQtBackend* Backend = nullptr;
-  TForm_Main* Form = nullptr;
-  std::vector<std::string> Boxes;
-  int Beeps = 0;
-  bool AnswerBoxes = true;  // the fixture answers every box with its first button
-
- private:
-  QTemporaryDir folder_;
-  FakeProcessServices processes_;
-  FakeDisplayModes displays_;
-  QTimer boxes_;
-};
 
 TEST_F(QtMainWindow, LooksAsLaidOut) {
   CreateMainForm();

@@ -31,6 +31,7 @@
 #include "platform/forms_qt/qt_start.h"
 #include "platform/os/beep.h"
 #include "qt_form_fixture.h"
+#include "qt_main_window_fixture.h"
 #include "support/app_fixture.h"
 #include "util/form_main.h"
 
@@ -139,38 +140,13 @@ TEST_F(QtFormFixture, TheWindowCarriesTheProgramsIconAndClass) {
   EXPECT_FALSE(window->windowIcon().isNull());
 }
 
-// The program's main window with the simulated board, its settings in a folder of the test's.
-class QtWindowLost : public ::testing::Test {
+// The program's main window, taken away from under the program.
+class QtWindowLost : public QtMainWindow {
  protected:
   void SetUp() override {
-    ASSERT_TRUE(folder_.isValid());
-    SetDecimalSeparator('.');
-    SetBeepHandler([](unsigned, unsigned) {});
-    SetProcessServices(&processes_);
-    SetDisplayModes(&displays_);
-    InstallSimulatedBoard(DefaultSimScenario());
-    vSettings_Set_Folder(folder_.path().toStdString());
-    std::memset(&MeasurementStore, 0, sizeof MeasurementStore);
-    vBoard_Globals_Reset();
-    static int argc = 1;
-    static char arg0[] = "test_forms_qt";
-    static char* argv[] = {arg0, nullptr};
-    std::unique_ptr<TFormsBackend> backend = CreateQtBackend(argc, argv);
-    ASSERT_NE(backend, nullptr);
-    Backend = static_cast<TQtBackend*>(backend.get());
-    App = std::make_unique<TApplication>(std::move(backend));
-    App->SetTitle("Кивмар PCI-1713x");
-    App->CreateForm(Form);
-    Form_Main = Form;
-  }
-
-  void TearDown() override {
-    App.reset();
-    Form_Main = nullptr;
-    SetBeepHandler({});
-    SetProcessServices(nullptr);
-    SetDisplayModes(nullptr);
-    vSettings_Set_Folder("");
+    ASSERT_NO_FATAL_FAILURE(QtMainWindow::SetUp());
+    AnswerBoxes = false;
+    CreateMainForm();
   }
 
   // Takes the window's platform window away, as another client destroying it does.
@@ -214,15 +190,7 @@ class QtWindowLost : public ::testing::Test {
     return text.str();
   }
 
-  std::unique_ptr<TApplication> App;
-  TQtBackend* Backend = nullptr;
-  TForm_Main* Form = nullptr;
   int step_ = 0;
-  QTemporaryDir folder_;
-
- private:
-  FakeProcessServices processes_;
-  FakeDisplayModes displays_;
 };
 
 TEST_F(QtWindowLost, ReadyWindowTakenAwaySavesTheSettingsAndEnds) {
