@@ -271,11 +271,10 @@ void vData_To_Interface(TForm* form) {
   const SeriesTotals::Averages averages = RunTotals.Averages_Over(n);
   vScales_Set(averages);
   for (int ch = 0; ch < CHANNEL_COUNT; ++ch) {
+    if (store.RunActive && !controls.Shown(ch)) continue;
     const ChannelStatistics s = RunTotals.Channel(ch);
     const float input_average = averages.input[ch];
     const float offset_average = averages.offset[ch];
-
-    if (store.RunActive && !controls.Shown(ch)) continue;
 
     controls.Number(GRID_INPUTS, ch, store.InputSeries[ch][k]);
     controls.Number(GRID_ADC, ch, store.CodeSeries[ch][k]);
