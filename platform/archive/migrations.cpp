@@ -88,8 +88,11 @@ bool ArchiveMigrate(ArchiveConnection& connection, std::string& error, int targe
     if (!connection.Begin(error)) return false;
     bool ok = true;
     if (dialect == ArchiveDialect::Postgresql) {
-      // Stations upgrading one server at once take turns.
-      ok = connection.Exec("SELECT pg_advisory_xact_lock(7406190001)", {}, error);
+      // Stations upgrading one server at once take turns; one that waits longer than the server's
+      // bound gives up and spools. The one that upgrades is not cut short: a migration over a
+      // line's whole archive may take longer than any entry.
+      ok = connection.Exec("SELECT pg_advisory_xact_lock(7406190001)", {}, error) &&
+           connection.Exec("SET LOCAL statement_timeout = 0", {}, error);
     }
     bool has = false;
     ok = ok && HasVersionTable(connection, has, error);

@@ -7,7 +7,6 @@
 #include "platform/archive/archive_url.h"
 #include "platform/archive/migrations.h"
 #include "platform/archive/server_archive.h"
-#include "platform/archive/spool.h"
 #include "platform/archive/sql_archive.h"
 
 namespace {
@@ -49,10 +48,8 @@ std::unique_ptr<Archive> OpenFileArchive(const std::string& path, std::string& e
   if (!connection) return nullptr;
   // The schema first: a database of a newer program is refused before anything is written to it.
   if (!ArchiveMigrate(*connection, error)) return nullptr;
-  std::vector<ArchiveRow> rows;
-  if (!connection->Query("PRAGMA journal_mode = WAL", {}, rows, error) ||
-      !connection->Exec("PRAGMA synchronous = FULL", {}, error) ||
-      !connection->Exec("PRAGMA foreign_keys = ON", {}, error)) {
+  if (!connection->Exec("PRAGMA synchronous = FULL", {}, error) ||
+      !connection->Exec("PRAGMA foreign_keys = ON", {}, error) || !connection->UseWalWhenFree(error)) {
     error = "Архив " + path + " не открывается: " + error;
     return nullptr;
   }
@@ -66,10 +63,9 @@ std::unique_ptr<Archive> OpenArchive(const std::string& url, const std::string& 
   if (!IsServerArchiveUrl(url)) return OpenFileArchive(url, error);
   ArchiveServerAddress address;
   if (!ParseServerArchiveUrl(url, address, error)) return nullptr;
-  std::unique_ptr<ArchiveSpool> spool;
-  if (!spool_path.empty() && !(spool = ArchiveSpool::Open(spool_path, error))) return nullptr;
-  // The URL holds no secret: one with a password was refused above.
-  auto archive = std::make_unique<ServerArchive>(address, url, std::move(spool));
+  // The URL holds no secret: one with a password was refused above. The spool is opened when it
+  // is needed, so a spool that cannot be opened keeps nobody from a server that is up.
+  auto archive = std::make_unique<ServerArchive>(address, url, spool_path);
   if (!archive->Start(error)) return nullptr;
   return archive;
 }

@@ -1,16 +1,19 @@
 #include "platform/archive/server_archive.h"
 
+#include <sys/stat.h>
+
 #include "platform/archive/entry_codec.h"
 #include "platform/archive/migrations.h"
 
 const char kArchiveSpooledMessage[] =
     "Архив недоступен: запись сохранена на этой станции и будет передана позже.";
 
-ServerArchive::ServerArchive(ArchiveServerAddress address, std::string where, std::unique_ptr<ArchiveSpool> spool)
-    : address_(std::move(address)), where_(std::move(where)), spool_(std::move(spool)) {}
+ServerArchive::ServerArchive(ArchiveServerAddress address, std::string where, std::string spool_path)
+    : address_(std::move(address)), where_(std::move(where)), spool_path_(std::move(spool_path)) {}
 
 bool ServerArchive::Connect(std::string& error) {
   server_.reset();
+  stalled_ = false;
   auto connection = ArchiveConnection::OpenServer(address_, error);
   if (!connection) {
     failed_at_ = std::chrono::steady_clock::now();
@@ -19,14 +22,25 @@ bool ServerArchive::Connect(std::string& error) {
   }
   failed_why_.clear();
   const int version = ArchiveSchemaVersion(*connection, error);
-  if (version < 0) return false;
   if (version > ArchiveNewestSchema(ArchiveDialect::Postgresql)) refused_ = true;
-  if (!ArchiveMigrate(*connection, error)) return false;
+  if (version < 0 || !ArchiveMigrate(*connection, error)) {
+    stalled_ = connection->Stalled();
+    return false;
+  }
   server_ = std::make_unique<SqlArchive>(std::move(connection));
   return true;
 }
 
 bool ServerArchive::Connected(std::string& error) { return server_ || Connect(error); }
+
+ArchiveSpool* ServerArchive::OpenedSpool(bool make, std::string& error) {
+  error.clear();
+  if (spool_ || spool_path_.empty()) return spool_.get();
+  struct stat info;
+  if (!make && lstat(spool_path_.c_str(), &info) != 0) return nullptr;
+  spool_ = ArchiveSpool::Open(spool_path_, error);
+  return spool_.get();
+}
 
 bool ServerArchive::Start(std::string& error) {
   std::string why;
@@ -39,17 +53,35 @@ bool ServerArchive::Start(std::string& error) {
 }
 
 bool ServerArchive::SendWaiting(std::string& error) {
-  if (!spool_) return true;
-  return spool_->Drain([this](ArchiveEntry& entry, std::string& why) { return server_->Store(entry, why); },
-                       error);
+  std::string why;
+  ArchiveSpool* spool = OpenedSpool(false, why);
+  if (!spool) return true;
+  const ArchiveSpool::Drained drained = spool->Drain(
+      [&](ArchiveEntry& entry, std::string& reason) {
+        const bool sent = server_->Store(entry, reason);
+        stalled_ = !sent && server_->Connection().Stalled();
+        return sent;
+      },
+      why);
+  if (drained == ArchiveSpool::Drained::SendFailed) {
+    error = why;
+    return false;
+  }
+  // A spool that failed after the server took its entry keeps that entry and sends it again
+  // later; the server keeps one copy.
+  return true;
 }
 
 ArchiveWrite ServerArchive::Spool(const ArchiveEntry& entry, const std::string& why, std::string& error) {
-  if (spool_ && spool_->Push(entry, error)) {
-    error = std::string(kArchiveSpooledMessage) + " (" + where_ + ": " + why + ")";
+  std::string spool_why;
+  ArchiveSpool* spool = OpenedSpool(true, spool_why);
+  if (spool && spool->Push(entry, spool_why)) {
+    error = std::string(kArchiveSpooledMessage) + " (" + where_ + ": " + why + "; очередь " + spool->Where() + ")";
     return ArchiveWrite::Spooled;
   }
-  error = "Запись в архив " + where_ + " не удалась: " + why + (spool_ ? "; очередь станции: " + error : "");
+  // A spool that failed once is opened afresh next time: the file may be writable by then.
+  spool_.reset();
+  error = "Запись в архив " + where_ + " не удалась: " + why + (spool_path_.empty() ? "" : "; " + spool_why);
   return ArchiveWrite::Failed;
 }
 
@@ -59,20 +91,25 @@ ArchiveWrite ServerArchive::Add(ArchiveEntry& entry, std::string& error) {
     return ArchiveWrite::Failed;
   }
   std::string why;
+  stalled_ = false;
   // A connection that broke since the last entry is only found out by using it: then once more,
   // on a fresh one. A connection made just now is not tried twice, so an away server costs one
-  // connection timeout.
+  // connection timeout, nor is a server that did not answer within its bound.
   bool fresh = !server_;
   // Older entries go first: while any of them still waits, this one waits behind it.
   bool ready = Connected(why) && SendWaiting(why);
-  if (!ready && !fresh && !refused_) {
+  if (!ready && !fresh && !refused_ && !Stalled()) {
     fresh = true;
     ready = Connect(why) && SendWaiting(why);
   }
   if (!ready) return Spool(entry, why, error);
   if (server_->Store(entry, why)) return ArchiveWrite::Stored;
-  if (!fresh && Connect(why) && SendWaiting(why) && server_->Store(entry, why)) return ArchiveWrite::Stored;
-  server_.reset();
+  stalled_ = server_->Connection().Stalled();
+  if (!fresh && !Stalled() && Connect(why) && SendWaiting(why) && server_->Store(entry, why))
+    return ArchiveWrite::Stored;
+  // A server that only ran out of time keeps its connection, which is sound; any other failure
+  // is found out afresh next time.
+  if (server_ && !server_->Connection().Stalled()) server_.reset();
   return Spool(entry, why, error);
 }
 
@@ -87,7 +124,8 @@ bool ServerArchive::Asked(Ask ask, std::string& error) {
     error.clear();
     return true;
   }
-  if (fresh || refused_ || !Connect(error)) return false;
+  const bool stalled = server_ ? server_->Connection().Stalled() : Stalled();
+  if (fresh || refused_ || stalled || !Connect(error)) return false;
   if (ask(*server_, error)) {
     error.clear();
     return true;

@@ -7,12 +7,36 @@
 #include <QString>
 #include <QVariant>
 
+#include <fcntl.h>
+#include <unistd.h>
+
 #include <atomic>
 #include <cstdlib>
 
 namespace {
 
 QString Q(const std::string& text) { return QString::fromUtf8(text.data(), static_cast<qsizetype>(text.size())); }
+
+std::atomic<long long> ServerWaitMs{10000};
+
+std::string Seconds(long long ms) {
+  const long long tenths = (ms + 99) / 100;
+  return std::to_string(tenths / 10) + (tenths % 10 ? "," + std::to_string(tenths % 10) : "") + " с";
+}
+
+// SQLite makes a new database file 0644 whatever the umask; made here first, the file gets the
+// mode the umask gives, so a group that shares the folder can write it. A file already there is
+// left as it is; a path that cannot be made is left for SQLite to say why.
+void CreateWithUmask(const std::string& path) {
+  const int fd = open(path.c_str(), O_RDONLY | O_CREAT | O_NONBLOCK | O_CLOEXEC, 0666);
+  if (fd >= 0) close(fd);
+}
+
+bool Abandoned(const QSqlError& error, ArchiveDialect dialect) {
+  const std::string native = error.nativeErrorCode().toStdString();
+  if (dialect == ArchiveDialect::Sqlite) return (std::atoi(native.c_str()) & 0xff) == 5;
+  return native == "57014" || native == "55P03";  // query_canceled (statement_timeout), lock_not_available
+}
 
 std::string NewConnectionName() {
   static std::atomic<unsigned long> counter{0};
@@ -38,6 +62,10 @@ std::string Reason(const QSqlError& error, ArchiveDialect dialect) {
     if (why != nullptr) return std::string(why) + " (" + text + ")";
   } else if (native.rfind("53", 0) == 0) {  // class 53: insufficient resources
     return "на сервере архива нет места или ресурсов (" + text + ")";
+  } else if (native == "57014") {
+    return "сервер архива не выполнил запрос за " + Seconds(ServerWaitMs) + " (" + text + ")";
+  } else if (native == "55P03") {
+    return "таблица архива на сервере занята другой программой дольше " + Seconds(ServerWaitMs) + " (" + text + ")";
   } else if (native == "25006") {
     return "сервер архива принимает только чтение (" + text + ")";
   }
@@ -47,6 +75,10 @@ std::string Reason(const QSqlError& error, ArchiveDialect dialect) {
 }  // namespace
 
 int64_t ArchiveNumber(const std::string& text) { return std::strtoll(text.c_str(), nullptr, 10); }
+
+std::chrono::milliseconds ArchiveServerWait() { return std::chrono::milliseconds(ServerWaitMs.load()); }
+
+void SetArchiveServerWait(std::chrono::milliseconds wait) { ServerWaitMs = wait.count() > 0 ? wait.count() : 1; }
 
 ArchiveConnection::ArchiveConnection(ArchiveDialect dialect, std::string name, std::string where)
     : dialect_(dialect), name_(std::move(name)), where_(std::move(where)) {}
@@ -68,6 +100,7 @@ std::unique_ptr<ArchiveConnection> ArchiveConnection::OpenSqlite(const std::stri
     error = "Нет драйвера SQLite для Qt (пакет libqt6sql6-sqlite).";
     return nullptr;
   }
+  CreateWithUmask(path);
   db.setDatabaseName(Q(path));
   db.setConnectOptions(QString("QSQLITE_BUSY_TIMEOUT=%1").arg(busy_ms));
   if (!db.open()) {
@@ -105,6 +138,10 @@ std::unique_ptr<ArchiveConnection> ArchiveConnection::OpenServer(const ArchiveSe
   for (const auto& [key, value] : address.Options) {
     if (key != "connect_timeout") options += ";" + key + "=" + value;
   }
+  // The server itself abandons a statement that runs or waits for a lock too long; the connection
+  // stays usable for the next one.
+  const std::string wait = std::to_string(ServerWaitMs.load());
+  options += ";options='-c statement_timeout=" + wait + " -c lock_timeout=" + wait + "'";
   db.setConnectOptions(Q(options));
   if (!db.open()) {
     error = "Сервер архива " + where + " недоступен: " + Reason(db.lastError(), ArchiveDialect::Postgresql);
@@ -131,8 +168,10 @@ bool ArchiveConnection::Run(const std::string& sql, const std::vector<ArchiveVal
       ok = query.exec();
     }
   }
+  stalled_ = false;
   if (!ok) {
     error = Reason(query.lastError(), dialect_);
+    stalled_ = Abandoned(query.lastError(), dialect_);
     return false;
   }
   if (rows != nullptr) {
@@ -146,6 +185,7 @@ bool ArchiveConnection::Run(const std::string& sql, const std::vector<ArchiveVal
     }
     if (query.lastError().isValid()) {
       error = Reason(query.lastError(), dialect_);
+      stalled_ = Abandoned(query.lastError(), dialect_);
       return false;
     }
   }
@@ -161,6 +201,15 @@ bool ArchiveConnection::Query(const std::string& sql, const std::vector<ArchiveV
   return Run(sql, params, &rows, error);
 }
 
+bool ArchiveConnection::UseWalWhenFree(std::string& error) {
+  std::vector<ArchiveRow> rows;
+  if (!Query("PRAGMA journal_mode", {}, rows, error)) return false;
+  if (!rows.empty() && !rows[0].empty() && rows[0][0] == "wal") return true;
+  std::string ignored;
+  Query("PRAGMA journal_mode = WAL", {}, rows, ignored);
+  return true;
+}
+
 bool ArchiveConnection::Begin(std::string& error) {
   return Exec(dialect_ == ArchiveDialect::Sqlite ? "BEGIN IMMEDIATE" : "BEGIN", {}, error);
 }
@@ -172,6 +221,9 @@ bool ArchiveConnection::Commit(std::string& error) {
 }
 
 void ArchiveConnection::Rollback() {
+  // What made the caller give up stays known.
+  const bool stalled = stalled_;
   std::string ignored;
   Exec("ROLLBACK", {}, ignored);
+  stalled_ = stalled;
 }

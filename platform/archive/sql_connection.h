@@ -3,6 +3,7 @@
 // user typed ever becomes part of a statement's text.
 #pragma once
 
+#include <chrono>
 #include <cstdint>
 #include <memory>
 #include <string>
@@ -25,8 +26,12 @@ using ArchiveRow = std::vector<std::string>;  // a result row, every value as te
 
 class ArchiveConnection {
  public:
-  // An SQLite file, created when missing; a busy database is waited for up to busy_ms.
+  // An SQLite file, created when missing (by this program, so the umask gives its mode, and the
+  // database's own -wal and -shm files follow that mode); a busy database is waited for up to
+  // busy_ms.
   static std::unique_ptr<ArchiveConnection> OpenSqlite(const std::string& path, int busy_ms, std::string& error);
+  // A server connection whose every statement is abandoned by the server when it runs, or waits
+  // for a lock, longer than ArchiveServerWait().
   static std::unique_ptr<ArchiveConnection> OpenServer(const ArchiveServerAddress& address, std::string& error);
   ~ArchiveConnection();
   ArchiveConnection(const ArchiveConnection&) = delete;
@@ -44,6 +49,14 @@ class ArchiveConnection {
   bool Begin(std::string& error);
   bool Commit(std::string& error);
   void Rollback();
+  // An SQLite file in WAL, so readers go on beside a writer. The switch needs the file to itself:
+  // it is tried only while the file is not in WAL yet (a new one, or one of an older program),
+  // and a process that finds the file in use goes on in the mode it has, every write waiting for
+  // its lock either way. False only when the mode cannot be read.
+  bool UseWalWhenFree(std::string& error);
+  // The last statement that failed was abandoned for waiting too long (a server's bound, or a
+  // busy SQLite file), not refused: the database is there, only taken.
+  bool Stalled() const { return stalled_; }
 
  private:
   ArchiveConnection(ArchiveDialect dialect, std::string name, std::string where);
@@ -53,6 +66,13 @@ class ArchiveConnection {
   ArchiveDialect dialect_;
   std::string name_;   // the Qt connection name, unique per object
   std::string where_;  // for messages
+  bool stalled_ = false;
 };
 
 int64_t ArchiveNumber(const std::string& text);
+
+// How long a statement may run or wait on a server before it is abandoned: 10 s, so neither the
+// window nor a batch run hangs behind a table another program holds. Tests make it shorter; it
+// applies to connections made after it is set.
+std::chrono::milliseconds ArchiveServerWait();
+void SetArchiveServerWait(std::chrono::milliseconds wait);

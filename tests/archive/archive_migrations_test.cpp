@@ -4,6 +4,7 @@
 #include <sstream>
 
 #include "archive_backends.h"
+#include "tests/support/pg_test_server.h"
 #include "platform/archive/migrations.h"
 #include "platform/archive/sql_archive.h"
 
@@ -118,6 +119,48 @@ TEST_P(ArchiveMigrationsTest, ANewerArchiveIsRefusedAndLeftUntouched) {
   ASSERT_TRUE(raw->Query("SELECT uid FROM archive_entries", {}, rows, error)) << error;
   ASSERT_EQ(rows.size(), 1u);
   EXPECT_EQ(rows[0][0], entry.Uid);
+}
+// Two stations whose first run ends at once on an archive nobody opened before: the second waits
+// for the first's upgrade and then finds the schema there.
+TEST_P(ArchiveMigrationsTest, TwoProcessesMigratingAFreshArchiveAtOnceBothSucceed) {
+  for (int round = 0; round < 8; ++round) {
+    SCOPED_TRACE("round " + std::to_string(round));
+    std::string error;
+    url_ = Server() ? PgTestServer::Shared().NewDatabase(error) : folder_ + "/fresh-" + std::to_string(round) + ".sqlite3";
+    ASSERT_FALSE(url_.empty()) << error;
+    int start[2];
+    ASSERT_EQ(pipe(start), 0);
+    std::fflush(stdout);
+    std::fflush(stderr);
+    pid_t pids[2];
+    for (pid_t& pid : pids) {
+      pid = fork();
+      ASSERT_GE(pid, 0);
+      if (pid == 0) {
+        close(start[1]);
+        char byte;
+        if (read(start[0], &byte, 1) != 0) _exit(9);
+        std::string why;
+        if (!OpenOrError(why)) {
+          std::fprintf(stderr, "not opened: %s\n", why.c_str());
+          _exit(10);
+        }
+        _exit(0);
+      }
+    }
+    close(start[0]);
+    close(start[1]);
+    for (pid_t pid : pids) {
+      int status = 0;
+      ASSERT_EQ(waitpid(pid, &status, 0), pid);
+      EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0) << "status " << status;
+    }
+    auto raw = Raw();
+    ASSERT_TRUE(raw);
+    std::vector<ArchiveRow> rows;
+    ASSERT_TRUE(raw->Query("SELECT COUNT(*) FROM archive_schema_migrations", {}, rows, error)) << error;
+    EXPECT_EQ(ArchiveNumber(rows[0][0]), ArchiveNewestSchema(Dialect()));
+  }
 }
 
 INSTANTIATE_TEST_SUITE_P(Archive, ArchiveMigrationsTest, testing::Values(Backend::Sqlite, Backend::Postgresql),

@@ -8,6 +8,7 @@
 #include <thread>
 
 #include "archive_backends.h"
+#include "tests/support/pg_test_server.h"
 
 namespace {
 
@@ -140,6 +141,66 @@ TEST_P(ArchiveProcessesTest, AProcessKilledWhileWritingLeavesOnlyWholeEntries) {
     EXPECT_EQ(counted, channels);
     // Numbers of the next round's writer never meet this round's.
     next += 100000;
+  }
+}
+
+// Runs that end at once on a line: each process opens the archive for each of its entries, as a
+// batch run does, on an archive nobody opened before and with no spool file yet.
+TEST_P(ArchiveProcessesTest, EightProcessesOnAFreshArchiveStoreEveryEntryOnce) {
+  constexpr int kProcesses = 8, kEach = 3, kRounds = 3;
+  for (int round = 0; round < kRounds; ++round) {
+    SCOPED_TRACE("round " + std::to_string(round));
+    std::string error;
+    const std::string url =
+        Server() ? PgTestServer::Shared().NewDatabase(error) : folder_ + "/round-" + std::to_string(round) + ".sqlite3";
+    ASSERT_FALSE(url.empty()) << error;
+    const std::string spool = folder_ + "/spool-" + std::to_string(round) + ".sqlite3";
+    int start[2];
+    ASSERT_EQ(pipe(start), 0);
+    std::fflush(stdout);
+    std::fflush(stderr);
+    std::vector<pid_t> pids;
+    for (int who = 0; who < kProcesses; ++who) {
+      const pid_t pid = fork();
+      ASSERT_GE(pid, 0);
+      if (pid == 0) {
+        close(start[1]);
+        char byte;
+        if (read(start[0], &byte, 1) != 0) _exit(9);  // all of them go when the parent lets go
+        for (int i = 0; i < kEach; ++i) {
+          std::string why;
+          auto archive = OpenArchive(url, Server() ? spool : std::string(), why);
+          if (!archive) {
+            std::fprintf(stderr, "process %d, entry %d: not opened: %s\n", who, i, why.c_str());
+            _exit(10);
+          }
+          ArchiveEntry entry = SampleEntry("R" + std::to_string(round) + "-P" + std::to_string(who) + "-" +
+                                               std::to_string(i), "ГОДЕН", "2026-07-01T12:00:00+03:00");
+          // The server is up: nothing may wait in the spool, let alone be lost.
+          if (const ArchiveWrite written = archive->Add(entry, why); written != ArchiveWrite::Stored) {
+            std::fprintf(stderr, "process %d, entry %d: %s\n", who, i, why.c_str());
+            _exit(written == ArchiveWrite::Spooled ? 11 : 12);
+          }
+        }
+        _exit(0);
+      }
+      pids.push_back(pid);
+    }
+    close(start[0]);
+    close(start[1]);
+    for (pid_t pid : pids) {
+      int status = 0;
+      ASSERT_EQ(waitpid(pid, &status, 0), pid);
+      EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0) << "status " << status;
+    }
+    auto archive = OpenArchive(url, Server() ? spool : std::string(), error);
+    ASSERT_TRUE(archive) << error;
+    std::set<std::string> serials;
+    for (const ArchiveEntry& e : archive->Page({}, 0, 10 * kProcesses * kEach, error)) {
+      EXPECT_TRUE(serials.insert(e.Serial).second) << e.Serial << " stored twice";
+    }
+    EXPECT_EQ(error, "");
+    EXPECT_EQ(serials.size(), static_cast<size_t>(kProcesses * kEach));
   }
 }
 

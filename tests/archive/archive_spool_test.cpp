@@ -1,5 +1,9 @@
 // A line's server that goes away: entries wait in the station's spool and reach the server in
 // order and exactly once when it is back.
+#include <chrono>
+#include <fstream>
+#include <set>
+
 #include "archive_backends.h"
 #include "platform/archive/server_archive.h"
 #include "platform/archive/spool.h"
@@ -10,6 +14,7 @@ namespace {
 class ArchiveSpoolTest : public ArchiveTest {
  protected:
   void TearDown() override {
+    SetArchiveServerWait(std::chrono::seconds(10));
     std::string error;
     // A failed case must not leave the shared server stopped for the rest.
     PgTestServer::Shared().Start(error);
@@ -29,11 +34,23 @@ class ArchiveSpoolTest : public ArchiveTest {
     EXPECT_TRUE(spool) << error;
     return spool ? spool->Waiting(error) : -1;
   }
-  void ExpectSpooled(Archive& archive, ArchiveEntry& entry) {
+  // The message the entry was spooled with.
+  std::string ExpectSpooled(Archive& archive, ArchiveEntry& entry) {
     std::string error;
     EXPECT_EQ(archive.Add(entry, error), ArchiveWrite::Spooled) << error;
     EXPECT_EQ(error.rfind(kArchiveSpooledMessage, 0), 0u) << error;
+    EXPECT_NE(error.find(spool_), std::string::npos) << "the message names the spool: " << error;
     EXPECT_EQ(entry.Id, 0);
+    return error;
+  }
+  // A connection of another program to the test's server.
+  std::unique_ptr<ArchiveConnection> Raw() {
+    std::string error;
+    ArchiveServerAddress address;
+    EXPECT_TRUE(ParseServerArchiveUrl(url_, address, error)) << error;
+    auto connection = ArchiveConnection::OpenServer(address, error);
+    EXPECT_TRUE(connection) << error;
+    return connection;
   }
   // The server's entries, oldest number first.
   std::vector<ArchiveEntry> OnServer(Archive& archive) {
@@ -132,6 +149,114 @@ TEST_P(ArchiveSpoolTest, AnEntrySentBeforeTheSenderDiedIsNotStoredTwice) {
   std::vector<ArchiveEntry> stored = OnServer(*archive);
   EXPECT_EQ(Serials(stored), (std::vector<std::string>{"S-1", "S-2"}));
   EXPECT_EQ(stored[0].Id, sent.Id);
+}
+
+TEST_P(ArchiveSpoolTest, AnEntryBehindALockedTableWaitsInTheSpoolWithinTheBoundAndLaterGoesInOrder) {
+  SetArchiveServerWait(std::chrono::seconds(1));
+  std::string error;
+  ArchiveEntry e1 = Numbered(1), e2 = Numbered(2), e3 = Numbered(3), e4 = Numbered(4), e5 = Numbered(5);
+  auto archive = Open();
+  ASSERT_TRUE(archive);
+  ASSERT_EQ(archive->Add(e1, error), ArchiveWrite::Stored) << error;
+  StopServer();
+  ExpectSpooled(*archive, e2);
+  StartServer();
+
+  // Another program holds the entries' table; the server ends its session after a few idle
+  // seconds, so a station that waits without a bound gets through, late.
+  auto locker = Raw();
+  ASSERT_TRUE(locker);
+  ASSERT_TRUE(locker->Exec("SET idle_in_transaction_session_timeout = '8s'", {}, error)) << error;
+  ASSERT_TRUE(locker->Begin(error)) << error;
+  ASSERT_TRUE(locker->Exec("LOCK TABLE archive_entries IN ACCESS EXCLUSIVE MODE", {}, error)) << error;
+  const auto started = std::chrono::steady_clock::now();
+  // The waiting e2 is sent first and not taken in time: it stays first, and e3 waits behind it.
+  const std::string why = ExpectSpooled(*archive, e3);
+  EXPECT_NE(why.find(" 1 с ("), std::string::npos) << "the reason names the bound: " << why;
+  {
+    // A station that opens the archive now is not held up either.
+    auto other = OpenOrError(error);
+    ASSERT_TRUE(other) << error;
+    ExpectSpooled(*other, e4);
+  }
+  EXPECT_LT(std::chrono::steady_clock::now() - started, std::chrono::seconds(5));
+  EXPECT_EQ(Waiting(), 3);
+  locker->Rollback();
+
+  ASSERT_EQ(archive->Add(e5, error), ArchiveWrite::Stored) << error;
+  EXPECT_EQ(Waiting(), 0);
+  EXPECT_EQ(Serials(OnServer(*archive)), (std::vector<std::string>{"S-1", "S-2", "S-3", "S-4", "S-5"}));
+}
+
+TEST_P(ArchiveSpoolTest, AnEntryGoesStraightToTheServerWhenTheSpoolCannotBeOpened) {
+  std::ofstream(folder_ + "/plain-file") << "not a folder";
+  std::ofstream(folder_ + "/damaged.sqlite3") << std::string(4096, 'x');
+  for (const std::string& spool : {folder_ + "/damaged.sqlite3", folder_ + "/plain-file/spool.sqlite3"}) {
+    SCOPED_TRACE(spool);
+    std::string error;
+    auto archive = OpenArchive(url_, spool, error);
+    ASSERT_TRUE(archive) << error;
+    ArchiveEntry entry = Numbered(1);
+    EXPECT_EQ(archive->Add(entry, error), ArchiveWrite::Stored) << error;
+    EXPECT_GT(entry.Id, 0);
+    StopServer();
+    ArchiveEntry away = Numbered(2);
+    EXPECT_EQ(archive->Add(away, error), ArchiveWrite::Failed);
+    EXPECT_NE(error.find(spool), std::string::npos) << "the message names the spool: " << error;
+    StartServer();
+  }
+}
+
+// Runs that end at once while the server is away make the station's spool together.
+TEST_P(ArchiveSpoolTest, EightProcessesSpoolingAtOnceIntoANewSpoolLoseNothing) {
+  constexpr int kProcesses = 8, kEach = 3;
+  ASSERT_TRUE(Open());
+  StopServer();
+  int start[2];
+  ASSERT_EQ(pipe(start), 0);
+  std::fflush(stdout);
+  std::fflush(stderr);
+  std::vector<pid_t> pids;
+  for (int who = 0; who < kProcesses; ++who) {
+    const pid_t pid = fork();
+    ASSERT_GE(pid, 0);
+    if (pid == 0) {
+      close(start[1]);
+      char byte;
+      if (read(start[0], &byte, 1) != 0) _exit(9);
+      for (int i = 0; i < kEach; ++i) {
+        std::string why;
+        auto archive = OpenOrError(why);
+        if (!archive) {
+          std::fprintf(stderr, "process %d, entry %d: not opened: %s\n", who, i, why.c_str());
+          _exit(10);
+        }
+        ArchiveEntry entry = SampleEntry("S-" + std::to_string(who) + "-" + std::to_string(i), "ГОДЕН",
+                                         "2026-08-01T10:00:00+03:00");
+        if (archive->Add(entry, why) != ArchiveWrite::Spooled) {
+          std::fprintf(stderr, "process %d, entry %d: %s\n", who, i, why.c_str());
+          _exit(11);
+        }
+      }
+      _exit(0);
+    }
+    pids.push_back(pid);
+  }
+  close(start[0]);
+  close(start[1]);
+  for (pid_t pid : pids) {
+    int status = 0;
+    ASSERT_EQ(waitpid(pid, &status, 0), pid);
+    EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0) << "status " << status;
+  }
+  EXPECT_EQ(Waiting(), kProcesses * kEach);
+  StartServer();
+  auto archive = Open();
+  ASSERT_TRUE(archive);
+  EXPECT_EQ(Waiting(), 0);
+  const std::vector<std::string> serials = Serials(OnServer(*archive));
+  EXPECT_EQ(std::set<std::string>(serials.begin(), serials.end()).size(), static_cast<size_t>(kProcesses * kEach));
+  EXPECT_EQ(serials.size(), static_cast<size_t>(kProcesses * kEach));
 }
 
 INSTANTIATE_TEST_SUITE_P(Archive, ArchiveSpoolTest, testing::Values(Backend::Postgresql), BackendName);
