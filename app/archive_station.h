@@ -1,6 +1,8 @@
 // This station's results archive: which one (the --archive option, KIVMAR_ARCHIVE,
-// /etc/kivmar/archive.conf, else archive.sqlite3 in the records folder), and the spool beside the
-// local one where entries wait while a line's shared server cannot be reached.
+// /etc/kivmar/archive.conf, else archive.sqlite3 in the station's records folder), and the spool
+// beside the local one where entries wait while a line's shared server cannot take them. Both
+// are the station user's, whatever settings file a batch run names, so the window, --journal and
+// every batch run send what any of them left waiting.
 #pragma once
 
 #include <memory>

@@ -7,17 +7,23 @@
 #include "platform/os/version_info.h"
 
 namespace {
-std::string RecordsFolder;
-}
 
-std::string sRecords_Folder() {
+std::string RecordsFolder;
+
+std::string RecordsFolderBeside(const std::string& settings_path) {
   if (!RecordsFolder.empty()) return RecordsFolder;
   const std::string executable = ExecutablePath();
   if (executable.rfind("/usr/", 0) == 0) {
     const std::string documents = UserDocumentsFolder("Kivmar");
     if (!documents.empty()) return documents;
   }
-  return std::filesystem::path(sSettings_Path()).parent_path().string();
+  return std::filesystem::path(settings_path).parent_path().string();
 }
+
+}  // namespace
+
+std::string sRecords_Folder() { return RecordsFolderBeside(sSettings_Path()); }
+
+std::string sStation_Records_Folder() { return RecordsFolderBeside(sSettings_Station_Path()); }
 
 void vRecords_Set_Folder(const std::string& folder) { RecordsFolder = folder; }

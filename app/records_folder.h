@@ -7,4 +7,7 @@
 // operator's documents folder, "Kivmar" below it, and beside Settings.ini only when that
 // cannot be had. A folder set below wins over both.
 std::string sRecords_Folder();
+// The records folder of the station's own Settings.ini, whichever file a batch run was given: the
+// station's archive and spool live there, one for every process of the station user.
+std::string sStation_Records_Folder();
 void vRecords_Set_Folder(const std::string& folder);

@@ -47,6 +47,10 @@ void vLoad_Combo_Box(TComboBox* combo, TIniFile& ini) {
 
 std::string sSettings_Path() {
   if (!SettingsFile.empty()) return SettingsFile;
+  return sSettings_Station_Path();
+}
+
+std::string sSettings_Station_Path() {
   std::string folder = SettingsFolder;
   if (folder.empty()) {
     const std::string executable = ExecutablePath();

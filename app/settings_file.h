@@ -12,6 +12,8 @@
 // ~/.config/kivmar (when neither can, the first of them, which the refused save then names); and
 // "/Settings.ini".
 std::string sSettings_Path();
+// The same rules without a file named by vSettings_Set_File: the station's own Settings.ini.
+std::string sSettings_Station_Path();
 // Puts the file in another folder (tests); an empty folder goes back to the executable's.
 void vSettings_Set_Folder(const std::string& folder);
 // Names the file itself (the batch mode's --settings); empty goes back to the rules above.

@@ -7,7 +7,9 @@
 
 #include <sstream>
 
+#include "app/archive_station.h"
 #include "app/settings_file.h"
+#include "platform/archive/sql_connection.h"
 #include "records/run_json.h"
 #include "records/run_record.h"
 #include "support/app_fixture.h"
@@ -45,12 +47,14 @@ class BatchRun : public AppFixture {
     line.Serial = "SN-7";
     std::ostringstream json, err;
     const int status = iBatch_Run(line, json, err);
+    Err = err.str();
     Application = window_application;
     Form_Main = window;
     vSettings_Set_File("");
     out = json.str();
     return status;
   }
+  std::string Err;  // the last batch run's standard error
 };
 
 TEST_F(BatchRun, JsonHoldsTheGridsFiguresOfTheSameScenarioInTheWindow) {
@@ -109,6 +113,31 @@ TEST_F(BatchRun, HostileSerialsComeBackExactlyFromTheJson) {
     EXPECT_EQ(parsed["serial"].get<std::string>(), serial);
     EXPECT_EQ(parsed["operator"].get<std::string>(), serial);
   }
+}
+
+// An archive that takes no entry: the run's other outputs are written, and the script hears of
+// the missing entry by the exit status.
+TEST_F(BatchRun, AnArchiveThatCannotBeWrittenEndsTheRunWithStatus4) {
+  RunStage2();
+  vStation_Settings();
+  const std::string path = (Folder / "refusing.sqlite3").string();
+  std::string error;
+  ASSERT_TRUE(OpenArchive(path, "", error)) << error;
+  {
+    auto connection = ArchiveConnection::OpenSqlite(path, 1000, error);
+    ASSERT_TRUE(connection) << error;
+    ASSERT_TRUE(connection->Exec("CREATE TRIGGER refuse BEFORE INSERT ON archive_entries "
+                                 "BEGIN SELECT RAISE(ABORT, 'no entries here'); END", {}, error)) << error;
+  }
+  vArchive_Set_Option(path);
+  std::string out;
+  const int status = iBatch(DefaultSimScenario(), out);
+  vArchive_Set_Option("");
+  EXPECT_EQ(status, BATCH_OUTPUT);
+  EXPECT_NE(Err.find("не внесен в архив"), std::string::npos) << Err;
+  EXPECT_NE(Err.find(path), std::string::npos) << Err;
+  const nlohmann::json result = nlohmann::json::parse(out);
+  for (const auto& file : result["files"]) EXPECT_TRUE(std::filesystem::exists(file.get<std::string>())) << file;
 }
 
 }  // namespace
