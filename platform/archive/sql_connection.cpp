@@ -138,13 +138,19 @@ std::unique_ptr<ArchiveConnection> ArchiveConnection::OpenServer(const ArchiveSe
   for (const auto& [key, value] : address.Options) {
     if (key != "connect_timeout") options += ";" + key + "=" + value;
   }
-  // The server itself abandons a statement that runs or waits for a lock too long; the connection
-  // stays usable for the next one.
-  const std::string wait = std::to_string(ServerWaitMs.load());
-  options += ";options='-c statement_timeout=" + wait + " -c lock_timeout=" + wait + "'";
   db.setConnectOptions(Q(options));
   if (!db.open()) {
     error = "Сервер архива " + where + " недоступен: " + Reason(db.lastError(), ArchiveDialect::Postgresql);
+    return nullptr;
+  }
+  // The server itself abandons a statement that runs or waits for a lock too long; the connection
+  // stays usable for the next one. Set once the session is there rather than in the start-up
+  // packet, which a connection pooler in front of the server may refuse.
+  const std::string wait = std::to_string(ServerWaitMs.load());
+  std::vector<ArchiveRow> rows;
+  if (!connection->Query("SELECT set_config('statement_timeout', ?, false), set_config('lock_timeout', ?, false)",
+                         {wait, wait}, rows, error)) {
+    error = "Сервер архива " + where + " недоступен: " + error;
     return nullptr;
   }
   return connection;
