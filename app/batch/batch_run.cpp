@@ -35,7 +35,7 @@ bool g_stop_asked = false;
 
 void vBatch_Cycle() {
   if (g_progress)
-    g_progress->Show(MeasurementStore.ReadIndex, llTime_Now_Microseconds() - LastRunSpan.StartMicroseconds);
+    g_progress->Show(MeasurementStore.ReadIndex + 1, llTime_Now_Microseconds() - LastRunSpan.StartMicroseconds);
   if (iTermination_Requested() != 0 && !g_stop_asked && g_form) {
     // As the operator's "СТОП": the cycles stored so far are the run, and its result says why.
     g_stop_asked = true;
