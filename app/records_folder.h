@@ -8,3 +8,7 @@
 // cannot be had. A folder set below wins over both.
 std::string sRecords_Folder();
 void vRecords_Set_Folder(const std::string& folder);
+
+// Makes the folder with its parents when it is missing (one removed while a run went on, say);
+// true when it is a folder afterwards. An empty name is no folder.
+bool bRecords_Folder_Make(const std::string& folder);

@@ -7,6 +7,8 @@
 #include <csignal>
 #include <cstring>
 #include <fstream>
+#include <functional>
+#include <streambuf>
 #include <sstream>
 #include <string>
 
@@ -21,20 +23,29 @@
 
 namespace {
 
-// The virtual clock that, at one scan of the run, stands in for a script sending SIGTERM: the
-// request is noted by the batch run's own handler while that read goes on.
-class SignallingClock : public VirtualClock {
+// The virtual clock that, at one scan of the run, does what a script or a person beside the
+// station does meanwhile: sends SIGTERM (noted by the batch run's own handler while that read
+// goes on), removes a folder.
+class ScanActionClock : public VirtualClock {
  public:
-  SignallingClock() : VirtualClock(1000000000, 1000) {}
+  ScanActionClock() : VirtualClock(1000000000, 1000) {}
   using VirtualClock::ElapseOver;
   void ElapseOver(int64_t microseconds, void (*work)(void*), void* context) override {
-    if (++scans_ == signal_at_scan) std::raise(SIGTERM);
+    if (++scans_ == at_scan && action) action();
     VirtualClock::ElapseOver(microseconds, work, context);
   }
-  int64_t signal_at_scan = 0;
+  int64_t at_scan = 0;
+  std::function<void()> action;
 
  private:
   int64_t scans_ = 0;
+};
+
+// A standard output that takes nothing: closed, or a full disk.
+class RefusingBuffer : public std::streambuf {
+ protected:
+  int overflow(int) override { return traits_type::eof(); }
+  std::streamsize xsputn(const char*, std::streamsize) override { return 0; }
 };
 
 class BatchEnd : public AppFixture {
@@ -63,6 +74,13 @@ class BatchEnd : public AppFixture {
 
   // The batch run on that settings file and the scenario; its JSON parsed.
   int iBatch(const SimScenario& scenario, nlohmann::json& result) {
+    std::ostringstream json;
+    const int status = iBatch(scenario, json);
+    result = json.str().empty() ? nlohmann::json() : nlohmann::json::parse(json.str());
+    return status;
+  }
+
+  int iBatch(const SimScenario& scenario, std::ostream& json) {
     InstallScenario(scenario);
     std::memset(&MeasurementStore, 0, sizeof MeasurementStore);
     vEvaluation_Cache_Reset();
@@ -75,12 +93,10 @@ class BatchEnd : public AppFixture {
     line.SettingsFile = SettingsPath().string();
     line.OutFolder = (Folder / "batch").string();
     line.Serial = "SN-9";
-    std::ostringstream json;
     const int status = iBatch_Run(line, json, Err);
     Application = window_application;
     Form_Main = window;
     vSettings_Set_File("");
-    result = json.str().empty() ? nlohmann::json() : nlohmann::json::parse(json.str());
     return status;
   }
 
@@ -104,12 +120,13 @@ bool bReason_Starts(const nlohmann::json& result, const std::string& start) {
 // the average printed beside it; the last readings are the cycle's own, the data file has a row
 // for each cycle stored and nothing judges a cycle that was never read.
 TEST_F(BatchEnd, ASignalStopsTheRunBetweenTwoCyclesAsStopWould) {
-  SignallingClock clock;
+  ScanActionClock clock;
   SetPerformanceClock(&clock);
   vStation_Settings(Ladder(), 0, CHANNEL_COUNT - 1);
   SimScenario scenario = DefaultSimScenario();
   scenario.Devices[0].ScanMicroseconds = 1;
-  clock.signal_at_scan = 601;
+  clock.at_scan = 601;
+  clock.action = [] { std::raise(SIGTERM); };
   nlohmann::json result;
   ASSERT_EQ(iBatch(scenario, result), BATCH_FAILED) << Err.str();
   SetPerformanceClock(&Clock);
@@ -168,6 +185,35 @@ TEST_F(BatchEnd, AChannelDropOfPointTwoVoltsFailsTheBoard) {
   EXPECT_TRUE(bReason_Starts(result, "Канал 2: вне допуска Uсчит.")) << result["reasons"];
   for (int ch = 0; ch < CHANNEL_COUNT; ++ch)
     EXPECT_EQ(result["channels"][static_cast<size_t>(ch)]["failed"].get<bool>(), ch == 2) << ch;
+}
+
+// --json with a standard output that takes nothing: the outputs are written, and the status
+// says the result did not reach the script.
+TEST_F(BatchEnd, AJsonThatCannotBeWrittenEndsWithTheOutputStatus) {
+  vStation_Settings(Ladder(), 0, CHANNEL_COUNT - 1);
+  RefusingBuffer refusing;
+  std::ostream out(&refusing);
+  EXPECT_EQ(iBatch(DefaultSimScenario(), out), BATCH_OUTPUT);
+  EXPECT_NE(Err.str().find("не удалось вывести результат JSON"), std::string::npos) << Err.str();
+}
+
+// The output folder removed while the run goes on is made again for its files.
+TEST_F(BatchEnd, AnOutputFolderRemovedDuringTheRunIsMadeAgain) {
+  ScanActionClock clock;
+  SetPerformanceClock(&clock);
+  vStation_Settings(Ladder(), 0, CHANNEL_COUNT - 1);
+  SimScenario scenario = DefaultSimScenario();
+  scenario.Devices[0].ScanMicroseconds = 1;
+  const std::filesystem::path out = Folder / "batch";
+  clock.at_scan = 1001;
+  bool removed = false;
+  clock.action = [&] { removed = std::filesystem::remove_all(out) > 0; };
+  nlohmann::json result;
+  ASSERT_EQ(iBatch(scenario, result), BATCH_PASSED) << Err.str();
+  SetPerformanceClock(&Clock);
+  ASSERT_TRUE(removed) << "the folder was there at cycle 500 and went";
+  ASSERT_EQ(result["files"].size(), 4u) << Err.str();
+  for (const auto& file : result["files"]) EXPECT_TRUE(std::filesystem::exists(file.get<std::string>())) << file;
 }
 
 }  // namespace
