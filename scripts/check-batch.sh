@@ -147,4 +147,17 @@ run "${common[@]}" --simulation "$work/too-slow.ini" --out "$work/out" > /dev/nu
 grep -q "too-slow.ini, line 2: ScanMicroseconds above 60000000" "$work/too-slow.err" \
   || fail "the bad scan time is not named: $(cat "$work/too-slow.err")"
 
+# A read failing at cycle 25000 (paced at 100 kHz so the run stays short): 1 with the result of
+# the 25000 cycles stored, not 3 as a board that never ran.
+{ cat "$work/settings.ini"; echo "Edit_Settings_Board_Frequency=100000"; } > "$work/fast.ini"
+printf '[Device0]\nVoltageStatus=5001\nVoltageFailsFromCall=25001\n' > "$work/late-failure.ini"
+status=0
+run --batch --settings "$work/fast.ini" --simulation "$work/late-failure.ini" --out "$work/late" --json \
+  > "$work/late.json" 2> "$work/late.err" || status=$?
+[ "$status" -eq 1 ] || fail "a read failing at cycle 25000 ended with $status: $(tail -3 "$work/late.err")"
+json "$work/late.json" '
+assert d["cycles_stored"] == 25000 and not d["interrupted"], d["cycles_stored"]
+assert any(r.startswith("Отказ при работе с платой: ") for r in d["reasons"]), d["reasons"]
+' || fail "the late failure's result"
+
 echo "batch ok"
