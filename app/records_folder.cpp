@@ -1,6 +1,7 @@
 #include "app/records_folder.h"
 
 #include <filesystem>
+#include <system_error>
 
 #include "app/settings_file.h"
 #include "platform/os/user_documents.h"
@@ -27,3 +28,10 @@ std::string sRecords_Folder() { return RecordsFolderBeside(sSettings_Path()); }
 std::string sStation_Records_Folder() { return RecordsFolderBeside(sSettings_Station_Path()); }
 
 void vRecords_Set_Folder(const std::string& folder) { RecordsFolder = folder; }
+
+bool bRecords_Folder_Make(const std::string& folder) {
+  if (folder.empty()) return false;
+  std::error_code error;
+  std::filesystem::create_directories(folder, error);
+  return std::filesystem::is_directory(folder, error);
+}

@@ -11,3 +11,7 @@ std::string sRecords_Folder();
 // station's archive and spool live there, one for every process of the station user.
 std::string sStation_Records_Folder();
 void vRecords_Set_Folder(const std::string& folder);
+
+// Makes the folder with its parents when it is missing (one removed while a run went on, say);
+// true when it is a folder afterwards. An empty name is no folder.
+bool bRecords_Folder_Make(const std::string& folder);

@@ -167,7 +167,8 @@ double Counts_To_Us(int64_t counts) {
 }
 
 void vCycle_Mark() {
-  const int32_t i = MeasurementStore.ReadIndex;
+  // The hook runs with ReadIndex at the cycle just stored: mark i ends cycle i-1.
+  const int32_t i = MeasurementStore.ReadIndex + 1;
   if (i < 0 || i > CYCLE_CAPACITY) return;
   g_cycle_end_ns[i] = std::chrono::duration_cast<std::chrono::nanoseconds>(
                           std::chrono::steady_clock::now().time_since_epoch()).count();

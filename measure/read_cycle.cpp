@@ -105,6 +105,10 @@ void vRead_Cycle() {
     if (!store.StopRequested && !bTest_Stopped() && Form_Main) vData_To_Interface(Form_Main);
     if (Application) Application->ProcessMessages();
   }
+  // What supervises the run from outside looks in where the window's messages are handled, in
+  // the background too: a stop it asks for lands where the operator's "СТОП" does, on the cycle
+  // just stored, and the rest of this cycle goes on as after that click.
+  if (RunCycleHook) RunCycleHook();
 
   const CounterReading end = Counter_Now();
   const int64_t t1 = end.Microseconds();

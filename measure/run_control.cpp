@@ -150,7 +150,6 @@ void vTest_Start(TForm* form) {
     if (TCheckBox* reading = progress_read.Get()) reading->SetChecked(true);
     vRead_Cycle();
     ++store.ReadIndex;
-    if (RunCycleHook) RunCycleHook();
   }
   LastRunSpan.EndMicroseconds = llTime_Now_Microseconds();
   LastRunSpan.Going = false;

@@ -1,8 +1,9 @@
 // Starting, running and ending a measurement run, and preparing the store for one.
 #pragma once
 
-// Called by the run loop after every stored cycle, when set: what supervises a run from outside
-// (the batch mode) reports progress and may stop the run here as "СТОП" does.
+// Called by every read cycle of a run right after its message processing (in background mode
+// too), when set, with ReadIndex at the cycle just stored: what supervises a run from outside
+// (the batch mode) reports progress and may stop the run here exactly as "СТОП" does.
 extern void (*RunCycleHook)();
 
 class TForm;

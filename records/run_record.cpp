@@ -22,7 +22,10 @@ void vRun_Record_Start() {
 }
 
 void vRun_Record_Cleared(bool during_run) {
-  if (during_run) {
+  // A "СТОП" handled in the same message processing has given the button back its idle caption,
+  // but the run loop is still on the stack and takes the result when it returns: the clearing
+  // belongs to that run.
+  if (during_run || LastRunSpan.Going) {
     RunRecord.ClearedDuringRun = true;
     // The store starts again at cycle 0, which a going run loop steps past before its next read:
     // the cleared cycle 0 is never read, so the stored run begins at the next one. Before the

@@ -28,7 +28,8 @@ extern RunRecordData RunRecord;
 
 // A run begins: the store no longer holds a finished run.
 void vRun_Record_Start();
-// "Очистить все": while a run goes on, it loses its first cycles; otherwise the run is gone.
+// "Очистить все": while a run goes on (its loop still on the stack, even after a "СТОП" in the
+// same message processing), it loses its first cycles; otherwise the run is gone.
 void vRun_Record_Cleared(bool during_run);
 // A cycle overran its period and the frequency edit shows this achieved rate.
 void vRun_Record_Rate_Shown(int achieved_rate_hz);

@@ -43,6 +43,14 @@ void vChannel_Figures(const RunResult& result, const SeriesTotals& totals, Chann
   const int ch = c.Channel;
   const ChannelStatistics s = totals.Channel(ch);
   c.Average = s.input_sum / static_cast<float>(n);
+  // The scale by the grid's rule, over the rows this result holds: it agrees with the average
+  // printed beside it also when the run was cleared midway (the grid then averages a cleared
+  // cycle 0 in). A sum of exactly 0 keeps the scale the grid left; offset-zero mode scales by 1.
+  if (result.Choices.OffsetZeroMode) {
+    c.Scale = 1.0f;
+  } else if (s.input_sum != 0.0f) {
+    c.Scale = c.Expected / c.Average;
+  }
   // The extremes of the readings start from the first stored row.
   c.Minimum = std::min(series.Input(ch, 0), s.input_min);
   c.Maximum = std::max(series.Input(ch, 0), s.input_max);
@@ -167,7 +175,10 @@ RunResult Run_Result_Take(const RunFacts& facts) {
   for (int ch = 0; ch < CHANNEL_COUNT; ++ch) {
     ChannelResult c;
     c.Channel = ch;
-    c.Judged = bBox_Checked("CheckBox_Stop_Channel" + std::to_string(ch));
+    // As the grid judges: during a run only the channels it shows, at the end of a background
+    // run every one whose stop box is ticked.
+    c.Judged = bBox_Checked("CheckBox_Stop_Channel" + std::to_string(ch)) &&
+               (store.BackgroundMode || bBox_Checked("CheckBox_Check_Channel" + std::to_string(ch)));
     c.Expected = store.AccountVoltages[ch];
     c.Range = sLabel_Caption("Label_Gains_Channel" + std::to_string(ch));
     c.RangeCode = store.GainCodes[ch];

@@ -1,7 +1,8 @@
 #!/usr/bin/env bash
 # The batch mode and the journal on the real program file, with no display, sound device or
-# session bus: verdicts and exit statuses, the outputs, a signal mid-run, a refused folder, a
-# hostile serial found again in the archive as typed.
+# session bus: verdicts and exit statuses, the outputs, a signal mid-run (also while one read is
+# slow), a refused folder, a hostile serial found again in the archive as typed, a standard
+# output that takes no JSON.
 #   check-batch.sh PROGRAM
 set -euo pipefail
 prog=$(realpath "${1:?usage: check-batch.sh PROGRAM}")
@@ -110,4 +111,53 @@ assert {"id", "time", "serial", "operator", "station", "board", "verdict", "reas
 ' || fail "the journal's entry of the hostile serial"
 run --journal --json > "$work/all.json" || fail "--journal ended with $?"
 json "$work/all.json" 'assert len(d) == 4, len(d)' || fail "every batch run is one entry"
+# --json to a standard output that cannot be written: 4, whether it is full or closed.
+for target in /dev/full closed; do
+  status=0
+  if [ "$target" = closed ]; then
+    run "${common[@]}" --simulation "$work/healthy.ini" --out "$work/out" --json >&- 2> "$work/stdout.err" || status=$?
+  else
+    run "${common[@]}" --simulation "$work/healthy.ini" --out "$work/out" --json > "$target" 2> "$work/stdout.err" \
+      || status=$?
+  fi
+  [ "$status" -eq 4 ] || fail "--json to a $target standard output ended with $status: $(cat "$work/stdout.err")"
+  grep -q "JSON" "$work/stdout.err" || fail "no word of the lost JSON: $(cat "$work/stdout.err")"
+done
+
+# SIGTERM while one read takes a minute: the run ends within about a second, as "СТОП", with its
+# result. A read longer than a minute is refused as a bad scenario value, its file and line named.
+printf '[Device0]\nScanMicroseconds=60000000\n' > "$work/minute.ini"
+(exec_run "${common[@]}" --simulation "$work/minute.ini" --out "$work/minute" --json > "$work/minute.json" \
+  2> /dev/null) &
+pid=$!
+sleep 1
+kill -TERM "$pid"
+signalled=$(date +%s%N)
+status=0
+wait "$pid" || status=$?
+took_ms=$(( ($(date +%s%N) - signalled) / 1000000 ))
+[ "$status" -eq 1 ] || fail "a run signalled during a slow read ended with $status"
+[ "$took_ms" -lt 2000 ] || fail "a run signalled during a slow read took $took_ms ms to end"
+json "$work/minute.json" 'assert d["interrupted"] is True and d["cycles_stored"] >= 1, d["cycles_stored"]' \
+  || fail "the slow run's result"
+printf '[Device0]\nScanMicroseconds=60000001\n' > "$work/too-slow.ini"
+status=0
+run "${common[@]}" --simulation "$work/too-slow.ini" --out "$work/out" > /dev/null 2> "$work/too-slow.err" || status=$?
+[ "$status" -eq 3 ] || fail "a scan over a minute ended with $status"
+grep -q "too-slow.ini, line 2: ScanMicroseconds above 60000000" "$work/too-slow.err" \
+  || fail "the bad scan time is not named: $(cat "$work/too-slow.err")"
+
+# A read failing at cycle 25000 (paced at 100 kHz so the run stays short): 1 with the result of
+# the 25000 cycles stored, not 3 as a board that never ran.
+{ cat "$work/settings.ini"; echo "Edit_Settings_Board_Frequency=100000"; } > "$work/fast.ini"
+printf '[Device0]\nVoltageStatus=5001\nVoltageFailsFromCall=25001\n' > "$work/late-failure.ini"
+status=0
+run --batch --settings "$work/fast.ini" --simulation "$work/late-failure.ini" --out "$work/late" --json \
+  > "$work/late.json" 2> "$work/late.err" || status=$?
+[ "$status" -eq 1 ] || fail "a read failing at cycle 25000 ended with $status: $(tail -3 "$work/late.err")"
+json "$work/late.json" '
+assert d["cycles_stored"] == 25000 and not d["interrupted"], d["cycles_stored"]
+assert any(r.startswith("Отказ при работе с платой: ") for r in d["reasons"]), d["reasons"]
+' || fail "the late failure's result"
+
 echo "batch ok"

@@ -35,7 +35,7 @@ bool g_stop_asked = false;
 
 void vBatch_Cycle() {
   if (g_progress)
-    g_progress->Show(MeasurementStore.ReadIndex, llTime_Now_Microseconds() - LastRunSpan.StartMicroseconds);
+    g_progress->Show(MeasurementStore.ReadIndex + 1, llTime_Now_Microseconds() - LastRunSpan.StartMicroseconds);
   if (iTermination_Requested() != 0 && !g_stop_asked && g_form) {
     // As the operator's "СТОП": the cycles stored so far are the run, and its result says why.
     g_stop_asked = true;
@@ -80,6 +80,15 @@ bool bOutputs_Write(RunResult& result, const std::string& folder, std::ostream& 
     }
   }
   return all;
+}
+
+// The JSON result on standard output: a script that reads it must learn when it is not there
+// (a closed standard output, a full disk, a reader gone).
+bool bJson_Out(const RunResult& result, std::ostream& out, std::ostream& err) {
+  out << sRun_Json(result) << std::flush;
+  if (out) return true;
+  err << "Kivmar_ADC: не удалось вывести результат JSON: стандартный вывод не принимает запись\n";
+  return false;
 }
 
 class TBatchSession {
@@ -127,6 +136,7 @@ int iBatch_Run(const CommandLine& line, std::ostream& out, std::ostream& err) {
     }
   }
   vTermination_Requests_Catch();
+  vBroken_Pipe_Ignore();
   g_stop_asked = false;
   TBatchSession session(err);
   TForm_Main* form = nullptr;
@@ -165,6 +175,10 @@ int iBatch_Run(const CommandLine& line, std::ostream& out, std::ostream& err) {
   RunResult result = *RunRecord.Result;
   result.Serial = line.Serial;
   result.Operator = line.Operator;
+  // A folder removed while the run went on is made again: the outputs and the archive and
+  // spool beside the records need it.
+  bRecords_Folder_Make(folder);
+  bRecords_Folder_Make(sRecords_Folder());
   bool written = bOutputs_Write(result, folder, err);
   std::string archive_error;
   switch (eArchive_Station_Write(result, archive_error)) {
@@ -178,7 +192,7 @@ int iBatch_Run(const CommandLine& line, std::ostream& out, std::ostream& err) {
       written = false;
       break;
   }
-  if (line.Json) out << sRun_Json(result) << std::flush;
+  if (line.Json && !bJson_Out(result, out, err)) written = false;
   err << "Итог: " << result.Verdict;
   if (result.Verdict != result.Judgement) err << " (по показаниям: " << result.Judgement << ")";
   err << "\n";

@@ -22,6 +22,13 @@ void vTermination_Requests_Catch() {
   for (int signal_number : {SIGINT, SIGTERM, SIGHUP}) ::sigaction(signal_number, &action, nullptr);
 }
 
+void vBroken_Pipe_Ignore() {
+  struct sigaction action {};
+  action.sa_handler = SIG_IGN;
+  sigemptyset(&action.sa_mask);
+  ::sigaction(SIGPIPE, &action, nullptr);
+}
+
 int iTermination_Requested() { return g_requested; }
 
 void vTermination_Request_Forget() { g_requested = 0; }

@@ -6,6 +6,8 @@
 #include <sstream>
 #include <system_error>
 
+#include "platform/os/user_folders.h"
+
 std::string sDocuments_Dir_From_User_Dirs(const std::string& text, const std::string& home) {
   std::istringstream lines(text);
   std::string line;
@@ -24,8 +26,8 @@ std::string sDocuments_Dir_From_User_Dirs(const std::string& text, const std::st
 }
 
 std::string UserDocumentsFolder(const std::string& program) {
-  const char* home = std::getenv("HOME");
-  if (home == nullptr || home[0] != '/') return "";
+  const std::string home = UserHomeFolder();
+  if (home.empty()) return "";
   const char* xdg = std::getenv("XDG_CONFIG_HOME");
   const std::filesystem::path config =
       xdg != nullptr && xdg[0] == '/' ? std::filesystem::path(xdg) : std::filesystem::path(home) / ".config";

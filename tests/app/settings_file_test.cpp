@@ -2,6 +2,7 @@
 
 #include <gtest/gtest.h>
 
+#include <pwd.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -165,10 +166,20 @@ TEST_F(SettingsPlaceTest, WithoutAnAbsoluteXdgFolderTheHomeConfigFolderServes) {
   EXPECT_EQ(PathFor("/usr/bin/Kivmar_ADC"), folder.File("home") + "/.config/kivmar/Settings.ini");
 }
 
-TEST_F(SettingsPlaceTest, WithoutAnyHomeTheProgramFolderIsTheLastResort) {
+// A script or service run with HOME unset: the user's home from the password database (nobody's
+// under root, so that no real home gets a folder), not the program folder.
+TEST_F(SettingsPlaceTest, WithHomeUnsetThePasswordDatabaseGivesTheHome) {
   unsetenv("XDG_CONFIG_HOME");
   unsetenv("HOME");
-  EXPECT_EQ(PathFor("/usr/bin/Kivmar_ADC"), "/usr/bin/Settings.ini");
+  const int result = Run_As_Nobody([&] {
+    const passwd* entry = ::getpwuid(::getuid());
+    if (entry == nullptr || entry->pw_dir == nullptr) return 2;
+    const std::string path = PathFor("/usr/bin/Kivmar_ADC");
+    if (path == std::string(entry->pw_dir) + "/.config/kivmar/Settings.ini") return 0;
+    std::fprintf(stderr, "%s\n", path.c_str());
+    return 1;
+  });
+  EXPECT_EQ(result, 0);
 }
 
 // Where an installed copy keeps its settings, for the environments an operator's session may
@@ -243,8 +254,7 @@ INSTANTIATE_TEST_SUITE_P(
         SettingsPlaceCase{"XdgUnset", nullptr, "home", "home/.config/kivmar/Settings.ini"},
         SettingsPlaceCase{"NowhereXdgAndHomeAreFiles", "file", "file", "file/kivmar/Settings.ini"},
         SettingsPlaceCase{"NowhereRelativeXdgAndLockedHome", "~relative", "locked",
-                          "locked/.config/kivmar/Settings.ini"},
-        SettingsPlaceCase{"NowhereButTheProgramFolder", nullptr, nullptr, "/usr/bin/Settings.ini"}),
+                          "locked/.config/kivmar/Settings.ini"}),
     [](const auto& info) { return std::string(info.param.Name); });
 
 TEST_F(SettingsFileTest, SaveCreatesFileWithSectionsAndKeysInComponentOrder) {

@@ -1,5 +1,8 @@
 // The ordinal table, the device list and count, call counts and scan timing.
+#include <csignal>
 #include <cstring>
+
+#include "platform/os/console.h"
 
 #include "platform/os/performance_counter.h"
 #include "sim_fixture.h"
@@ -100,6 +103,40 @@ TEST_F(SimBoardTest, EachScanLetsTheScenarioTimePassOnThePerformanceClock) {
   board->Device(0).VoltageStatus = 1;
   EXPECT_EQ(ReadVolts(), 1);
   EXPECT_EQ(clock.Now(), 500000) << "a refused read converts nothing";
+  SetPerformanceClock(nullptr);
+}
+
+// A clock on which, at its third stretch of passing time, a script's SIGTERM arrives.
+class SignalDuringScanClock : public VirtualClock {
+ public:
+  SignalDuringScanClock() : VirtualClock(1000000000) {}
+  void Elapse(int64_t microseconds) override {
+    VirtualClock::Elapse(microseconds);
+    if (++elapses_ == 3) std::raise(SIGTERM);
+  }
+
+ private:
+  int elapses_ = 0;
+};
+
+// A read of a minute (the longest a scenario may give) passes in slices of 10 ms and ends at the
+// first slice after a termination request, its readings taken; a read after the request takes no
+// time at all.
+TEST_F(SimBoardTest, ASlowReadEndsAtTheNextSliceAfterATerminationRequest) {
+  SignalDuringScanClock clock;
+  SetPerformanceClock(&clock);
+  vTermination_Requests_Catch();
+  board->Device(0).ScanMicroseconds = SIM_SCAN_MICROSECONDS_MAX;
+  ASSERT_EQ(Open(), 0);
+  ASSERT_EQ(Config(0), 0);
+  ASSERT_EQ(ReadVolts(), 0);
+  EXPECT_EQ(iTermination_Requested(), SIGTERM);
+  EXPECT_EQ(clock.Now(), 3 * 10000 * 1000) << "three slices of 10 ms";
+  EXPECT_NE(volts[0], 0.0f) << "the readings are taken";
+  ASSERT_EQ(ReadCodes(), 0);
+  EXPECT_EQ(clock.Now(), 3 * 10000 * 1000);
+  vTermination_Request_Forget();
+  for (int signal_number : {SIGINT, SIGTERM, SIGHUP}) std::signal(signal_number, SIG_DFL);
   SetPerformanceClock(nullptr);
 }
 

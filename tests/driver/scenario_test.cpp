@@ -117,6 +117,8 @@ const BadCase kBad[] = {
     {"NegativeNoise", "[Device0]\nNoise=-0.1\n", "Simulation file bad.ini, line 2: Noise: not a valid number"},
     {"NegativeNumber", "[Device0]\nNumber=-1\n", "Simulation file bad.ini, line 2: Number: not a valid number"},
     {"NegativeTime", "[Device0]\nScanMicroseconds=-5\n", "Simulation file bad.ini, line 2: ScanMicroseconds: not a valid number"},
+    {"TimeOverAMinute", "[Device0]\nSeed=3\n\nScanMicroseconds=60000001\n", "Simulation file bad.ini, line 4: ScanMicroseconds above 60000000"},
+    {"TimeHuge", "[Device0]\nScanMicroseconds=9223372036854775807\n", "Simulation file bad.ini, line 2: ScanMicroseconds above 60000000"},
     {"VoltsTooFew", "[Device0]\n\nVolts=1,2,3\n", "Simulation file bad.ini, line 3: Volts needs 32 values"},
     {"VoltsTooMany", "[Device0]\nVolts=0,0,0,0,0,0,0,0,0,0,0,0,0,0,0,0,0,0,0,0,0,0,0,0,0,0,0,0,0,0,0,0,0\n", "Simulation file bad.ini, line 2: Volts needs 32 values"},
     {"VoltsEmptyItem", "[Device0]\nVolts=0,0,,0,0,0,0,0,0,0,0,0,0,0,0,0,0,0,0,0,0,0,0,0,0,0,0,0,0,0,0,0\n", "Simulation file bad.ini, line 2: Volts: not a number"},

@@ -63,6 +63,9 @@ class QtRecords : public QtFormFixture {
       auto* judged = Add<TCheckBox>(Form, 0, 0, 10, 10);
       judged->SetName("CheckBox_Stop_Channel" + std::to_string(ch));
       judged->SetChecked(true);
+      auto* shown = Add<TCheckBox>(Form, 0, 0, 10, 10);
+      shown->SetName("CheckBox_Check_Channel" + std::to_string(ch));
+      shown->SetChecked(true);
       auto* range = Add<TLabel>(Form, 0, 0, 10, 10);
       range->SetName("Label_Gains_Channel" + std::to_string(ch));
       range->SetCaption("0-10В");

@@ -169,6 +169,7 @@ Refusal DeviceKey(const std::string& key, std::string_view value, SimDevice& d, 
   if (key == "scanmicroseconds") {
     int64_t us = 0;
     if (!ParseInteger(value, us) || us < 0) return "ScanMicroseconds: not a valid number";
+    if (us > SIM_SCAN_MICROSECONDS_MAX) return "ScanMicroseconds above 60000000";
     d.ScanMicroseconds = us;
     return {};
   }

@@ -12,6 +12,9 @@
 constexpr int SIM_CHANNEL_COUNT = 32;
 // Longest device name a list record holds (its 50 bytes less the terminating zero).
 constexpr size_t SIM_NAME_MAX = 49;
+// The slowest read a scenario may give: one minute (a longer one is a slip of the file, and its
+// time in counter counts would leave the 64-bit range).
+constexpr int64_t SIM_SCAN_MICROSECONDS_MAX = 60000000;
 
 struct SimDevice {
   uint32_t Number = 0;
@@ -34,7 +37,7 @@ struct SimDevice {
   std::array<double, SIM_CHANNEL_COUNT> Volts{};  // fixture voltage of each input
   double Noise = 0.0005;                           // standard deviation, volts
   uint64_t Seed = 1;
-  int64_t ScanMicroseconds = 0;  // time one voltage read or one code read takes
+  int64_t ScanMicroseconds = 0;  // time one voltage read or one code read takes, at most the bound below
 };
 
 struct SimScenario {

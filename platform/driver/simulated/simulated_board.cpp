@@ -6,18 +6,31 @@
 
 #include "platform/driver/driver_status.h"
 #include "platform/driver/input_ranges.h"
+#include "platform/os/console.h"
 #include "platform/os/performance_counter.h"
 
 namespace {
 
+// The longest stretch of a slow read between two looks at a termination request.
+constexpr int64_t kScanSliceMicroseconds = 10000;
+
 // One read of all the asked channels takes the scenario's scan time, the simulation's own work
-// included, as a board's conversion time holds its whole read.
+// included, as a board's conversion time holds its whole read. The time passes in slices, and a
+// termination request cuts the rest short (the readings are taken already), so a script's signal
+// ends a run within a slice however slow the scenario makes a read.
 template <class Work>
 void Scan(const SimDevice& device, Work&& work) {
-  if (device.ScanMicroseconds > 0) {
-    CurrentPerformanceClock().ElapseOver(device.ScanMicroseconds, work);
-  } else {
+  if (device.ScanMicroseconds <= 0 || iTermination_Requested() != 0) {
     work();
+    return;
+  }
+  PerformanceClock& clock = CurrentPerformanceClock();
+  int64_t left = device.ScanMicroseconds;
+  int64_t slice = std::min(left, kScanSliceMicroseconds);
+  clock.ElapseOver(slice, work);
+  for (left -= slice; left > 0 && iTermination_Requested() == 0; left -= slice) {
+    slice = std::min(left, kScanSliceMicroseconds);
+    clock.Elapse(slice);
   }
 }
 
