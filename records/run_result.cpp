@@ -132,7 +132,8 @@ RunResult Run_Result_Take(const RunFacts& facts) {
   id.DeviceNumber = BoardNumber;
   const DriverIdentity driver = CurrentDriverIdentity(static_cast<uint32_t>(BoardNumber));
   // The board this run opened, by its number: DeviceName still holds the last board discovery
-  // tried, which with several boards is another one.
+  // tried, which with several boards is another one. Only a library that lists no name for the
+  // number leaves the engine's name.
   id.BoardName = driver.DeviceName.empty() ? DeviceName : driver.DeviceName;
   id.Library = DriverDescription();
   id.Simulated = driver.Simulated;

@@ -23,6 +23,7 @@ CREATE TEMP TABLE archive_run_bodies AS
     AND strpos(d.document, chr(10) || '  "serial": ') > 0
     AND strpos(d.document, chr(10) || '  "rates": ') > strpos(d.document, chr(10) || '  "serial": ')
     AND strpos(d.document, chr(10) || '  "self_test": ') > strpos(d.document, chr(10) || '  "rates": ');
+CREATE INDEX archive_run_bodies_key ON archive_run_bodies (run_key, id);
 UPDATE archive_entries SET refers_to = COALESCE((
   SELECT MIN(o.id) FROM archive_run_bodies o JOIN archive_run_bodies m
     ON o.run_key = m.run_key AND o.body = m.body AND o.id < m.id
