@@ -58,7 +58,7 @@ int iJournal_Print(const CommandLine& line, std::ostream& out, std::ostream& err
       entries.push_back({{"id", e.Id},           {"time", e.Time},         {"serial", e.Serial},
                          {"operator", e.Operator}, {"station", e.Station},   {"board", e.Board},
                          {"verdict", e.Verdict},   {"judgement", e.Judgement},
-                         {"reasons", e.Reasons},   {"refers_to", e.RefersTo},
+                         {"reasons", e.Reasons},   {"run_key", e.RunKey},    {"refers_to", e.RefersTo},
                          {"failed_channels", e.FailedChannels}, {"failed_tolerances", e.FailedTolerances},
                          {"files", e.Files}});
     }

@@ -7,6 +7,7 @@
 #include <stdlib.h>
 
 #include <filesystem>
+#include <map>
 #include <sstream>
 
 #include "app/archive_station.h"
@@ -36,7 +37,10 @@ class JournalPrintTest : public ::testing::Test {
     std::filesystem::remove_all(folder_, ignored);
   }
 
-  static void Add(Archive& archive, const std::string& serial, const std::string& verdict, const std::string& judgement,
+  // The run keys stored, by serial.
+  std::map<std::string, std::string> keys_;
+
+  void Add(Archive& archive, const std::string& serial, const std::string& verdict, const std::string& judgement,
                   const std::vector<int>& channels, const std::vector<std::string>& tolerances, const std::string& time) {
     ArchiveEntry entry;
     entry.Uid = NewArchiveUid();
@@ -48,6 +52,7 @@ class JournalPrintTest : public ::testing::Test {
     entry.FailedChannels = channels;
     entry.FailedTolerances = tolerances;
     entry.Document = "{}";
+    keys_[serial] = entry.RunKey;
     std::string error;
     ASSERT_EQ(archive.Add(entry, error), ArchiveWrite::Stored) << error;
   }
@@ -85,6 +90,7 @@ TEST_F(JournalPrintTest, SimulatedEntriesAreListedOnRequestWithTheirJudgementAnd
   EXPECT_EQ(entries[1]["serial"], "SN-SIM-BAD");
   EXPECT_EQ(entries[1]["verdict"], "ИМИТАЦИЯ");
   EXPECT_EQ(entries[1]["judgement"], "НЕ ГОДЕН");
+  EXPECT_EQ(entries[1]["run_key"], keys_["SN-SIM-BAD"]);
   EXPECT_EQ(entries[1]["failed_channels"], nlohmann::json({12, 13}));
   EXPECT_EQ(entries[1]["failed_tolerances"], nlohmann::json({"Uразбр. макс.", "Uсчит."}));
 }
