@@ -11,6 +11,7 @@
 #include <set>
 #include <sstream>
 
+#include "app/archive_station.h"
 #include "board/driver_calls.h"
 #include "platform/driver/comedi/comedi_board.h"
 #include "records/archive_record.h"
@@ -32,6 +33,11 @@ SimScenario Boards(int count) {
 
 class RunIdentityTest : public RecordsFixture {
  protected:
+  void TearDown() override {
+    vArchive_Set_Option("");
+    RecordsFixture::TearDown();
+  }
+
   // The ladder expected and every channel judged but those named, then a complete run on the
   // board of that place in the board list, chosen there as the operator does.
   void vRun_On_Board(int list_index, const std::vector<int>& unticked = {}) {
@@ -187,6 +193,37 @@ TEST_F(RunIdentityTest, RunsEndingInTheSameSecondAreEachTheirOwnRunAndAReprintIs
   int firsts = 0;
   for (const ArchiveEntry& e : page) firsts += e.RefersTo == 0 ? 1 : 0;
   EXPECT_EQ(firsts, 3) << "three runs, two reprints";
+}
+
+// The window's report printed twice is one run with a reprint; the next run is a run of its own.
+TEST_F(RunIdentityTest, AReportPrintedAgainIsAReprintAndTheNextRunIsNot) {
+  vArchive_Set_Option(Archive_Path());
+  InstallScenario(Boards(1));
+  RestartProgram();
+  RunStage2();
+  const auto report = [&](const std::string& serial, const std::string& file) {
+    Backend->DialogAnswers = {serial, std::string("Иванов И.И."), (Folder / file).string()};
+    EXPECT_TRUE(Item("MenuItem_Records_Report").Click());
+    EXPECT_TRUE(Backend->Boxes.empty());
+  };
+  vRun_On_Board(0);
+  const std::string first_key = RunRecord.Result->RunKey;
+  report("SN-1", "first.pdf");
+  report("SN-1", "again.pdf");
+  vRun_On_Board(0);
+  EXPECT_NE(RunRecord.Result->RunKey, first_key);
+  report("SN-1", "next.pdf");
+  std::unique_ptr<Archive> archive = Archive_Open();
+  ASSERT_TRUE(archive);
+  std::string error;
+  std::vector<ArchiveEntry> page = archive->Page({}, 0, 10, error);
+  ASSERT_EQ(page.size(), 3u) << error;
+  std::reverse(page.begin(), page.end());  // oldest first
+  EXPECT_EQ(page[0].RunKey, first_key);
+  EXPECT_EQ(page[1].RunKey, first_key);
+  EXPECT_EQ(page[0].RefersTo, 0);
+  EXPECT_EQ(page[1].RefersTo, page[0].Id) << "the second print of the run";
+  EXPECT_EQ(page[2].RefersTo, 0) << "another run of the same board, same serial";
 }
 
 // The key is made in every process afresh: four processes ending in the same second on one archive
