@@ -41,7 +41,8 @@ class JournalPrintTest : public ::testing::Test {
   std::map<std::string, std::string> keys_;
 
   void Add(Archive& archive, const std::string& serial, const std::string& verdict, const std::string& judgement,
-                  const std::vector<int>& channels, const std::vector<std::string>& tolerances, const std::string& time) {
+           const std::vector<int>& channels, const std::vector<std::string>& tolerances,
+           const std::string& time) {
     ArchiveEntry entry;
     entry.Uid = NewArchiveUid();
     entry.RunKey = NewArchiveUid();

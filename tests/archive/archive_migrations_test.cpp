@@ -230,9 +230,11 @@ TEST_P(ArchiveMigrationsTest, AnUpgradeUnlinksRunsThatOnlySharedASecondAndKeepsT
       ASSERT_TRUE(StoredAtSchema2(*raw, entry, error)) << error;
       entries.push_back(entry);
     }
-    for (size_t i = 0; i < stored.size(); ++i)
-      ASSERT_EQ(entries[i].RefersTo, stored[i].RefersToBefore < 0 ? 0 : entries[static_cast<size_t>(stored[i].RefersToBefore)].Id)
+    for (size_t i = 0; i < stored.size(); ++i) {
+      const int before = stored[i].RefersToBefore;
+      ASSERT_EQ(entries[i].RefersTo, before < 0 ? 0 : entries[static_cast<size_t>(before)].Id)
           << stored[i].Name << ": as the older program filed it";
+    }
   }
   auto archive = Open();
   ASSERT_TRUE(archive);
