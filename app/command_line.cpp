@@ -51,6 +51,8 @@ CommandLine ParseCommandLine(const std::vector<std::string>& args) {
       line.SelfTest = true;
     } else if (arg == "--json") {
       line.Json = true;
+    } else if (arg == "--simulated") {
+      line.Simulated = true;
     } else if (bOption_Value(args, i, "--driver", line.Driver, given[0], line.Error) ||
                bOption_Value(args, i, "--simulation", line.SimulationFile, given[1], line.Error) ||
                bOption_Value(args, i, "--board", line.Board, given[2], line.Error) ||
@@ -78,6 +80,8 @@ CommandLine ParseCommandLine(const std::vector<std::string>& args) {
     line.Error = "--serial and --json need --batch or --journal";
   } else if (!line.Since.empty() && !line.Journal) {
     line.Error = "--since needs --journal";
+  } else if (line.Simulated && !line.Journal) {
+    line.Error = "--simulated needs --journal";
   } else if (!line.Board.empty() &&
              (line.Board.size() > 4 || line.Board.find_first_not_of("0123456789") != std::string::npos)) {
     line.Error = "--board needs a device number, not " + line.Board;
@@ -89,7 +93,7 @@ std::string sCommand_Line_Help() {
   return "Usage: Kivmar_ADC [--driver NAME] [--simulation FILE] [--archive URL]\n"
          "       Kivmar_ADC --batch [--board N] [--settings FILE] [--serial S] [--operator O] [--out DIR]\n"
          "                  [--self-test] [--json] [--driver NAME] [--simulation FILE] [--archive URL]\n"
-         "       Kivmar_ADC --journal [--archive URL] [--serial S] [--since YYYY-MM-DD] [--json]\n"
+         "       Kivmar_ADC --journal [--archive URL] [--serial S] [--since YYYY-MM-DD] [--simulated] [--json]\n"
          "Tester of PCI-1713x analog-input boards and their divider fixture.\n"
          "\n"
          "  --driver NAME      device library: " +
@@ -109,6 +113,8 @@ std::string sCommand_Line_Help() {
          "  --json             print the result (batch) or the entries (journal) as JSON\n"
          "  --journal          print the archive's entries, newest first\n"
          "  --since DATE       journal entries from this day on (YYYY-MM-DD)\n"
+         "  --simulated        journal entries of simulated runs only, with their figures' judgement\n"
+         "                     and failing channels and tolerances\n"
          "Batch exit status: 0 ГОДЕН, 1 НЕ ГОДЕН or interrupted, 2 bad usage,\n"
          "3 no board or a driver failure before the run, 4 an output could not be written.\n"
          "  --help             print this help and exit\n"

@@ -24,6 +24,7 @@ struct CommandLine {
   bool Journal = false;
   std::string ArchiveUrl;    // --archive URL
   std::string Since;         // --since YYYY-MM-DD
+  bool Simulated = false;    // --simulated: only simulated runs, with what their figures judged
   std::string Error;           // not empty: the options could not be read
 };
 

@@ -13,8 +13,12 @@ ArchiveEntry Archive_Entry_Of(const RunResult& result) {
   entry.Station = result.Identity.Station;
   entry.Board = result.Identity.BoardName;
   entry.Verdict = result.Verdict;
+  entry.Judgement = result.Judgement;
   entry.Reasons = result.Reasons;
-  if (result.Verdict == VERDICT_FAILED) {
+  // What the figures judged, a simulated run's too: its verdict is ИМИТАЦИЯ, but its failures are
+  // kept for the journal to list (the figures count only ГОДЕН / НЕ ГОДЕН verdicts). A channel
+  // whose "Стоп (допуска)" box is unticked never fails.
+  if (result.Judgement == VERDICT_FAILED) {
     std::array<bool, TOLERANCE_RULE_COUNT> any{};
     for (const ChannelResult& c : result.Channels) {
       if (!c.Failed()) continue;

@@ -7,8 +7,9 @@
 #include "platform/archive/archive.h"
 #include "records/run_result.h"
 
-// The entry of one report or batch run: searchable columns, the failing channels and tolerances,
-// the files written, and the result as JSON. The stored series are not copied.
+// The entry of one report or batch run: searchable columns, the judgement and the failing
+// channels and tolerances (of a simulated run too), the files written, and the result as JSON.
+// The stored series are not copied. Its RunKey is the result's, so a reprint refers to its run.
 ArchiveEntry Archive_Entry_Of(const RunResult& result);
 
 // Stores the result in the archive the URL names (spooled on this station when a shared server

@@ -50,6 +50,9 @@ TReportPage Report_Layout(const RunResult& result) {
   page.Title = REPORT_TITLE;
   for (const std::string& reason : result.Reasons) page.Reasons.push_back(sPage_Value(reason, 400));
   page.Verdict = result.Verdict;
+  // A simulated run's verdict says nothing of its figures: their own judgement stands beside it.
+  if (!result.Judgement.empty() && result.Judgement != result.Verdict)
+    page.Verdict += " (по показаниям: " + result.Judgement + ")";
   // Only a real board that passed is printed green; a simulated run never looks like a pass.
   page.VerdictAlarm = !result.Passed();
 

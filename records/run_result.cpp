@@ -3,6 +3,7 @@
 #include <algorithm>
 
 #include "board/driver_calls.h"
+#include "platform/archive/archive.h"
 #include "platform/driver/backend.h"
 #include "measure/store/series_statistics.h"
 #include "platform/os/host_name.h"
@@ -136,9 +137,12 @@ RunResult Run_Result_Take(const RunFacts& facts) {
   const MeasurementStoreData& store = MeasurementStore;
   RunResult result;
   RunIdentity& id = result.Identity;
-  id.BoardName = DeviceName;
   id.DeviceNumber = BoardNumber;
   const DriverIdentity driver = CurrentDriverIdentity(static_cast<uint32_t>(BoardNumber));
+  // The board this run opened, by its number: DeviceName still holds the last board discovery
+  // tried, which with several boards is another one. Only a library that lists no name for the
+  // number leaves the engine's name.
+  id.BoardName = driver.DeviceName.empty() ? DeviceName : driver.DeviceName;
   id.Library = DriverDescription();
   id.Simulated = driver.Simulated;
   id.DeviceFile = driver.DeviceFile;
@@ -147,7 +151,10 @@ RunResult Run_Result_Take(const RunFacts& facts) {
   id.Start = sLocal_Time_Iso(facts.StartSeconds);
   id.End = sLocal_Time_Iso(facts.EndSeconds);
   id.EndSeconds = facts.EndSeconds;
-  result.RunKey = id.Station + "/" + id.End + "/" + std::to_string(facts.RunNumber);
+  // Made once here, so every record of this run and every reprint of it carry the same key, and
+  // no other run on any station shares it (runs of other boards or processes may end the same
+  // second).
+  result.RunKey = NewArchiveUid();
 
   const int last = std::min(std::clamp<int>(store.ReadIndex, -1, CYCLE_CAPACITY - 1), facts.LastStoredCycle);
   const int first = std::clamp(facts.FirstStoredCycle, 0, CYCLE_CAPACITY);

@@ -16,7 +16,7 @@ extern const char* const VERDICT_FAILED;     // "НЕ ГОДЕН"
 extern const char* const VERDICT_SIMULATED;  // "ИМИТАЦИЯ": a run on the simulated device library
 
 struct RunIdentity {
-  std::string BoardName;       // the device name discovery found
+  std::string BoardName;       // the listed name of the board opened for the run (DeviceNumber)
   int DeviceNumber = 0;
   std::string Library;         // the device library's one-line description
   bool Simulated = false;      // the simulated device library served the run
@@ -82,7 +82,8 @@ struct RunResult {
   RunIdentity Identity;
   std::string Serial;    // typed for the report or given to the batch run
   std::string Operator;
-  std::string RunKey;    // the same for every record of this run (station, end, run number)
+  std::string RunKey;    // 128 random bits in hex, made when the result is taken: the same for every
+                         // record and reprint of this run, shared with no other run
 
   int RequestedRateHz = 0;
   double AchievedRateHz = 0;  // stored cycles over the run loop's time

@@ -4,11 +4,24 @@
 
 #include "app/archive_station.h"
 #include "app/journal_source.h"
+#include "records/record_text.h"
+#include "records/run_csv.h"
 
 namespace {
 
 constexpr int PRINT_PAGE = 500;
 constexpr int EXIT_ARCHIVE = 3;
+
+// --simulated: a simulated run's verdict is ИМИТАЦИЯ whatever its figures say, so each row adds
+// what they judged and what failed.
+const char kSimulatedColumns[] = ",Итог по показаниям,Каналы вне допуска,Нарушенные допуски";
+
+std::string sSimulated_Columns(const ArchiveEntry& e) {
+  std::vector<std::string> channels;
+  for (int channel : e.FailedChannels) channels.push_back(std::to_string(channel));
+  return "," + sCsv_Field(e.Judgement) + "," + sCsv_Field(sJoined(channels, " ")) + "," +
+         sCsv_Field(sJoined(e.FailedTolerances, "; "));
+}
 
 }  // namespace
 
@@ -22,8 +35,13 @@ int iJournal_Print(const CommandLine& line, std::ostream& out, std::ostream& err
   ArchiveFilter filter;
   filter.SerialPart = line.Serial;
   filter.Since = line.Since;
+  if (line.Simulated) filter.Verdict = VERDICT_SIMULATED;
   nlohmann::ordered_json entries = nlohmann::ordered_json::array();
-  if (!line.Json) out << sJournal_Csv_Header().substr(3);  // the terminal needs no byte-order mark
+  if (!line.Json) {
+    std::string header = sJournal_Csv_Header().substr(3);  // the terminal needs no byte-order mark
+    if (line.Simulated) header.insert(header.size() - 1, kSimulatedColumns);
+    out << header;
+  }
   for (int offset = 0;; offset += PRINT_PAGE) {
     const std::vector<ArchiveEntry> page = archive->Page(filter, offset, PRINT_PAGE, error);
     if (!error.empty()) {
@@ -32,12 +50,15 @@ int iJournal_Print(const CommandLine& line, std::ostream& out, std::ostream& err
     }
     for (const ArchiveEntry& e : page) {
       if (!line.Json) {
-        out << sJournal_Csv_Row(e);
+        std::string row = sJournal_Csv_Row(e);
+        if (line.Simulated) row.insert(row.size() - 1, sSimulated_Columns(e));
+        out << row;
         continue;
       }
       entries.push_back({{"id", e.Id},           {"time", e.Time},         {"serial", e.Serial},
                          {"operator", e.Operator}, {"station", e.Station},   {"board", e.Board},
-                         {"verdict", e.Verdict},   {"reasons", e.Reasons},   {"refers_to", e.RefersTo},
+                         {"verdict", e.Verdict},   {"judgement", e.Judgement},
+                         {"reasons", e.Reasons},   {"run_key", e.RunKey},    {"refers_to", e.RefersTo},
                          {"failed_channels", e.FailedChannels}, {"failed_tolerances", e.FailedTolerances},
                          {"files", e.Files}});
     }

@@ -16,9 +16,11 @@ struct ArchiveEntry {
   std::string Time;               // the run's end, local time with offset: "2026-12-16T11:53:49+03:00"
   std::string Serial, Operator, Station, Board, Verdict;
   std::vector<std::string> Reasons;
-  std::vector<int> FailedChannels;            // channels whose tolerances made the verdict НЕ ГОДЕН
+  std::string Judgement;          // what the figures alone judge ("ГОДЕН" / "НЕ ГОДЕН"), whatever the verdict
+  std::vector<int> FailedChannels;            // channels whose tolerances made the judgement НЕ ГОДЕН
   std::vector<std::string> FailedTolerances;  // those tolerances' captions, e.g. "Uразбр. макс."
-  std::string RunKey;             // the same for every entry of one run (a reprint carries its run's key)
+  std::string RunKey;             // the run's own random key: the same for every entry of one run (a
+                                  // reprint carries its run's key), never shared by two runs
   int64_t RefersTo = 0;           // set by the archive: the Id of the first entry with this RunKey, 0 if none
   std::vector<std::string> Files; // paths written with this entry
   std::string Document;           // the whole result as JSON text (stored as text, returned as stored)
@@ -30,7 +32,8 @@ struct ArchiveEntry {
 struct ArchiveFilter { std::string SerialPart, Operator, Verdict, Since, Until; };
 
 // Over the filtered entries that count: never a reprint (RefersTo != 0), never a verdict other
-// than "ГОДЕН" / "НЕ ГОДЕН". Boards: distinct serials; Good: boards whose latest counted entry is
+// than "ГОДЕН" / "НЕ ГОДЕН" (a simulated run's "ИМИТАЦИЯ" is listed, with its judgement and
+// failures, but never counted). Boards: distinct serials; Good: boards whose latest counted entry is
 // ГОДЕН; NotGood: the rest; first-pass yield: boards whose earliest counted entry is ГОДЕН over
 // Boards, in per cent (0 with no boards). The failures count every failed channel and tolerance
 // of every counted НЕ ГОДЕН entry, most first.

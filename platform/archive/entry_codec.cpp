@@ -80,6 +80,7 @@ std::string ArchiveEntryEncoded(const ArchiveEntry& entry) {
   object["station"] = Q(entry.Station);
   object["board"] = Q(entry.Board);
   object["verdict"] = Q(entry.Verdict);
+  object["judgement"] = Q(entry.Judgement);
   object["reasons"] = TextsArray(entry.Reasons);
   object["failed_channels"] = NumbersArray(entry.FailedChannels);
   object["failed_tolerances"] = TextsArray(entry.FailedTolerances);
@@ -102,6 +103,7 @@ bool ArchiveEntryDecoded(const std::string& encoded, ArchiveEntry& entry) {
   entry.Station = S(object["station"].toString());
   entry.Board = S(object["board"].toString());
   entry.Verdict = S(object["verdict"].toString());
+  entry.Judgement = S(object["judgement"].toString());
   entry.Reasons = TextsOf(object["reasons"].toArray());
   entry.FailedChannels = NumbersOf(object["failed_channels"].toArray());
   entry.FailedTolerances = TextsOf(object["failed_tolerances"].toArray());

@@ -12,7 +12,7 @@ const char kNotGood[] = "НЕ ГОДЕН";
 
 const char kListColumns[] =
     "id, uid, time, serial, operator, station, board, verdict, reasons, failed_channels, "
-    "failed_tolerances, run_key, refers_to, files";
+    "failed_tolerances, run_key, refers_to, files, judgement";
 
 // The filter as a condition over the entries (named through `table`, e.g. "e."), its values
 // appended to params in the order of their marks.
@@ -70,6 +70,7 @@ ArchiveEntry ListedEntry(const ArchiveRow& row) {
   entry.RunKey = row[11];
   entry.RefersTo = ArchiveNumber(row[12]);
   entry.Files = ArchiveTextsDecoded(row[13]);
+  entry.Judgement = row[14];
   return entry;
 }
 
@@ -117,12 +118,12 @@ bool SqlArchive::Store(ArchiveEntry& entry, std::string& error) {
     if (!rows.empty()) refers_to = ArchiveNumber(rows[0][0]);
   }
   if (!c.Query("INSERT INTO archive_entries (uid, time, time_utc, day, serial, operator, station, board, "
-               "verdict, reasons, failed_channels, failed_tolerances, run_key, refers_to, files) "
-               "VALUES (?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?) ON CONFLICT (uid) DO NOTHING RETURNING id",
+               "verdict, reasons, failed_channels, failed_tolerances, run_key, refers_to, files, judgement) "
+               "VALUES (?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?) ON CONFLICT (uid) DO NOTHING RETURNING id",
                {entry.Uid, entry.Time, time_utc, entry.Time.substr(0, 10), entry.Serial, entry.Operator,
                 entry.Station, entry.Board, entry.Verdict, ArchiveTextsEncoded(entry.Reasons),
                 ArchiveNumbersEncoded(entry.FailedChannels), ArchiveTextsEncoded(entry.FailedTolerances),
-                entry.RunKey, refers_to, ArchiveTextsEncoded(entry.Files)},
+                entry.RunKey, refers_to, ArchiveTextsEncoded(entry.Files), entry.Judgement},
                rows, error))
     return fail();
   if (rows.empty()) {  // another process stored the same entry a moment ago
@@ -253,6 +254,6 @@ bool SqlArchive::Get(int64_t id, ArchiveEntry& entry, std::string& error) {
     return false;
   }
   entry = ListedEntry(rows[0]);
-  entry.Document = rows[0][14];
+  entry.Document = rows[0][15];
   return true;
 }

@@ -12,6 +12,7 @@ struct DriverIdentity {
   std::string Library;     // "simulated", "comedi"; empty while none is chosen
   bool Simulated = false;  // the readings come from no board
   std::string DeviceFile;  // the board's device file ("/dev/comedi0"), where it has one
+  std::string DeviceName;  // the name the device list gives this device number; empty when none
 };
 
 class DriverBackend {
@@ -29,7 +30,7 @@ class DriverBackend {
 
   // One line for the operator on what stands behind the operations.
   virtual std::string Description() const = 0;
-  // The library, whether it simulates, and the device file of this device number.
+  // The library, whether it simulates, and the device file and listed name of this device number.
   virtual DriverIdentity Identity(uint32_t device_number) const = 0;
 };
 

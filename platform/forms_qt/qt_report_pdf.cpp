@@ -44,7 +44,14 @@ class TPagePainter {
     p_.setFont(Font(13, true));
     p_.drawText(QRectF(left, top, right - left - Mm(70), Mm(8)), Qt::AlignLeft | Qt::AlignVCenter,
                 Fitted(page_.Title, right - left - Mm(70)));
-    p_.setFont(Font(20, true));
+    // The verdict in its box, smaller when a longer one (a judgement beside it) would not fit.
+    double verdict_points = 20;
+    p_.setFont(Font(verdict_points, true));
+    while (verdict_points > 9 &&
+           QFontMetricsF(p_.font(), p_.device()).horizontalAdvance(ToQString(page_.Verdict)) > Mm(70)) {
+      verdict_points -= 1;
+      p_.setFont(Font(verdict_points, true));
+    }
     p_.setPen(page_.VerdictAlarm ? kAlarm : kPassed);
     p_.drawText(QRectF(right - Mm(70), top - Mm(1), Mm(70), Mm(10)), Qt::AlignRight | Qt::AlignVCenter,
                 ToQString(page_.Verdict));

@@ -5,14 +5,18 @@
 #include <gtest/gtest.h>
 #include <nlohmann/json.hpp>
 
+#include <fstream>
+#include <functional>
 #include <sstream>
 
 #include "app/archive_station.h"
 #include "app/settings_file.h"
 #include "platform/archive/sql_connection.h"
+#include "platform/driver/comedi/comedi_board.h"
 #include "records/run_json.h"
 #include "records/run_record.h"
 #include "support/app_fixture.h"
+#include "support/fake_comedi.h"
 
 namespace {
 
@@ -33,7 +37,12 @@ class BatchRun : public AppFixture {
   // The batch run on the same settings file and a fresh copy of the scenario, with the fixture's
   // own window set aside meanwhile.
   int iBatch(const SimScenario& scenario, std::string& out) {
-    InstallScenario(scenario);
+    return iBatch_On([&] { InstallScenario(scenario); }, "", out);
+  }
+
+  // The same on the device library `install` puts in place, testing the board `--board` names.
+  int iBatch_On(const std::function<void()>& install, const std::string& board, std::string& out) {
+    install();
     std::memset(&MeasurementStore, 0, sizeof MeasurementStore);
     vEvaluation_Cache_Reset();
     vBoard_Globals_Reset();
@@ -45,6 +54,7 @@ class BatchRun : public AppFixture {
     line.SettingsFile = SettingsPath().string();
     line.OutFolder = (Folder / "batch").string();
     line.Serial = "SN-7";
+    line.Board = board;
     std::ostringstream json, err;
     const int status = iBatch_Run(line, json, err);
     Err = err.str();
@@ -96,6 +106,71 @@ TEST_F(BatchRun, ABrokenDividerFailsWithItsChannelNamed) {
   bool named = false;
   for (const auto& reason : result["reasons"]) named = named || reason.get<std::string>().starts_with("Канал 12:");
   EXPECT_TRUE(named) << result["reasons"];
+}
+
+struct ChosenBoardCase {
+  const char* Name;
+  bool Comedi;
+  int Boards;
+  int Chosen;  // --board N
+  const char* BoardName;
+  const char* DeviceFile;  // empty: none
+};
+
+// With several boards, --board N names board N in every output, though discovery ended on the last.
+TEST_F(BatchRun, TheBoardNamedByItsNumberIsTheBoardInEveryOutput) {
+  RunStage2();
+  vStation_Settings();
+  const ChosenBoardCase cases[] = {
+      {"first of two simulated", false, 2, 0, "PCI-1713 BoardID=0", ""},
+      {"third of four simulated", false, 4, 2, "PCI-1713 BoardID=2", ""},
+      {"second of four comedi", true, 4, 1, "pci1713 (/dev/comedi1)", "/dev/comedi1"},
+      {"first of four comedi", true, 4, 0, "pci1713 (/dev/comedi0)", "/dev/comedi0"},
+  };
+  for (const ChosenBoardCase& c : cases) {
+    SCOPED_TRACE(c.Name);
+    FakeComedi fake;
+    SimScenario boards;
+    for (int n = 0; n < c.Boards; ++n) {
+      fake.Devices[static_cast<size_t>(n)] = FakeComediDevice{};
+      boards.Devices.push_back(DefaultSimDevice(static_cast<uint32_t>(n)));
+    }
+    const auto install = [&] {
+      if (c.Comedi) {
+        Board = nullptr;
+        SetDriverBackend(std::make_unique<ComediBoard>(FakeComediCalls(fake)));
+      } else {
+        InstallScenario(boards);
+      }
+    };
+    std::string out;
+    const size_t reports = Backend->Reports.size();
+    const int status = iBatch_On(install, std::to_string(c.Chosen), out);
+    SetDriverBackend(nullptr);  // the comedi board goes before its fake
+    ASSERT_TRUE(status == BATCH_PASSED || status == BATCH_FAILED) << status;
+    const nlohmann::json result = nlohmann::json::parse(out);
+    EXPECT_EQ(result["identity"]["board"], c.BoardName);
+    EXPECT_EQ(result["identity"]["device_number"], c.Chosen);
+    if (*c.DeviceFile) {
+      EXPECT_EQ(result["identity"]["device_file"], c.DeviceFile);
+    } else {
+      EXPECT_TRUE(result["identity"]["device_file"].is_null());
+    }
+    ASSERT_EQ(Backend->Reports.size(), reports + 1) << "the report page of the batch run";
+    bool named = false;
+    for (const TReportFact& fact : Backend->Reports.back().Facts)
+      named = named || (fact.Label == "Устройство" && fact.Value == c.BoardName);
+    EXPECT_TRUE(named) << "the report names the board tested";
+    std::ifstream summary(result["files"][1].get<std::string>());
+    std::stringstream text;
+    text << summary.rdbuf();
+    EXPECT_NE(text.str().find(c.BoardName), std::string::npos) << "the summary names it";
+    const std::string last = c.Comedi ? "pci1713 (/dev/comedi" + std::to_string(c.Boards - 1) + ")"
+                                      : "PCI-1713 BoardID=" + std::to_string(c.Boards - 1);
+    if (c.Chosen != c.Boards - 1) {
+      EXPECT_EQ(text.str().find(last), std::string::npos) << "nor another board";
+    }
+  }
 }
 
 // Serials a person or a script may type come back exactly, whatever they hold.

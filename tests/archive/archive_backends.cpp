@@ -56,6 +56,7 @@ ArchiveEntry SampleEntry(const std::string& serial, const std::string& verdict, 
   entry.Station = "Участок 3";
   entry.Board = "PCI-1713 BoardID=0";
   entry.Verdict = verdict;
+  entry.Judgement = verdict == "ИМИТАЦИЯ" ? "ГОДЕН" : verdict;
   if (verdict == "НЕ ГОДЕН") {
     entry.Reasons = {"канал 5: Uразбр. макс.", "канал 17: Uср. мин."};
     entry.FailedChannels = {5, 17};
@@ -76,6 +77,7 @@ void ExpectSameEntry(const ArchiveEntry& expected, const ArchiveEntry& actual, b
   EXPECT_EQ(actual.Station, expected.Station);
   EXPECT_EQ(actual.Board, expected.Board);
   EXPECT_EQ(actual.Verdict, expected.Verdict);
+  EXPECT_EQ(actual.Judgement, expected.Judgement);
   EXPECT_EQ(actual.Reasons, expected.Reasons);
   EXPECT_EQ(actual.FailedChannels, expected.FailedChannels);
   EXPECT_EQ(actual.FailedTolerances, expected.FailedTolerances);

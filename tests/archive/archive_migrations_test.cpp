@@ -3,12 +3,74 @@
 #include <fstream>
 #include <sstream>
 
+#include <nlohmann/json.hpp>
+
 #include "archive_backends.h"
+#include "platform/archive/entry_codec.h"
 #include "tests/support/pg_test_server.h"
 #include "platform/archive/migrations.h"
 #include "platform/archive/sql_archive.h"
 
 namespace {
+
+// Stores the entry as the program of schema 2 did: no judgement column, and linked to the first
+// entry of its run key, whatever run that was.
+bool StoredAtSchema2(ArchiveConnection& c, ArchiveEntry& entry, std::string& error) {
+  int64_t time_utc = 0;
+  ArchiveTimeSeconds(entry.Time, time_utc);
+  std::vector<ArchiveRow> rows;
+  if (!c.Query("SELECT COALESCE(MIN(id), 0) FROM archive_entries WHERE run_key = ?", {entry.RunKey}, rows, error))
+    return false;
+  entry.RefersTo = ArchiveNumber(rows[0][0]);
+  if (!c.Query("INSERT INTO archive_entries (uid, time, time_utc, day, serial, operator, station, board, "
+               "verdict, reasons, failed_channels, failed_tolerances, run_key, refers_to, files) "
+               "VALUES (?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?) RETURNING id",
+               {entry.Uid, entry.Time, time_utc, entry.Time.substr(0, 10), entry.Serial, entry.Operator,
+                entry.Station, entry.Board, entry.Verdict, ArchiveTextsEncoded(entry.Reasons),
+                ArchiveNumbersEncoded(entry.FailedChannels), ArchiveTextsEncoded(entry.FailedTolerances),
+                entry.RunKey, entry.RefersTo, ArchiveTextsEncoded(entry.Files)},
+               rows, error) || rows.empty())
+    return false;
+  entry.Id = ArchiveNumber(rows[0][0]);
+  return c.Exec("INSERT INTO archive_documents (entry_id, document) VALUES (?, ?)", {entry.Id, entry.Document},
+                error);
+}
+
+// A run's document as the program writes it (kivmar-run/1, two spaces of indent), with what
+// tells two runs apart and what a reprint may change.
+struct OldRun {
+  std::string Serial, Operator, Key, Start, Verdict, Judgement;
+  double AchievedHz = 0;
+  std::vector<std::string> Findings;  // a self-test after the run; none: it did not run
+  std::vector<std::string> Files;
+};
+
+std::string OldDocument(const OldRun& run) {
+  using json = nlohmann::ordered_json;
+  json self_test = nullptr;
+  if (!run.Findings.empty()) {
+    json findings = json::array();
+    for (const std::string& f : run.Findings) findings.push_back({{"text", f}, {"error", false}});
+    self_test = {{"findings", findings}};
+  }
+  const json document = {
+      {"format", "kivmar-run/1"},
+      {"identity",
+       {{"board", "PCI-1713 BoardID=1"}, {"station", "st-04"}, {"start", run.Start},
+        {"end", "2026-12-16T11:53:49+03:00"}}},
+      {"serial", run.Serial},
+      {"operator", run.Operator},
+      {"run_key", run.Key},
+      {"rates", {{"requested_hz", 100000}, {"achieved_hz", run.AchievedHz}}},
+      {"verdict", run.Verdict},
+      {"judgement", run.Judgement},
+      {"reasons", json::array()},
+      {"channels", json::array({{{"index", 0}, {"average", run.AchievedHz / 1e5}}})},
+      {"self_test", self_test},
+      {"files", run.Files},
+  };
+  return document.dump(2, ' ', false) + "\n";
+}
 
 class ArchiveMigrationsTest : public ArchiveTest {
  protected:
@@ -75,9 +137,9 @@ TEST_P(ArchiveMigrationsTest, AnOlderArchiveIsUpgradedWithItsEntries) {
     ASSERT_TRUE(ArchiveMigrate(*raw, error, 1)) << error;
     ASSERT_EQ(ArchiveSchemaVersion(*raw, error), 1);
     ASSERT_FALSE(HasIndex(*raw, "archive_entries_newest"));
-    SqlArchive at_version_1(std::move(raw));
-    ASSERT_TRUE(at_version_1.Store(entry, error)) << error;
+    ASSERT_TRUE(StoredAtSchema2(*raw, entry, error)) << error;
   }
+  entry.Judgement = "";  // its document holds none
   auto archive = Open();
   ASSERT_TRUE(archive);
   std::string error;
@@ -160,6 +222,111 @@ TEST_P(ArchiveMigrationsTest, TwoProcessesMigratingAFreshArchiveAtOnceBothSuccee
     std::vector<ArchiveRow> rows;
     ASSERT_TRUE(raw->Query("SELECT COUNT(*) FROM archive_schema_migrations", {}, rows, error)) << error;
     EXPECT_EQ(ArchiveNumber(rows[0][0]), ArchiveNewestSchema(Dialect()));
+  }
+}
+
+// Older run keys were the station, the end second and a counter each process started at 1: two
+// boards' runs ending in one second shared a key, and the later was filed as a reprint. The
+// upgrade links again only the entries whose documents are their run's; every entry stays.
+TEST_P(ArchiveMigrationsTest, AnUpgradeUnlinksRunsThatOnlySharedASecondAndKeepsTrueReprints) {
+  const std::string key = "st-04/2026-12-16T11:53:49+03:00/1";
+  const std::string start = "2026-12-16T11:53:44+03:00";
+  const std::string time = "2026-12-16T11:53:49+03:00";
+  const OldRun board_a{"SN-A", "Иванова", key, start, "НЕ ГОДЕН", "НЕ ГОДЕН", 10419.3, {}, {"/out/a.pdf"}};
+  const OldRun board_b{"SN-B", "Петров", key, start, "ГОДЕН", "ГОДЕН", 10417.8, {}, {"/out/b.pdf"}};
+  OldRun a_again = board_a;  // printed again later, its serial corrected, after a self-test
+  a_again.Serial = "SN-A1";
+  a_again.Operator = "Сидоров";
+  a_again.Findings = {"Предупреждение: канал 3"};
+  a_again.Files = {"/out/a-2.pdf"};
+  OldRun b_again = board_b;
+  b_again.Files = {"/out/b-2.pdf"};
+  OldRun other_second = board_b;
+  other_second.Serial = "SN-C";
+  other_second.Key = "st-04/2026-12-16T11:54:10+03:00/1";
+  struct Stored {
+    const char* Name;
+    std::string Document;
+    std::string Verdict;
+    std::string Serial;
+    int RefersToBefore;  // the place of the entry it was linked to, -1: none
+    int RefersToAfter;
+    std::string Judgement;
+  };
+  std::vector<Stored> stored = {
+      {"board A", OldDocument(board_a), "НЕ ГОДЕН", "SN-A", -1, -1, "НЕ ГОДЕН"},
+      {"board B, same second", OldDocument(board_b), "ГОДЕН", "SN-B", 0, -1, "ГОДЕН"},
+      {"A printed again", OldDocument(a_again), "НЕ ГОДЕН", "SN-A1", 0, 0, "НЕ ГОДЕН"},
+      {"B printed again", OldDocument(b_again), "ГОДЕН", "SN-B", 0, 1, "ГОДЕН"},
+      {"another second", OldDocument(other_second), "ГОДЕН", "SN-C", -1, -1, "ГОДЕН"},
+  };
+  std::vector<ArchiveEntry> entries;
+  {
+    auto raw = Raw();
+    ASSERT_TRUE(raw);
+    std::string error;
+    ASSERT_TRUE(ArchiveMigrate(*raw, error, 2)) << error;
+    for (const Stored& s : stored) {
+      ArchiveEntry entry = SampleEntry(s.Serial, s.Verdict, time);
+      entry.RunKey = s.Document.find(key) != std::string::npos ? key : other_second.Key;
+      entry.Document = s.Document;
+      ASSERT_TRUE(StoredAtSchema2(*raw, entry, error)) << error;
+      entries.push_back(entry);
+    }
+    for (size_t i = 0; i < stored.size(); ++i) {
+      const int before = stored[i].RefersToBefore;
+      ASSERT_EQ(entries[i].RefersTo, before < 0 ? 0 : entries[static_cast<size_t>(before)].Id)
+          << stored[i].Name << ": as the older program filed it";
+    }
+  }
+  auto archive = Open();
+  ASSERT_TRUE(archive);
+  std::string error;
+  for (size_t i = 0; i < stored.size(); ++i) {
+    ArchiveEntry got;
+    ASSERT_TRUE(archive->Get(entries[i].Id, got, error)) << error;
+    const int after = stored[i].RefersToAfter;
+    EXPECT_EQ(got.RefersTo, after < 0 ? 0 : entries[static_cast<size_t>(after)].Id) << stored[i].Name;
+    EXPECT_EQ(got.Judgement, stored[i].Judgement) << stored[i].Name;
+    EXPECT_EQ(got.Document, stored[i].Document) << stored[i].Name << ": kept as it was";
+  }
+  EXPECT_EQ(archive->Count({}, error), static_cast<int>(stored.size()));
+  const ArchiveFigures figures = archive->Figures({}, error);
+  EXPECT_EQ(figures.Boards, 3) << "boards A, B and C, each counted once";
+  EXPECT_EQ(figures.Good, 2);
+  // A new entry of an older key still finds its run's first.
+  ArchiveEntry reprint = SampleEntry("SN-B", "ГОДЕН", time);
+  reprint.RunKey = key;
+  ASSERT_EQ(archive->Add(reprint, error), ArchiveWrite::Stored) << error;
+  EXPECT_EQ(reprint.RefersTo, entries[0].Id);
+}
+
+// Entries whose documents are not a run's, sharing a key, cannot be shown to be one run: none is
+// a reprint after the upgrade.
+TEST_P(ArchiveMigrationsTest, AnUpgradeLinksNoEntriesWhoseDocumentsAreNotARunsOwn) {
+  std::vector<ArchiveEntry> entries;
+  {
+    auto raw = Raw();
+    ASSERT_TRUE(raw);
+    std::string error;
+    ASSERT_TRUE(ArchiveMigrate(*raw, error, 2)) << error;
+    for (const char* document : {"{\"x\": 1}", "{\"x\": 1}", ""}) {
+      ArchiveEntry entry = SampleEntry("SN-D", "ИМИТАЦИЯ", "2026-12-16T11:53:49+03:00");
+      entry.RunKey = "st-04/2026-12-16T11:53:49+03:00/1";
+      entry.Document = document;
+      ASSERT_TRUE(StoredAtSchema2(*raw, entry, error)) << error;
+      entries.push_back(entry);
+    }
+    ASSERT_EQ(entries[2].RefersTo, entries[0].Id);
+  }
+  auto archive = Open();
+  ASSERT_TRUE(archive);
+  std::string error;
+  for (const ArchiveEntry& e : entries) {
+    ArchiveEntry got;
+    ASSERT_TRUE(archive->Get(e.Id, got, error)) << error;
+    EXPECT_EQ(got.RefersTo, 0);
+    EXPECT_EQ(got.Judgement, "");
   }
 }
 

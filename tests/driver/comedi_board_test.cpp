@@ -87,6 +87,30 @@ TEST_F(ComediBoardTest, RefusedDeviceBesideAGoodOneLeavesTheGoodOneListed) {
   EXPECT_EQ(list[0].dwDeviceNum, 1u);
 }
 
+// A device node with no device behind it (a driver loaded for a board that is not there, or a
+// node left by a board taken out) opens with ENXIO: that is no board, never a refusal.
+TEST_F(ComediBoardTest, DeviceFileWithNoDeviceBehindItReadsAsNoBoard) {
+  struct Case {
+    const char* Name;
+    bool GoodBeside;
+  };
+  for (const Case& c : {Case{"alone", false}, Case{"beside a good board", true}}) {
+    fake.Devices = {};
+    fake.Devices[0] = FakeComediDevice{};
+    fake.Devices[0]->OpenError = ENXIO;
+    if (c.GoodBeside) fake.Devices[2] = FakeComediDevice{};
+    Make();
+    int16_t count = -1;
+    const std::vector<DEVLIST> list = List(*board, &count);
+    ASSERT_EQ(list.size(), c.GoodBeside ? 1u : 0u) << c.Name;
+    EXPECT_EQ(count, c.GoodBeside ? 1 : 0) << c.Name;
+    if (c.GoodBeside) {
+      EXPECT_EQ(list[0].dwDeviceNum, 2u) << c.Name;
+    }
+    EXPECT_TRUE(board->Identity(0).DeviceName.empty()) << c.Name;
+  }
+}
+
 TEST_F(ComediBoardTest, HandleOfAClosedDeviceNeverReachesAnother) {
   fake.Devices[3] = FakeComediDevice{};
   Make();
@@ -425,6 +449,23 @@ TEST_F(ComediBoardTest, NamesItsLibraryAndEachDevicesFileAndIsNoSimulation) {
     EXPECT_EQ(identity.DeviceFile, c.File) << c.Number;
   }
   EXPECT_NE(board->Description().find("comedi"), std::string::npos);
+}
+
+// Each of four boards is named by its own number, whichever the device list found last.
+TEST_F(ComediBoardTest, EachDeviceNumberNamesItsOwnBoardAndFile) {
+  for (int n = 1; n < 4; ++n) fake.Devices[static_cast<size_t>(n)] = FakeComediDevice{};
+  fake.Devices[2]->BoardName = "pci1713a";
+  Make();
+  int16_t count = 0;
+  ASSERT_EQ(List(*board, &count).size(), 4u);
+  const char* const names[] = {"pci1713 (/dev/comedi0)", "pci1713 (/dev/comedi1)", "pci1713a (/dev/comedi2)",
+                               "pci1713 (/dev/comedi3)"};
+  for (uint32_t n = 0; n < 4; ++n) {
+    const DriverIdentity identity = board->Identity(n);
+    EXPECT_EQ(identity.DeviceName, names[n]) << n;
+    EXPECT_EQ(identity.DeviceFile, "/dev/comedi" + std::to_string(n)) << n;
+  }
+  EXPECT_EQ(board->Identity(4).DeviceName, "") << "no board at that number";
 }
 
 }  // namespace

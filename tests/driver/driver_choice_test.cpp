@@ -82,10 +82,10 @@ TEST_F(DriverChoiceTest, EachLibraryTellsItsNameWhetherItSimulatesAndTheDeviceFi
     const char* Caption;
   };
   const Case cases[] = {
-      {"", 0, {"simulated", true, ""}, " [симуляция]"},
-      {"simulated", 3, {"simulated", true, ""}, " [симуляция]"},
-      {"comedi", 0, {"comedi", false, "/dev/comedi0"}, ""},
-      {"comedi", 12, {"comedi", false, "/dev/comedi12"}, ""},
+      {"", 0, {"simulated", true, "", "PCI-1713 BoardID=0"}, " [симуляция]"},
+      {"simulated", 3, {"simulated", true, "", ""}, " [симуляция]"},
+      {"comedi", 0, {"comedi", false, "/dev/comedi0", ""}, ""},  // no device list looked up yet
+      {"comedi", 12, {"comedi", false, "/dev/comedi12", ""}, ""},
   };
   for (const Case& c : cases) {
     std::string error;
@@ -94,6 +94,7 @@ TEST_F(DriverChoiceTest, EachLibraryTellsItsNameWhetherItSimulatesAndTheDeviceFi
     EXPECT_EQ(identity.Library, c.Expected.Library) << c.Name << " " << c.Number;
     EXPECT_EQ(identity.Simulated, c.Expected.Simulated) << c.Name << " " << c.Number;
     EXPECT_EQ(identity.DeviceFile, c.Expected.DeviceFile) << c.Name << " " << c.Number;
+    EXPECT_EQ(identity.DeviceName, c.Expected.DeviceName) << c.Name << " " << c.Number;
     EXPECT_EQ(DriverCaptionNote(), c.Caption) << c.Name;
   }
 }

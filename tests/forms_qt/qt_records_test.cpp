@@ -260,7 +260,9 @@ TEST_F(QtRecords, ReportPdfShortensLongValuesAndShowsASimulatedRunAsSuch) {
   result.Identity.Library = "Имитация плат PCI-1713 на стенде делителей";
   vRun_Result_Judge(result);
   const TReportPage page = Report_Layout(result);
-  EXPECT_EQ(page.Verdict, "ИМИТАЦИЯ");
+  ASSERT_FALSE(result.Judgement.empty());
+  const std::string verdict = "ИМИТАЦИЯ (по показаниям: " + result.Judgement + ")";
+  EXPECT_EQ(page.Verdict, verdict);
   EXPECT_TRUE(page.VerdictAlarm) << "a simulated run is never printed green";
   const std::string path = Path("long.pdf");
   std::string error;
@@ -274,6 +276,7 @@ TEST_F(QtRecords, ReportPdfShortensLongValuesAndShowsASimulatedRunAsSuch) {
       << "the library's whole name, nothing lost at the page edge\n" << text.toStdString();
   EXPECT_TRUE(text.contains(QString::fromUtf8("ИМИТАЦИЯ: прогон выполнен на имитации платы")));
   EXPECT_TRUE(text.contains(QString::fromUtf8("Петров·П.")));
+  EXPECT_TRUE(text.contains(QString::fromStdString(verdict))) << "the verdict with the judgement beside it, whole";
 }
 
 TEST_F(QtRecords, PlotOfAChannelWhollyOutsideItsBandMarksEverySlice) {

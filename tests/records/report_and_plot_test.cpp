@@ -59,7 +59,7 @@ TEST_F(ReportAndPlotTest, BrokenDividerFailsTheBoardWithItsChannelsAsReasons) {
   EXPECT_EQ(Backend->Dialogs[0].Prompt, "Заводской номер платы:");
   EXPECT_EQ(Backend->Dialogs[1].Prompt, "Оператор:");
   EXPECT_EQ(Backend->Dialogs[2].Prompt, "PDF (*.pdf)");
-  EXPECT_EQ(page.Verdict, "ИМИТАЦИЯ");
+  EXPECT_EQ(page.Verdict, "ИМИТАЦИЯ (по показаниям: НЕ ГОДЕН)") << "the figures' judgement beside the verdict";
   EXPECT_EQ(RunRecord.Result->Judgement, "НЕ ГОДЕН");
   EXPECT_TRUE(page.VerdictAlarm);
   // 0.55 V off its expected voltage; its upper neighbour lies 0.4 V below it.
@@ -99,7 +99,7 @@ TEST_F(ReportAndPlotTest, BrokenDividerFailsTheBoardWithItsChannelsAsReasons) {
 TEST_F(ReportAndPlotTest, HealthyCompleteRunPassesAndAStoppedOneDoesNot) {
   vComplete_Run_On(DefaultSimScenario());
   const TReportPage& passed = Report(Folder / "passed.pdf");
-  EXPECT_EQ(passed.Verdict, "ИМИТАЦИЯ");
+  EXPECT_EQ(passed.Verdict, "ИМИТАЦИЯ (по показаниям: ГОДЕН)");
   EXPECT_EQ(RunRecord.Result->Judgement, "ГОДЕН");
   EXPECT_TRUE(passed.VerdictAlarm) << "a simulated run is never printed as a pass";
   EXPECT_EQ(passed.Reasons, std::vector<std::string>{SIMULATED_REASON});
@@ -108,7 +108,7 @@ TEST_F(ReportAndPlotTest, HealthyCompleteRunPassesAndAStoppedOneDoesNot) {
   Form->CheckBox_Settings_BackGround->Toggle();
   vRun_Stopped_At(5);
   const TReportPage& stopped = Report(Folder / "stopped.pdf");
-  EXPECT_EQ(stopped.Verdict, "ИМИТАЦИЯ");
+  EXPECT_EQ(stopped.Verdict, "ИМИТАЦИЯ (по показаниям: НЕ ГОДЕН)");
   EXPECT_EQ(RunRecord.Result->Judgement, "НЕ ГОДЕН");
   EXPECT_EQ(stopped.Reasons,
             (std::vector<std::string>{SIMULATED_REASON, "Прогон не завершен: сохранено циклов 5 из 32000."}));

@@ -291,7 +291,9 @@ std::string ComediBoard::Description() const {
 }
 
 DriverIdentity ComediBoard::Identity(uint32_t device_number) const {
-  DriverIdentity identity{LIBRARY_NAME, false, {}};
+  DriverIdentity identity{LIBRARY_NAME, false, {}, {}};
   if (device_number < COMEDI_DEVICE_COUNT) identity.DeviceFile = ComediDevicePath(static_cast<int>(device_number));
+  for (const auto& [number, name] : devices_)
+    if (number == device_number) identity.DeviceName = name;
   return identity;
 }

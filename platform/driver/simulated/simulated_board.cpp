@@ -253,7 +253,16 @@ void SimulatedBoard::GetErrorMessage(int32_t code, char* buffer80) {
 
 std::string SimulatedBoard::Description() const { return "Имитация плат PCI-1713 на стенде делителей"; }
 
-DriverIdentity SimulatedBoard::Identity(uint32_t) const { return {LIBRARY_NAME, true, {}}; }
+DriverIdentity SimulatedBoard::Identity(uint32_t device_number) const {
+  DriverIdentity identity{LIBRARY_NAME, true, {}, {}};
+  // The first device of the number, as the open call takes it.
+  for (const SimDevice& device : scenario_.Devices) {
+    if (device.Number != device_number) continue;
+    identity.DeviceName = device.Name;
+    break;
+  }
+  return identity;
+}
 
 std::unique_ptr<SimulatedBoard> SimulatedBoardFromEnvironment() {
   const char* path = std::getenv("KIVMAR_SIMULATION");
