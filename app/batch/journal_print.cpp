@@ -3,6 +3,8 @@
 #include <nlohmann/json.hpp>
 
 #include "app/archive_station.h"
+#include "app/batch/batch_checks.h"
+#include "app/batch/batch_run.h"
 #include "app/journal_source.h"
 
 namespace {
@@ -13,6 +15,7 @@ constexpr int EXIT_ARCHIVE = 3;
 }  // namespace
 
 int iJournal_Print(const CommandLine& line, std::ostream& out, std::ostream& err) {
+  if (!bArchive_Url_Checked(err)) return BATCH_USAGE;
   std::string error;
   std::unique_ptr<Archive> archive = pArchive_Open(error);
   if (!archive) {
