@@ -133,7 +133,8 @@ std::string sCommand_Line_Help() {
          DriverBackendNames() +
          " (default: simulated; comedi drives real boards)\n"
          "  --simulation FILE  scenario file of the simulated board, as KIVMAR_SIMULATION names it\n"
-         "  --archive URL      results archive: postgresql://user@host/db or an SQLite file\n"
+         "  --archive URL      results archive: postgresql://user@host/db (a host and a database,\n"
+         "                     no password) or an SQLite file (a regular file or a new one)\n"
          "                     (default: KIVMAR_ARCHIVE, /etc/kivmar/archive.conf, archive.sqlite3\n"
          "                     in the records folder)\n"
          "  --batch            test one board without a window: press ПУСК, wait, write the records\n"
@@ -145,9 +146,11 @@ std::string sCommand_Line_Help() {
          "  --self-test        run the fixture self-test after a complete run\n"
          "  --json             print the result (batch) or the entries (journal) as JSON\n"
          "  --journal          print the archive's entries, newest first\n"
-         "  --since DATE       journal entries from this day on (YYYY-MM-DD)\n"
-         "Batch exit status: 0 ГОДЕН, 1 НЕ ГОДЕН or interrupted, 2 bad usage,\n"
-         "3 no board or a driver failure before the run, 4 an output could not be written.\n"
+         "  --since DATE       journal entries from this day on (YYYY-MM-DD; 2026-3-2 is 2026-03-02)\n"
+         "Batch exit status: 0 ГОДЕН, 1 НЕ ГОДЕН or interrupted, 2 bad usage (an option given twice,\n"
+         "a settings file that does not read, an archive URL refused), 3 no board or a driver failure\n"
+         "before the run, 4 an output could not be written (the folder or the archive, checked\n"
+         "before the board is opened).\n"
          "  --help             print this help and exit\n"
          "  --version          print the version and exit\n";
 }
