@@ -174,4 +174,30 @@ TEST_F(BatchChecks, BareNamesMeanTheCurrentFolder) {
   }
 }
 
+// The window has no exit status to give: it says why in its own box when the archive is used,
+// and shows no journal of an archive that cannot be right.
+TEST_F(BatchChecks, TheWindowSaysWhyAnArchiveIsRefused) {
+  RunStage2();
+  TMenuItem* journal = Form->MainMenu_Main ? Form->MainMenu_Main->Find("MenuItem_Journal") : nullptr;
+  ASSERT_NE(journal, nullptr);
+  struct Case { std::string url; std::string reason; };
+  const Case cases[] = {
+      {":memory:", "хранится в файле"},
+      {"/dev/null", "это устройство, а не файл"},
+      {"postgresql://kivmar%3ASekr3t@archive-host/kivmar", "~/.pgpass"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.url);
+    Backend->Boxes.clear();
+    vArchive_Set_Option(c.url);
+    ASSERT_TRUE(journal->Click());
+    EXPECT_TRUE(Backend->Journals.empty());
+    ASSERT_EQ(Backend->Boxes.size(), 1u);
+    EXPECT_EQ(Backend->Boxes[0].Caption, "Ошибка!");
+    EXPECT_EQ(Backend->Boxes[0].Text.rfind("Архив проверок не открыт: ", 0), 0u) << Backend->Boxes[0].Text;
+    EXPECT_NE(Backend->Boxes[0].Text.find(c.reason), std::string::npos) << Backend->Boxes[0].Text;
+    EXPECT_EQ(Backend->Boxes[0].Text.find("Sekr3t"), std::string::npos) << Backend->Boxes[0].Text;
+  }
+}
+
 }  // namespace
