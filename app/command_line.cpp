@@ -1,5 +1,8 @@
 #include "app/command_line.h"
 
+#include <chrono>
+#include <cstdio>
+
 #include "app/environment_guards.h"
 #include "platform/driver/driver_choice.h"
 
@@ -32,6 +35,43 @@ bool bOption_Value(const std::vector<std::string>& args, size_t& i, const std::s
   return true;
 }
 
+// An option without a value (with a second spelling, or none). Given twice, it is refused as an
+// option with a value is: a doubled word in a script is a mistake the script should hear of.
+bool bOption_Flag(const std::string& arg, const std::string& name, const std::string& other, bool& value,
+                  std::string& error) {
+  if (arg != name && (other.empty() || arg != other)) return false;
+  if (value) error = name + " given more than once";
+  value = true;
+  return true;
+}
+
+// A real day of the calendar, as YYYY-MM-DD; a month or a day of one digit is taken as the same
+// with a leading zero, and the text is given back in the full form the archive compares.
+bool bDate_Taken(std::string& text) {
+  unsigned year = 0, month = 0, day = 0;
+  size_t digits[3] = {0, 0, 0};
+  int part = 0;
+  for (char c : text) {
+    if (c == '-' && part < 2) {
+      ++part;
+    } else if (c >= '0' && c <= '9' && digits[part] < 4) {
+      unsigned& field = part == 0 ? year : part == 1 ? month : day;
+      field = field * 10 + static_cast<unsigned>(c - '0');
+      ++digits[part];
+    } else {
+      return false;
+    }
+  }
+  if (part != 2 || digits[0] != 4 || digits[1] < 1 || digits[1] > 2 || digits[2] < 1 || digits[2] > 2) return false;
+  const std::chrono::year_month_day date{std::chrono::year{static_cast<int>(year)}, std::chrono::month{month},
+                                         std::chrono::day{day}};
+  if (!date.ok()) return false;
+  char full[32];
+  std::snprintf(full, sizeof full, "%04u-%02u-%02u", year, month, day);
+  text = full;
+  return true;
+}
+
 }  // namespace
 
 CommandLine ParseCommandLine(const std::vector<std::string>& args) {
@@ -39,20 +79,14 @@ CommandLine ParseCommandLine(const std::vector<std::string>& args) {
   bool given[9] = {};  // each option with a value, in the order tested below
   for (size_t i = 0; i < args.size() && line.Error.empty(); ++i) {
     const std::string& arg = args[i];
-    if (arg == "--help" || arg == "-h") {
-      line.Help = true;
-    } else if (arg == "--version") {
-      line.Version = true;
-    } else if (arg == "--batch") {
-      line.Batch = true;
-    } else if (arg == "--journal") {
-      line.Journal = true;
-    } else if (arg == "--self-test") {
-      line.SelfTest = true;
-    } else if (arg == "--json") {
-      line.Json = true;
-    } else if (arg == "--simulated") {
-      line.Simulated = true;
+    if (bOption_Flag(arg, "--help", "-h", line.Help, line.Error) ||
+        bOption_Flag(arg, "--version", "", line.Version, line.Error) ||
+        bOption_Flag(arg, "--batch", "", line.Batch, line.Error) ||
+        bOption_Flag(arg, "--journal", "", line.Journal, line.Error) ||
+        bOption_Flag(arg, "--self-test", "", line.SelfTest, line.Error) ||
+        bOption_Flag(arg, "--json", "", line.Json, line.Error) ||
+        bOption_Flag(arg, "--simulated", "", line.Simulated, line.Error)) {
+      // taken
     } else if (bOption_Value(args, i, "--driver", line.Driver, given[0], line.Error) ||
                bOption_Value(args, i, "--simulation", line.SimulationFile, given[1], line.Error) ||
                bOption_Value(args, i, "--board", line.Board, given[2], line.Error) ||
@@ -82,6 +116,8 @@ CommandLine ParseCommandLine(const std::vector<std::string>& args) {
     line.Error = "--since needs --journal";
   } else if (line.Simulated && !line.Journal) {
     line.Error = "--simulated needs --journal";
+  } else if (!line.Since.empty() && !bDate_Taken(line.Since)) {
+    line.Error = "--since needs a date YYYY-MM-DD, not " + line.Since;
   } else if (!line.Board.empty() &&
              (line.Board.size() > 4 || line.Board.find_first_not_of("0123456789") != std::string::npos)) {
     line.Error = "--board needs a device number, not " + line.Board;
@@ -100,7 +136,8 @@ std::string sCommand_Line_Help() {
          DriverBackendNames() +
          " (default: simulated; comedi drives real boards)\n"
          "  --simulation FILE  scenario file of the simulated board, as KIVMAR_SIMULATION names it\n"
-         "  --archive URL      results archive: postgresql://user@host/db or an SQLite file\n"
+         "  --archive URL      results archive: postgresql://user@host/db (a host and a database,\n"
+         "                     no password) or an SQLite file (a regular file or a new one)\n"
          "                     (default: KIVMAR_ARCHIVE, /etc/kivmar/archive.conf, archive.sqlite3\n"
          "                     in the records folder)\n"
          "  --batch            test one board without a window: press ПУСК, wait, write the records\n"
@@ -112,11 +149,13 @@ std::string sCommand_Line_Help() {
          "  --self-test        run the fixture self-test after a complete run\n"
          "  --json             print the result (batch) or the entries (journal) as JSON\n"
          "  --journal          print the archive's entries, newest first\n"
-         "  --since DATE       journal entries from this day on (YYYY-MM-DD)\n"
+         "  --since DATE       journal entries from this day on (YYYY-MM-DD; 2026-3-2 is 2026-03-02)\n"
          "  --simulated        journal entries of simulated runs only, with their figures' judgement\n"
          "                     and failing channels and tolerances\n"
-         "Batch exit status: 0 ГОДЕН, 1 НЕ ГОДЕН or interrupted, 2 bad usage,\n"
-         "3 no board or a driver failure before the run, 4 an output could not be written.\n"
+         "Batch exit status: 0 ГОДЕН, 1 НЕ ГОДЕН or interrupted, 2 bad usage (an option given twice,\n"
+         "a settings file that does not read, an archive URL refused), 3 no board or a driver failure\n"
+         "before the run, 4 an output could not be written (the folder or the archive, checked\n"
+         "before the board is opened).\n"
          "  --help             print this help and exit\n"
          "  --version          print the version and exit\n";
 }

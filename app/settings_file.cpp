@@ -1,5 +1,8 @@
 #include "app/settings_file.h"
 
+#include <filesystem>
+#include <system_error>
+
 #include "measure/store/measurement_store.h"
 #include "platform/os/user_folders.h"
 #include "platform/os/version_info.h"
@@ -20,6 +23,19 @@ std::string SettingsFile;  // a file named on the command line, whatever its nam
 
 // The user's own settings folder of an installed copy.
 const char* const USER_SETTINGS_FOLDER = "kivmar";
+
+}  // namespace
+
+std::string sAbsolute_Path(const std::string& path) {
+  if (path.empty() || path[0] == '/') return path;
+  std::error_code error;
+  const std::string current = std::filesystem::current_path(error).string();
+  if (error || current.empty()) return path;
+  if (path == ".") return current;
+  return current == "/" ? "/" + path : current + "/" + path;
+}
+
+namespace {
 
 // A copy installed for every user (the station package puts it under /usr) is shared and not
 // the operator's to write, so each operator keeps settings of their own; a portable copy, such
@@ -55,7 +71,7 @@ std::string sSettings_Station_Path() {
   if (folder.empty()) {
     const std::string executable = ExecutablePath();
     const size_t slash = executable.rfind('/');
-    folder = slash == std::string::npos ? "." : executable.substr(0, slash);
+    folder = slash == std::string::npos ? sAbsolute_Path(".") : executable.substr(0, slash);
     if (!bSettings_Beside_Program(folder)) {
       const std::string user_folder = UserConfigFolder(USER_SETTINGS_FOLDER);
       // Without a home folder the program's own folder is the only place left.
@@ -66,10 +82,10 @@ std::string sSettings_Station_Path() {
 }
 
 void vSettings_Set_Folder(const std::string& folder) {
-  SettingsFolder = folder;
+  SettingsFolder = sAbsolute_Path(folder);
 }
 
-void vSettings_Set_File(const std::string& path) { SettingsFile = path; }
+void vSettings_Set_File(const std::string& path) { SettingsFile = sAbsolute_Path(path); }
 
 void vSettings_Load(TForm* form, TIniFile& ini) {
   if (form == nullptr) return;

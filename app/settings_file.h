@@ -17,7 +17,13 @@ std::string sSettings_Station_Path();
 // Puts the file in another folder (tests); an empty folder goes back to the executable's.
 void vSettings_Set_Folder(const std::string& folder);
 // Names the file itself (the batch mode's --settings); empty goes back to the rules above.
+// Both are taken absolute (sAbsolute_Path), so the folder beside the file is always a folder.
 void vSettings_Set_File(const std::string& path);
+
+// A path as given, made absolute against the current folder when it is taken: the records, the
+// archive and the spool are found beside the settings file, and a bare name has no folder of its
+// own to give. Empty stays empty; when the current folder is gone the path stays as given.
+std::string sAbsolute_Path(const std::string& path);
 
 // Sets every check box, edit and combo box from the file, its current value being the default.
 // Values go through the controls' ordinary setters, so their change and click handlers run.

@@ -69,6 +69,42 @@ status=0
 run --batch --board x > /dev/null 2>&1 || status=$?
 [ "$status" -eq 2 ] || fail "--board x ended with $status"
 
+# What cannot be right is refused before the board is opened: 2, the reason on standard error,
+# a password never printed, nothing written.
+printf '[Device0]\nVoltageStatus=4122\nVoltageFailsFromCall=3\n' > "$work/short.ini"
+mkfifo "$work/pipe"
+for archive in ":memory:" "$work" /dev/null "$work/pipe" "postgresql://kivmar:Sekr3t@archive-host/kivmar" \
+               "postgresql://kivmar%3ASekr3t@archive-host/kivmar" "postgresql://archive-host/kivmar?PASSWORD=Sekr3t" \
+               "postgresql:///kivmar"; do
+  status=0
+  run "${common[@]}" --simulation "$work/short.ini" --archive "$archive" --out "$work/refused" > "$work/refused.out" \
+    2> "$work/refused.err" || status=$?
+  [ "$status" -eq 2 ] || fail "--archive '$archive' ended with $status"
+  grep -q "^Kivmar_ADC: архив проверок не принят: " "$work/refused.err" || fail "no reason for '$archive'"
+  grep -q "Sekr3t" "$work/refused.out" "$work/refused.err" && fail "the password of '$archive' was printed"
+  [ ! -e "$work/refused" ] || [ -z "$(ls -A "$work/refused")" ] || fail "'$archive' let the run write"
+  status=0
+  run --journal --archive "$archive" > /dev/null 2> "$work/refused.err" || status=$?
+  [ "$status" -eq 2 ] || fail "--journal --archive '$archive' ended with $status"
+  grep -q "Sekr3t" "$work/refused.err" && fail "the journal printed the password of '$archive'"
+done
+truncate -s 17M "$work/big.ini"
+status=0
+run --batch --settings "$work/big.ini" --simulation "$work/short.ini" --out "$work/refused" > /dev/null \
+  2> "$work/refused.err" || status=$?
+[ "$status" -eq 2 ] || fail "a settings file over the limit ended with $status"
+grep -q "не читается: файл больше 16 МБ" "$work/refused.err" || fail "no reason: $(cat "$work/refused.err")"
+
+# A bare settings name is the file in the current folder: records and archive go there, not to /.
+mkdir "$work/bare"
+cp "$work/settings.ini" "$work/bare/station.ini"
+status=0
+(cd "$work/bare" && env "${environment[@]}" env -u KIVMAR_ARCHIVE "$prog" --batch --settings station.ini \
+  --simulation "$work/short.ini" > /dev/null 2> "$work/bare.err") || status=$?
+[ "$status" -eq 1 ] || fail "a bare settings name ended with $status: $(cat "$work/bare.err")"
+[ -s "$work/bare/archive.sqlite3" ] || fail "the archive is not beside the bare settings file"
+ls "$work"/bare/run-*.csv > /dev/null || fail "the records are not beside the bare settings file"
+
 # SIGINT during the run: stopped as "СТОП", the cycles stored written, 1.
 (exec_run "${common[@]}" --simulation "$work/slow.ini" --serial SN-3 --out "$work/int" --json > "$work/int.json" \
   2> /dev/null) &

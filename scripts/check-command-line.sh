@@ -13,7 +13,9 @@ grep -q -- "--simulation FILE" <<<"$out" || fail "--help does not name --simulat
 out=$(run --version) || fail "--version ended with $?"
 [ "$out" = "Кивмар PCI-1713x v.1.3.0.0" ] || fail "--version printed '$out'"
 for bad in "--bogus" "--driver advantech" "--driver comedi --simulation /tmp/x.ini" "--driver" \
-           "--driver simulated --driver comedi" "--simulation /tmp/a.ini --simulation=/tmp/b.ini"; do
+           "--driver simulated --driver comedi" "--simulation /tmp/a.ini --simulation=/tmp/b.ini" \
+           "--batch --json --json" "--journal --journal" "-h --help" \
+           "--journal --since 2026-13-45" "--journal --since yesterday"; do
   status=0
   err=$(run $bad 2>&1 >/dev/null) || status=$?
   [ "$status" -eq 2 ] || fail "'$bad' ended with $status"

@@ -8,6 +8,7 @@
 
 #include "app/archive_station.h"
 #include "app/batch/batch_backend.h"
+#include "app/batch/batch_checks.h"
 #include "app/batch/batch_progress.h"
 #include "app/form_main.h"
 #include "app/records_folder.h"
@@ -118,23 +119,10 @@ class TBatchSession {
 }  // namespace
 
 int iBatch_Run(const CommandLine& line, std::ostream& out, std::ostream& err) {
-  if (!line.SettingsFile.empty()) {
-    std::error_code error;
-    if (!std::filesystem::is_regular_file(line.SettingsFile, error)) {
-      err << "Kivmar_ADC: файл настроек \"" << line.SettingsFile << "\" не найден\n";
-      return BATCH_USAGE;
-    }
-    vSettings_Set_File(line.SettingsFile);
-  }
-  const std::string folder = line.OutFolder.empty() ? sRecords_Folder() : line.OutFolder;
-  {
-    std::error_code error;
-    std::filesystem::create_directories(folder, error);
-    if (!std::filesystem::is_directory(folder, error) || !FolderIsWritable(folder)) {
-      err << "Kivmar_ADC: в папку \"" << folder << "\" нельзя записать результаты\n";
-      return BATCH_OUTPUT;
-    }
-  }
+  // Everything the outputs need is checked before the board is opened: a refusal after a whole
+  // test would waste it.
+  std::string folder;
+  if (const int refused = iBatch_Checks(line, folder, err); refused >= 0) return refused;
   vTermination_Requests_Catch();
   vBroken_Pipe_Ignore();
   g_stop_asked = false;

@@ -3,6 +3,8 @@
 #include <nlohmann/json.hpp>
 
 #include "app/archive_station.h"
+#include "app/batch/batch_checks.h"
+#include "app/batch/batch_run.h"
 #include "app/journal_source.h"
 #include "records/record_text.h"
 #include "records/run_csv.h"
@@ -26,6 +28,7 @@ std::string sSimulated_Columns(const ArchiveEntry& e) {
 }  // namespace
 
 int iJournal_Print(const CommandLine& line, std::ostream& out, std::ostream& err) {
+  if (!bArchive_Url_Checked(err)) return BATCH_USAGE;
   std::string error;
   std::unique_ptr<Archive> archive = pArchive_Open(error);
   if (!archive) {

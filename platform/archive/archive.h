@@ -86,3 +86,9 @@ std::string ArchiveUrlChosen(const std::string& option, const char* env_value,
 extern const char kArchiveConfPath[];  // "/etc/kivmar/archive.conf"
 std::string ArchiveUrlForStation(const std::string& option, const std::string& default_path,
                                  const std::string& conf_path = kArchiveConfPath);
+
+// Whether the URL or path can name an archive at all, before anything is opened: a
+// postgresql:// URL with a host and a database and no password, or a regular file (links
+// followed), or a file not there yet (whose folder the opening checks); never a folder, a device,
+// a pipe, a socket or ":memory:". The reason in error, without a password.
+bool ArchiveUrlAccepted(const std::string& url, std::string& error);

@@ -1,6 +1,11 @@
 #include "platform/archive/archive_url.h"
 
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <algorithm>
 #include <cctype>
+#include <cerrno>
 #include <cstdlib>
 #include <fstream>
 #include <sstream>
@@ -63,6 +68,62 @@ bool Refused(std::string& error, const std::string& why) {
   return false;
 }
 
+bool PasswordRefused(std::string& error) {
+  error = kPasswordRefused;
+  return false;
+}
+
+std::string Lowered(std::string text) {
+  for (char& c : text) c = static_cast<char>(std::tolower(static_cast<unsigned char>(c)));
+  return text;
+}
+
+// A password however it is spelt: a user name never holds ':' (libpq would split a password off
+// at it), a host never holds '@' (only a user part hidden by escapes does), and a password
+// keyword inside a name is a connection text smuggled in.
+bool HoldsPassword(const std::string& user, const std::string& host, const std::string& database) {
+  const auto keyword = [](const std::string& name) {
+    return name.find('=') != std::string::npos && Lowered(name).find("password") != std::string::npos;
+  };
+  return user.find(':') != std::string::npos || host.find('@') != std::string::npos || keyword(user) ||
+         keyword(database);
+}
+
+// libpq reads a database name holding '=' or a URL as a whole connection text of its own.
+bool ConnectionTextInName(const std::string& name) {
+  return name.find('=') != std::string::npos || name.find("://") != std::string::npos;
+}
+
+// A file archive's path: a regular file (links followed), or one not there yet, whose folder the
+// opening checks. SQLite's own names (":memory:", "file:" addresses, an empty name) may keep
+// nothing once the program ends.
+bool FileArchivePathAccepted(const std::string& path, std::string& error) {
+  if (path.empty()) {
+    error = "Путь архива не задан.";
+    return false;
+  }
+  if (path == ":memory:" || path.rfind("file:", 0) == 0) {
+    error = "Архив \"" + path + "\" не принимается: архив проверок хранится в файле, укажите путь к нему.";
+    return false;
+  }
+  struct stat info;
+  if (stat(path.c_str(), &info) == 0) {
+    if (S_ISREG(info.st_mode)) return true;
+    const char* what = S_ISDIR(info.st_mode)    ? "папка"
+                       : S_ISFIFO(info.st_mode) ? "именованный канал"
+                       : S_ISSOCK(info.st_mode) ? "сокет"
+                                                : "устройство";
+    error = "Архив " + path + " не принимается: это " + what + ", а не файл.";
+    return false;
+  }
+  // A new file, or one behind a folder this user may not enter: opening it says what is wrong.
+  if (errno != ENOENT && errno != EACCES) {
+    error = "Архив " + path + " не принимается: по этому пути файла быть не может.";
+    return false;
+  }
+  return true;
+}
+
 }  // namespace
 
 bool IsServerArchiveUrl(const std::string& url) {
@@ -87,12 +148,10 @@ bool ParseServerArchiveUrl(const std::string& url, ArchiveServerAddress& address
   if (size_t at = rest.rfind('@'); at != std::string::npos) {
     std::string user = rest.substr(0, at);
     rest = rest.substr(at + 1);
-    if (user.find(':') != std::string::npos) {
-      error = kPasswordRefused;
-      return false;
-    }
-    if (!PercentDecoded(user, address.User) || address.User.empty())
-      return Refused(error, "имя пользователя");
+    if (user.find(':') != std::string::npos) return PasswordRefused(error);
+    if (!PercentDecoded(user, address.User)) return Refused(error, "имя пользователя");
+    if (address.User.find(':') != std::string::npos) return PasswordRefused(error);
+    if (address.User.empty()) return Refused(error, "имя пользователя");
   }
   std::string host = rest, port;
   if (!host.empty() && host[0] == '[') {
@@ -107,6 +166,7 @@ bool ParseServerArchiveUrl(const std::string& url, ArchiveServerAddress& address
     host.resize(colon);
   }
   if (!PercentDecoded(host, address.Host)) return Refused(error, "адрес узла");
+  if (address.Host.find('@') != std::string::npos) return PasswordRefused(error);
   if (!port.empty() && !AllDigits(port)) return Refused(error, "номер порта");
   address.Port = port;
   if (!PercentDecoded(path, address.Database) || address.Database.find('/') != std::string::npos)
@@ -124,10 +184,10 @@ bool ParseServerArchiveUrl(const std::string& url, ArchiveServerAddress& address
     if (eq == std::string::npos || !PercentDecoded(pair.substr(0, eq), key) ||
         !PercentDecoded(pair.substr(eq + 1), value))
       return Refused(error, "параметр запроса");
-    if (key == "password") {
-      error = kPasswordRefused;
-      return false;
-    }
+    // libpq's keywords have one spelling, but a password under another is still a password.
+    if (Lowered(key).find("password") != std::string::npos) return PasswordRefused(error);
+    if (HoldsPassword(key == "user" ? value : "", key == "host" ? value : "", key == "dbname" ? value : ""))
+      return PasswordRefused(error);
     if (key == "host") {
       if (value.empty()) return Refused(error, "пустой host");
       address.Host = value;
@@ -148,7 +208,22 @@ bool ParseServerArchiveUrl(const std::string& url, ArchiveServerAddress& address
       return Refused(error, "неизвестный параметр " + key);
     }
   }
+  if (HoldsPassword(address.User, address.Host, address.Database)) return PasswordRefused(error);
+  if (ConnectionTextInName(address.User)) return Refused(error, "имя пользователя");
+  if (ConnectionTextInName(address.Database)) return Refused(error, "имя базы данных");
+  // A service of libpq's service file may give both; otherwise the URL must name them itself.
+  const bool service = std::any_of(address.Options.begin(), address.Options.end(),
+                                   [](const auto& option) { return option.first == "service"; });
+  if (!service && address.Host.empty()) return Refused(error, "не указан узел сервера");
+  if (!service && address.Database.empty()) return Refused(error, "не указана база данных");
   return true;
+}
+
+bool ArchiveUrlAccepted(const std::string& url, std::string& error) {
+  error.clear();
+  if (!IsServerArchiveUrl(url)) return FileArchivePathAccepted(url, error);
+  ArchiveServerAddress address;
+  return ParseServerArchiveUrl(url, address, error);
 }
 
 std::string ArchiveUrlFromConf(const std::string& conf_text) {

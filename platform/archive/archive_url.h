@@ -18,9 +18,11 @@ struct ArchiveServerAddress {
 bool IsServerArchiveUrl(const std::string& url);
 
 // postgresql://[user@][host][:port][/database][?key=value&...], with percent-escapes; the query
-// may give host (a socket folder, e.g. host=/run/postgresql), port, sslmode, connect_timeout,
-// service and application_name. A password, in the user part or the query, is refused, and the
-// message never repeats it.
+// may give host (a socket folder, e.g. host=/run/postgresql), port, user, dbname, sslmode,
+// connect_timeout, service and application_name. A host and a database are needed (a service
+// may give both). A password is refused however it is written (user:pw@, its ':' or '@'
+// percent-escaped, a password keyword in any letter case or escaped, a connection text inside
+// a name), and the message never repeats it.
 bool ParseServerArchiveUrl(const std::string& url, ArchiveServerAddress& address, std::string& error);
 
 // The url= value of the station's archive configuration text ("# comment" lines, blank lines,

@@ -60,6 +60,8 @@ std::unique_ptr<Archive> OpenFileArchive(const std::string& path, std::string& e
 
 std::unique_ptr<Archive> OpenArchive(const std::string& url, const std::string& spool_path, std::string& error) {
   error.clear();
+  // A path or URL that can never name an archive is refused before anything is made for it.
+  if (!ArchiveUrlAccepted(url, error)) return nullptr;
   if (!IsServerArchiveUrl(url)) return OpenFileArchive(url, error);
   ArchiveServerAddress address;
   if (!ParseServerArchiveUrl(url, address, error)) return nullptr;

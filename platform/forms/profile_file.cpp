@@ -22,10 +22,6 @@ constexpr size_t BYTE_ORDER_MARK_SIZE = 3;
 constexpr int LINK_LIMIT = 40;
 // Files whose parsed copy is kept; more than this and the oldest ones are read anew.
 constexpr size_t CACHED_FILE_LIMIT = 8;
-// No profile file comes near this size. Anything larger, or a stream that gives more (a link to
-// /dev/zero, a pipe that never ends), reads as a file that cannot be read, at once and in bounded
-// memory.
-constexpr size_t PROFILE_SIZE_LIMIT = 16u << 20;
 
 struct CachedFile {
   bool Exists = false;  // false: the file was missing and the copy is empty

@@ -10,8 +10,14 @@
 // at every moment either the old one or the complete new one.
 #pragma once
 
+#include <cstddef>
 #include <string>
 #include <vector>
+
+// No profile file comes near this size. Anything larger, or a stream that gives more (a link to
+// /dev/zero, a pipe that never ends), reads as a file that cannot be read, at once and in bounded
+// memory.
+inline constexpr size_t PROFILE_SIZE_LIMIT = 16u << 20;
 
 // The file's lines without their line ends, the line end it uses ("\r\n" files stay so) and
 // whether it starts with a UTF-8 byte-order mark (kept, never read as text).

@@ -54,6 +54,67 @@ TEST(CommandLineTest, ReadsEachOptionAndRefusesWhatItDoesNotKnow) {
   }
 }
 
+// Every option, with a value or without, whatever its spelling: the second time is refused.
+TEST(CommandLineTest, AnOptionGivenTwiceIsRefusedWithOrWithoutAValue) {
+  struct Case { std::vector<std::string> args; std::string error; };
+  const Case cases[] = {
+      {{"--batch", "--json", "--json"}, "--json given more than once"},
+      {{"--journal", "--json", "--serial", "S", "--json"}, "--json given more than once"},
+      {{"--batch", "--batch"}, "--batch given more than once"},
+      {{"--journal", "--journal"}, "--journal given more than once"},
+      {{"--batch", "--self-test", "--self-test"}, "--self-test given more than once"},
+      {{"--help", "--help"}, "--help given more than once"},
+      {{"-h", "--help"}, "--help given more than once"},
+      {{"--help", "-h"}, "--help given more than once"},
+      {{"--version", "--version"}, "--version given more than once"},
+      {{"--batch", "--out", "/a", "--out=/b"}, "--out given more than once"},
+      {{"--journal", "--archive", "/a.sqlite3", "--archive", "/a.sqlite3"}, "--archive given more than once"},
+      {{"--journal", "--since", "2026-01-01", "--since=2026-01-01"}, "--since given more than once"},
+      // Each once is no repeat.
+      {{"--batch", "--json", "--self-test", "--out", "/a", "--archive", "/a.sqlite3"}, ""},
+  };
+  for (const Case& c : cases) {
+    std::string shown;
+    for (const std::string& a : c.args) shown += a + " ";
+    EXPECT_EQ(ParseCommandLine(c.args).Error, c.error) << shown;
+  }
+}
+
+// --since is a day of the calendar; a month or day of one digit means the same with a zero.
+TEST(CommandLineTest, SinceTakesOnlyARealDay) {
+  struct Case { std::string value; std::string since; bool refused; };
+  const Case cases[] = {
+      {"2026-03-02", "2026-03-02", false},
+      {"2026-3-2", "2026-03-02", false},
+      {"2026-12-31", "2026-12-31", false},
+      {"2028-02-29", "2028-02-29", false},
+      {"2026-13-45", "", true},
+      {"2026-12-32", "", true},
+      {"2026-02-29", "", true},
+      {"2026-04-31", "", true},
+      {"2026-00-10", "", true},
+      {"2026-01-00", "", true},
+      {"yesterday", "", true},
+      {"26-03-02", "", true},
+      {"2026-003-02", "", true},
+      {"2026-03-02T00:00", "", true},
+      {"2026/03/02", "", true},
+      {"2026-03", "", true},
+      {"2026-03-02-", "", true},
+      {"-2026-03-02", "", true},
+      {" 2026-03-02", "", true},
+  };
+  for (const Case& c : cases) {
+    const CommandLine line = ParseCommandLine({"--journal", "--since", c.value});
+    if (c.refused) {
+      EXPECT_EQ(line.Error, "--since needs a date YYYY-MM-DD, not " + c.value) << c.value;
+    } else {
+      EXPECT_EQ(line.Error, "") << c.value;
+      EXPECT_EQ(line.Since, c.since) << c.value;
+    }
+  }
+}
+
 class CommandLineApplyTest : public ::testing::Test {
  protected:
   void SetUp() override {

@@ -13,6 +13,7 @@
 #include <optional>
 #include <string>
 
+#include "app/records_folder.h"
 #include "forms/as_nobody.h"
 #include "forms/temp_folder.h"
 #include "measure/store/measurement_store.h"
@@ -107,6 +108,29 @@ TEST_F(SettingsFileTest, PathIsTheExecutablesFolderUnlessSetForTests) {
   EXPECT_EQ(sSettings_Path(), folder.Path() + "/Settings.ini");
   vSettings_Set_Folder("");
   EXPECT_EQ(sSettings_Path(), executable.substr(0, executable.rfind('/')) + "/Settings.ini");
+}
+
+// A bare --settings name is the file in the current folder, taken so when it is named: the
+// records (and the archive beside them) are in that folder, never in "" (the root).
+TEST_F(SettingsFileTest, ABareFileNameMeansTheFileInTheCurrentFolder) {
+  const std::filesystem::path before = std::filesystem::current_path();
+  const std::string here = std::filesystem::canonical(folder.Path()).string();
+  std::filesystem::create_directory(here + "/sub");
+  ASSERT_EQ(chdir(here.c_str()), 0);
+  vSettings_Set_File("station.ini");
+  EXPECT_EQ(sSettings_Path(), here + "/station.ini");
+  EXPECT_EQ(sRecords_Folder(), here);
+  vSettings_Set_File("sub/station.ini");
+  EXPECT_EQ(sRecords_Folder(), here + "/sub");
+  vSettings_Set_File("station.ini");
+  // Moving on to another folder afterwards changes nothing.
+  ASSERT_EQ(chdir("sub"), 0);
+  EXPECT_EQ(sSettings_Path(), here + "/station.ini");
+  vSettings_Set_File("");
+  vSettings_Set_Folder(".");
+  EXPECT_EQ(sSettings_Path(), here + "/sub/Settings.ini");
+  vSettings_Set_Folder("");
+  std::filesystem::current_path(before);
 }
 
 // Where Settings.ini lives for a program file at a given place, with the user's folders inside

@@ -1,6 +1,12 @@
 // Which archive a station uses, and how a server URL is read.
 #include <gtest/gtest.h>
 
+#include <sys/socket.h>
+#include <sys/stat.h>
+#include <sys/un.h>
+#include <unistd.h>
+
+#include <cstdio>
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
@@ -56,7 +62,8 @@ TEST(ArchiveServerUrl, PartsAreReadAsLibpqWouldTakeThem) {
       {"postgresql://user@host:6000/db?host=/socket/dir&sslmode=require",
        {"user", "/socket/dir", "6000", "db", Options{{"sslmode", "require"}}}},
       {"postgresql://u@/db?host=%2Ftmp%2Fkivmar%20pg", {"u", "/tmp/kivmar pg", "", "db", {}}},
-      {"postgresql:///db", {"", "", "", "db", {}}},
+      {"postgresql:///db?host=/run/postgresql", {"", "/run/postgresql", "", "db", {}}},
+      {"postgresql://?service=line3", {"", "", "", "", Options{{"service", "line3"}}}},
       {"postgresql://[::1]:5432/db", {"", "::1", "5432", "db", {}}},
       {"postgresql://h/db?connect_timeout=2&application_name=kivmar_adc",
        {"", "h", "", "db", Options{{"connect_timeout", "2"}, {"application_name", "kivmar_adc"}}}},
@@ -87,6 +94,16 @@ TEST(ArchiveServerUrl, BadOrUnsafeUrlsAreRefusedWithAReason) {
       "postgresql://h/db?host=%00",
       "postgresql://h/db?x",
       "postgresql://[::1/db",
+      // A server and a database are named, or the URL cannot be right.
+      "postgresql:///db",
+      "postgresql://",
+      "postgresql://h",
+      "postgresql://h/",
+      "postgresql://kivmar@/db",
+      "postgresql://h/?user=kivmar",
+      // A name that libpq would read as a connection text of its own.
+      "postgresql://h/host=evil%20dbname=x",
+      "postgresql://h/db?dbname=postgresql%3A%2F%2Fother%2Fdb",
   };
   for (const char* url : bad) {
     SCOPED_TRACE(url);
@@ -103,6 +120,20 @@ TEST(ArchiveServerUrl, APasswordIsRefusedWithoutRepeatingIt) {
       "postgresql://kivmar:@archive-host/kivmar",
       "postgresql://archive-host/kivmar?password=Sekr3t-pw",
       "postgresql://archive-host/kivmar?user=k&password=Sekr3t-pw&sslmode=require",
+      // The same, however it is spelt.
+      "postgresql://kivmar%3ASekr3t-pw@archive-host/kivmar",
+      "postgresql://kivmar%3aSekr3t-pw@archive-host/kivmar",
+      "postgresql://kivmar%3ASekr3t-pw%40archive-host/kivmar",
+      "postgresql://archive-host/kivmar?PASSWORD=Sekr3t-pw",
+      "postgresql://archive-host/kivmar?Password=Sekr3t-pw",
+      "postgresql://archive-host/kivmar?%70assword=Sekr3t-pw",
+      "postgresql://archive-host/kivmar?pass%77ord=Sekr3t-pw",
+      "postgresql://archive-host/kivmar?%50%41%53%53%57%4F%52%44=Sekr3t-pw",
+      "postgresql://archive-host/kivmar?user=kivmar%3ASekr3t-pw",
+      "postgresql://archive-host/kivmar?host=kivmar%3ASekr3t-pw%40archive-host",
+      "postgresql://archive-host/kivmar?dbname=kivmar%20password%3DSekr3t-pw",
+      "postgresql://archive-host/password%3DSekr3t-pw",
+      "postgres://kivmar:Sekr3t-pw@archive-host:5432/kivmar?sslmode=require",
   };
   for (const char* url : with_password) {
     SCOPED_TRACE(url);
@@ -111,12 +142,77 @@ TEST(ArchiveServerUrl, APasswordIsRefusedWithoutRepeatingIt) {
     EXPECT_FALSE(ParseServerArchiveUrl(url, address, error));
     EXPECT_NE(error.find("~/.pgpass"), std::string::npos) << error;
     EXPECT_EQ(error.find("Sekr3t"), std::string::npos) << error;
-    // Opening the archive says the same, before any connection or spool is made.
+    // The check before a run, and opening the archive, say the same, before any connection or
+    // spool is made.
+    EXPECT_FALSE(ArchiveUrlAccepted(url, error));
+    EXPECT_NE(error.find("~/.pgpass"), std::string::npos) << error;
+    EXPECT_EQ(error.find("Sekr3t"), std::string::npos) << error;
     auto archive = OpenArchive(url, "/nonexistent/spool.sqlite3", error);
     EXPECT_FALSE(archive);
     EXPECT_NE(error.find("~/.pgpass"), std::string::npos) << error;
     EXPECT_EQ(error.find("Sekr3t"), std::string::npos) << error;
   }
+}
+
+// A file archive is a regular file, or one not there yet; nothing that only looks like a path.
+class ArchiveUrlAcceptedTest : public testing::Test {
+ protected:
+  void SetUp() override {
+    folder_ = std::filesystem::temp_directory_path() / ("kivmar-archive-path-" + NewArchiveUid());
+    std::filesystem::create_directory(folder_);
+  }
+  void TearDown() override { std::filesystem::remove_all(folder_); }
+  std::filesystem::path folder_;
+};
+
+TEST_F(ArchiveUrlAcceptedTest, RefusesWhatCannotHoldAnArchiveAndSaysWhy) {
+  const std::string file = folder_ / "archive.sqlite3";
+  std::ofstream(file) << "";
+  std::filesystem::create_symlink(file, folder_ / "link.sqlite3");
+  const std::string fifo = folder_ / "pipe";
+  ASSERT_EQ(mkfifo(fifo.c_str(), 0600), 0);
+  const std::string socket_path = folder_ / "socket";
+  const int socket_fd = socket(AF_UNIX, SOCK_STREAM, 0);
+  sockaddr_un address{};
+  address.sun_family = AF_UNIX;
+  std::snprintf(address.sun_path, sizeof address.sun_path, "%s", socket_path.c_str());
+  ASSERT_EQ(bind(socket_fd, reinterpret_cast<sockaddr*>(&address), sizeof address), 0);
+  struct Case { std::string url; std::string reason; };  // reason empty: accepted
+  const Case cases[] = {
+      {file, ""},
+      {folder_ / "link.sqlite3", ""},
+      {folder_ / "new.sqlite3", ""},
+      {"postgresql://kivmar@archive-host/kivmar", ""},
+      {"postgresql://kivmar@/kivmar?host=/run/postgresql", ""},
+      {folder_.string(), "это папка, а не файл"},
+      {folder_.string() + "/", "это папка, а не файл"},
+      {"/dev/null", "это устройство, а не файл"},
+      {fifo, "это именованный канал, а не файл"},
+      {socket_path, "это сокет, а не файл"},
+      {":memory:", "хранится в файле"},
+      {"file::memory:?cache=shared", "хранится в файле"},
+      {"", "Путь архива не задан"},
+      {file + "/inner.sqlite3", "файла быть не может"},
+      {"postgresql:///kivmar", "не указан узел сервера"},
+      {"postgresql://archive-host", "не указана база данных"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.url);
+    std::string error = "stale";
+    const bool accepted = ArchiveUrlAccepted(c.url, error);
+    EXPECT_EQ(accepted, c.reason.empty()) << error;
+    if (accepted) {
+      EXPECT_EQ(error, "");
+      continue;
+    }
+    EXPECT_NE(error.find(c.reason), std::string::npos) << error;
+    // Opening it says the same and makes nothing: no archive appears in memory or in a folder.
+    std::string open_error;
+    EXPECT_FALSE(OpenArchive(c.url, (folder_ / "spool.sqlite3").string(), open_error));
+    EXPECT_EQ(open_error, error);
+    EXPECT_FALSE(std::filesystem::exists(folder_ / "spool.sqlite3"));
+  }
+  close(socket_fd);
 }
 
 TEST(ArchiveUid, UidsAre128RandomBitsInHex) {
