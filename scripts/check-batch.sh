@@ -95,14 +95,18 @@ run --batch --settings "$work/big.ini" --simulation "$work/short.ini" --out "$wo
 [ "$status" -eq 2 ] || fail "a settings file over the limit ended with $status"
 grep -q "не читается: файл больше 16 МБ" "$work/refused.err" || fail "no reason: $(cat "$work/refused.err")"
 
-# A bare settings name is the file in the current folder: records and archive go there, not to /.
-mkdir "$work/bare"
+# A bare settings name is the file in the current folder: the records go there, not to /; the
+# default archive stays the station's, beside the program's own settings (a copy of the program
+# here, so the build folder gets none).
+mkdir "$work/bare" "$work/bin"
+cp "$prog" "$work/bin/Kivmar_ADC"
 cp "$work/settings.ini" "$work/bare/station.ini"
 status=0
-(cd "$work/bare" && env "${environment[@]}" env -u KIVMAR_ARCHIVE "$prog" --batch --settings station.ini \
-  --simulation "$work/short.ini" > /dev/null 2> "$work/bare.err") || status=$?
+(cd "$work/bare" && env "${environment[@]}" env -u KIVMAR_ARCHIVE "$work/bin/Kivmar_ADC" --batch \
+  --settings station.ini --simulation "$work/short.ini" > /dev/null 2> "$work/bare.err") || status=$?
 [ "$status" -eq 1 ] || fail "a bare settings name ended with $status: $(cat "$work/bare.err")"
-[ -s "$work/bare/archive.sqlite3" ] || fail "the archive is not beside the bare settings file"
+[ -s "$work/bin/archive.sqlite3" ] || fail "the archive is not the station's, beside the program's settings"
+[ ! -e "$work/bare/archive.sqlite3" ] || fail "the archive followed the bare settings file"
 ls "$work"/bare/run-*.csv > /dev/null || fail "the records are not beside the bare settings file"
 
 # SIGINT during the run: stopped as "СТОП", the cycles stored written, 1.

@@ -61,11 +61,9 @@ int iBatch_Checks(const CommandLine& line, std::string& folder, std::ostream& er
   folder = line.OutFolder.empty() ? sRecords_Folder() : sAbsolute_Path(line.OutFolder);
   if (!bOut_Folder_Checked(folder, err)) return BATCH_OUTPUT;
   if (!bArchive_Url_Checked(err)) return BATCH_USAGE;
-  // The default archive lives in the records folder, which a first run makes.
-  if (std::filesystem::path(sArchive_Url()).parent_path() == sRecords_Folder()) {
-    std::error_code ignored;
-    std::filesystem::create_directories(sRecords_Folder(), ignored);
-  }
+  // The default archive lives in the station's records folder, which a first run makes.
+  if (std::filesystem::path(sArchive_Url()).parent_path() == sStation_Records_Folder())
+    bRecords_Folder_Make(sStation_Records_Folder());
   // Opened once now, so a test is never run into an archive that refuses its entry; a server
   // that cannot be reached is no refusal, as the spool takes the entry.
   std::string error;
