@@ -9,6 +9,7 @@
 #include "app/archive_station.h"
 #include "app/batch/batch_backend.h"
 #include "app/batch/batch_progress.h"
+#include "app/batch/batch_texts.h"
 #include "app/form_main.h"
 #include "app/records_folder.h"
 #include "app/settings_file.h"
@@ -94,6 +95,7 @@ class TBatchSession {
 }  // namespace
 
 int iBatch_Run(const CommandLine& line, std::ostream& out, std::ostream& err) {
+  if (!bBatch_Texts_Valid(line, err)) return BATCH_USAGE;
   if (!line.SettingsFile.empty()) {
     std::error_code error;
     if (!std::filesystem::is_regular_file(line.SettingsFile, error)) {

@@ -158,6 +158,23 @@ TEST_F(ReportAndPlotTest, EmptySerialIsRefusedAndTheLastOperatorIsProposed) {
   EXPECT_EQ(Backend->Dialogs[1].Proposed, "Иванов И.И.");
 }
 
+// A serial or operator that is not UTF-8 (a dialog of the toolkit may give one) makes no report.
+TEST_F(ReportAndPlotTest, ASerialOrOperatorThatIsNotUtf8IsRefused) {
+  vOpen_On(DefaultSimScenario());
+  vRun_Stopped_At(3);
+  const std::vector<std::deque<std::optional<std::string>>> answers = {
+      {std::string("SN-\xFF")}, {std::string("SN-1"), std::string("Иван\xD0")}};
+  for (const auto& answer : answers) {
+    Backend->Boxes.clear();
+    Backend->DialogAnswers = answer;
+    EXPECT_TRUE(Item("MenuItem_Records_Report").Click());
+    ASSERT_EQ(Backend->Boxes.size(), 1u);
+    EXPECT_EQ(Backend->Boxes[0].Caption, "Ошибка!");
+    EXPECT_NE(Backend->Boxes[0].Text.find("не в кодировке UTF-8"), std::string::npos) << Backend->Boxes[0].Text;
+    EXPECT_TRUE(Backend->Reports.empty());
+  }
+}
+
 TEST_F(ReportAndPlotTest, ChannelPlotFromTheMenuShowsTheRunAndTheBand) {
   SimScenario broken = DefaultSimScenario();
   broken.Devices[0].Volts[12] = 2.5;
