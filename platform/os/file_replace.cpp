@@ -12,6 +12,7 @@
 #include <cstdlib>
 #include <cstring>
 #include <ctime>
+#include <map>
 
 namespace {
 
@@ -43,7 +44,8 @@ const TErrnoText ERRNO_TEXTS[] = {
 // The temporary file's name: ".<name>" + TEMPORARY_MARK + six random letters or digits.
 const char* const TEMPORARY_MARK = ".kivmar-tmp.";
 constexpr size_t kRandomPart = 6;
-constexpr size_t kNameRoom = 200;  // of the target's name in the temporary one, within NAME_MAX
+constexpr size_t kNameRoom = 200;
+constexpr time_t STALE_LOOK_SECONDS = 60;  // of the target's name in the temporary one, within NAME_MAX
 
 TFileSync g_sync = ::fsync;
 
@@ -80,10 +82,16 @@ bool bTemporary_Name(const char* name) {
 
 // A writer killed between its temporary file and the rename leaves the file behind: ours, of our
 // pattern and older than any write still going on, it goes.
+// A folder of years of records holds a hundred thousand files: one process looks through it at
+// most once a minute (a batch run's four files, a settings save's many writes: one look).
 void vStale_Temporaries_Remove(const std::string& folder) {
+  static std::map<std::string, time_t> looked;
+  const time_t now = ::time(nullptr);
+  auto [at, first] = looked.try_emplace(folder, now);
+  if (!first && now - at->second < STALE_LOOK_SECONDS && now >= at->second) return;
+  at->second = now;
   DIR* dir = ::opendir(folder.c_str());
   if (dir == nullptr) return;
-  const time_t now = ::time(nullptr);
   const int dir_fd = ::dirfd(dir);
   while (const dirent* entry = ::readdir(dir)) {
     if (entry->d_name[0] != '.' || !bTemporary_Name(entry->d_name)) continue;

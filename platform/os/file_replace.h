@@ -4,7 +4,8 @@
 // by rename. Until then the target keeps what it held, whatever fails: a full disk, a refused
 // folder, a writer that gives up. A file another user owns is never replaced, and its mode and
 // owner never pass to the new file. Temporary files of this write that a killed writer left in
-// the folder (older than STALE_TEMPORARY_SECONDS, the writer's own) go at the next write there.
+// the folder (older than STALE_TEMPORARY_SECONDS, the writer's own) go at the next write there
+// (a process looks through one folder at most once a minute).
 #pragma once
 
 #include <sys/types.h>
