@@ -20,6 +20,7 @@
 #include "platform/os/beep.h"
 #include "platform/os/console.h"
 #include "platform/os/user_folders.h"
+#include "records/record_names.h"
 #include "records/record_set.h"
 #include "records/run_json.h"
 #include "records/run_record.h"
