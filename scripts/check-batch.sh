@@ -111,6 +111,15 @@ assert {"id", "time", "serial", "operator", "station", "board", "verdict", "reas
 run --journal --json > "$work/all.json" || fail "--journal ended with $?"
 json "$work/all.json" 'assert len(d) == 4, len(d)' || fail "every batch run is one entry"
 
+# A relative --out: the JSON keeps the files' absolute paths.
+(cd "$work" && run "${common[@]}" --simulation healthy.ini --serial SN-R --out rel --archive "$work/rel.sqlite3" \
+  --json > "$work/rel.json" 2> /dev/null) || fail "the run into a relative folder ended with $?"
+json "$work/rel.json" '
+import os
+assert len(d["files"]) == 4 and all(f.startswith("'"$work"'/rel/") for f in d["files"]), d["files"]
+assert all(os.path.isfile(f) for f in d["files"])
+' || fail "the paths of a run into a relative folder"
+
 # Eight runs at once into one folder, one serial, started at the turn of a second so that they end
 # in the same one: every file of every run is there, each set its own run's.
 sleep "$(python3 -c 'import time; print(1 - time.time() % 1)')"
