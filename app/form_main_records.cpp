@@ -18,6 +18,7 @@
 #include "records/run_record.h"
 #include "records/run_summary.h"
 #include "records/sinks/record_sinks.h"
+#include "records/utf8_text.h"
 
 namespace {
 
@@ -66,6 +67,14 @@ bool bSinks_Write(const RunResult& result, const std::vector<std::pair<const cha
     }
   }
   return true;
+}
+
+// A text for the records that is not UTF-8 would not come back as typed: refused with a word.
+bool bText_Typed_Whole(const std::string& text, const char* what) {
+  if (bText_Is_Utf8(text)) return true;
+  Application->MessageBox(std::string(what) + " содержит знаки не в кодировке UTF-8: отчет с ним не составляется.",
+                          ERROR_CAPTION, MB_OK | MB_ICONERROR);
+  return false;
 }
 
 // The channel a grid cell belongs to: the number that ends its name after "_Channel".
@@ -140,14 +149,18 @@ void TForm_Main::MenuItem_Records_ReportClick(TObject* /*Sender*/) {
                             MB_OK | MB_ICONERROR);
     return;
   }
+  if (!bText_Typed_Whole(serial, "Заводской номер платы")) return;
   if (!Application->InputQuery(caption, "Оператор:", operator_name) || !bRun_Records_Available()) return;
+  if (!bText_Typed_Whole(operator_name, "Оператор")) return;
   LastOperator = operator_name;
   std::string path = sReport_File_Path(sRecords_Folder(), serial, RunRecord.Result->Identity.EndSeconds);
   if (!Application->SaveFileDialog(caption, "PDF (*.pdf)", path) || !bRun_Records_Available()) return;
   RunResult result = *RunRecord.Result;
   result.Serial = serial;
   result.Operator = operator_name;
-  result.Files = {path};
+  std::error_code absolute_error;
+  const std::filesystem::path absolute = std::filesystem::absolute(path, absolute_error);
+  result.Files = {absolute_error ? path : absolute.string()};
   if (!bSinks_Write(result, {{"report-pdf", path}})) return;
   vArchive_Report(result);
 }

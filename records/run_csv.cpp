@@ -1,5 +1,7 @@
 #include "records/run_csv.h"
 
+#include <string_view>
+
 #include "records/record_numbers.h"
 
 const char* const CSV_BYTE_ORDER_MARK = "\xEF\xBB\xBF";
@@ -29,8 +31,10 @@ std::string sRun_Csv_Row(const RunResult& result, int i) {
 }
 
 std::string sCsv_Field(const std::string& text) {
-  if (text.find_first_of(",\"\n\r") == std::string::npos) return text;
-  std::string quoted = "\"";
+  // A spreadsheet takes a field that begins so for a formula: a quote before it keeps it text.
+  const bool formula = !text.empty() && std::string_view("=+-@\t\r").find(text[0]) != std::string_view::npos;
+  if (!formula && text.find_first_of(",\"\n\r") == std::string::npos) return text;
+  std::string quoted = formula ? "\"'" : "\"";
   for (char c : text) quoted += c == '"' ? std::string("\"\"") : std::string(1, c);
   return quoted + "\"";
 }

@@ -13,5 +13,8 @@ extern const char* const CSV_BYTE_ORDER_MARK;
 std::string sRun_Csv_Header();
 // The row of stored row i (cycle Series.First + i), ending with a line feed.
 std::string sRun_Csv_Row(const RunResult& result, int i);
-// A CSV field: quoted when it holds a separator, a quote or a line break.
+// A CSV text field: quoted when it holds a separator, a quote or a line break; one that begins
+// with "=", "+", "-", "@", a tab or a carriage return is quoted with a "'" before it, so that a
+// spreadsheet shows it as the text it is and never runs it as a formula. Numbers are written
+// as they are, never through this.
 std::string sCsv_Field(const std::string& text);

@@ -13,22 +13,22 @@ std::string sYes_No(bool v) { return v ? "да" : "нет"; }
 std::vector<RunSetting> vRun_Settings(const RunResult& result) {
   const RunTolerances& t = result.Tolerances;
   std::vector<RunSetting> settings = {
-      {"Частота запрошенная (Гц)", std::to_string(result.RequestedRateHz)},
-      {"Частота достигнутая (Гц)", sRecord_Fixed(result.AchievedRateHz, 0)},
+      {"Частота запрошенная (Гц)", std::to_string(result.RequestedRateHz), true},
+      {"Частота достигнутая (Гц)", sRecord_Fixed(result.AchievedRateHz, 0), true},
   };
   if (result.RateLowered)
-    settings.push_back({"Частота в уведомлении (Гц)", std::to_string(result.NoticeRateHz)});
+    settings.push_back({"Частота в уведомлении (Гц)", std::to_string(result.NoticeRateHz), true});
   const std::vector<RunSetting> rest = {
       {"Диапазон по умолчанию", result.Choices.DefaultRange},
-      {"Допуск Uсмещ.расч. (В)", sRecord_Short(t.OffsetAccounts)},
-      {"Допуск Uразбр.ср. (В)", sRecord_Short(t.DeltaAverages)},
-      {"Допуск Uразбр. макс. (В)", sRecord_Short(t.Deltas)},
-      {"Допуск перепада Uсчит. (В)", sRecord_Short(t.Inputs)},
+      {"Допуск Uсмещ.расч. (В)", sRecord_Short(t.OffsetAccounts), true},
+      {"Допуск Uразбр.ср. (В)", sRecord_Short(t.DeltaAverages), true},
+      {"Допуск Uразбр. макс. (В)", sRecord_Short(t.Deltas), true},
+      {"Допуск перепада Uсчит. (В)", sRecord_Short(t.Inputs), true},
       {"Стоп при выходе за допуск", sYes_No(result.Choices.StopOnTolerance)},
       {"В фоне", sYes_No(result.Choices.Background)},
       {"Режим расчета смещений 0", sYes_No(result.Choices.OffsetZeroMode)},
       {"Подстройка Uопорн. под Uсчит.", sYes_No(result.Choices.GainsCalculate)},
-      {"Циклов сохранено", std::to_string(result.CyclesStored)},
+      {"Циклов сохранено", std::to_string(result.CyclesStored), true},
   };
   settings.insert(settings.end(), rest.begin(), rest.end());
   return settings;
@@ -54,7 +54,7 @@ std::string sRun_Summary_Csv(const RunResult& result) {
       {"Заводской номер", result.Serial},
       {"Оператор", result.Operator},
       {"Устройство", id.BoardName},
-      {"Плата №", std::to_string(id.DeviceNumber)},
+      {"Плата №", std::to_string(id.DeviceNumber), true},
       {"Библиотека устройства", id.Library},
       {"Начало прогона", id.Start},
       {"Конец прогона", id.End},
@@ -63,7 +63,8 @@ std::string sRun_Summary_Csv(const RunResult& result) {
   };
   if (!id.DeviceFile.empty()) table.push_back({"Файл устройства", id.DeviceFile});
   for (const RunSetting& setting : vRun_Settings(result)) table.push_back(setting);
-  for (const RunSetting& setting : table) text += sCsv_Field(setting.Label) + "," + sCsv_Field(setting.Value) + "\n";
+  for (const RunSetting& setting : table)
+    text += sCsv_Field(setting.Label) + "," + (setting.Number ? setting.Value : sCsv_Field(setting.Value)) + "\n";
   return text;
 }
 

@@ -11,6 +11,7 @@
 struct RunSetting {
   std::string Label;
   std::string Value;
+  bool Number = false;  // a figure: the CSV writes it as a number, not as a text
 };
 std::vector<RunSetting> vRun_Settings(const RunResult& result);
 

@@ -200,4 +200,39 @@ assert d["cycles_stored"] == 25000 and not d["interrupted"], d["cycles_stored"]
 assert any(r.startswith("Отказ при работе с платой: ") for r in d["reasons"]), d["reasons"]
 ' || fail "the late failure's result"
 
+
+# A relative --out: the JSON keeps the files' absolute paths.
+(cd "$work" && run "${common[@]}" --simulation healthy.ini --serial SN-R --out rel --archive "$work/rel.sqlite3" \
+  --json > "$work/rel.json" 2> /dev/null) || fail "the run into a relative folder ended with $?"
+json "$work/rel.json" '
+import os
+assert len(d["files"]) == 4 and all(f.startswith("'"$work"'/rel/") for f in d["files"]), d["files"]
+assert all(os.path.isfile(f) for f in d["files"])
+' || fail "the paths of a run into a relative folder"
+
+# Eight runs at once into one folder, one serial, started at the turn of a second so that they end
+# in the same one: every file of every run is there, each set its own run's.
+sleep "$(python3 -c 'import time; print(1 - time.time() % 1)')"
+pids=()
+for i in $(seq 1 8); do
+  run "${common[@]}" --simulation "$work/healthy.ini" --serial "ПЛ-0007" --operator "op-$i" --out "$work/same" \
+    --archive "$work/same-$i.sqlite3" > /dev/null 2> "$work/same-$i.err" &
+  pids+=($!)
+done
+for i in $(seq 1 8); do
+  wait "${pids[$((i - 1))]}" || fail "parallel run $i ended with $?: $(cat "$work/same-$i.err")"
+done
+python3 - "$work/same" <<'PY' || fail "the files of eight runs of one serial"
+import glob, json, os, sys
+sets = [json.load(open(f)) for f in sorted(glob.glob(os.path.join(sys.argv[1], "result-*.json")))]
+assert len(sets) == 8, len(sets)
+files = [f for d in sets for f in d["files"]]
+assert len(files) == 32 and len(set(files)) == 32, files
+assert sorted(os.listdir(sys.argv[1])) == sorted(os.path.basename(f) for f in files), os.listdir(sys.argv[1])
+for d in sets:
+    assert all(os.path.isabs(f) and "ПЛ-0007" in f for f in d["files"]), d["files"]
+    summary = [f for f in d["files"] if f.endswith(".summary.csv")][0]
+    assert "\nОператор," + d["operator"] + "\n" in open(summary, encoding="utf-8-sig").read(), summary
+assert sorted(d["operator"] for d in sets) == sorted("op-%d" % i for i in range(1, 9))
+PY
 echo "batch ok"

@@ -10,6 +10,7 @@
 #include "app/batch/batch_backend.h"
 #include "app/batch/batch_checks.h"
 #include "app/batch/batch_progress.h"
+#include "app/batch/batch_texts.h"
 #include "app/form_main.h"
 #include "app/records_folder.h"
 #include "app/settings_file.h"
@@ -21,6 +22,7 @@
 #include "platform/os/console.h"
 #include "platform/os/user_folders.h"
 #include "records/record_names.h"
+#include "records/record_set.h"
 #include "records/run_json.h"
 #include "records/run_record.h"
 #include "records/run_summary.h"
@@ -57,30 +59,15 @@ bool bBoard_Choose(TForm_Main& form, const std::string& board, std::ostream& err
   return true;
 }
 
-// The result's outputs in the folder, named by the run's end and the serial; the JSON last.
+// The result's outputs in the folder, named by the run's end and the serial, never over another
+// run's files; the paths the JSON and the archive keep are absolute.
 bool bOutputs_Write(RunResult& result, const std::string& folder, std::ostream& err) {
-  const std::int64_t end = result.Identity.EndSeconds;
-  const std::string data = sRecord_File_Path(folder, "run", result.Serial, end, ".csv");
-  const std::vector<std::pair<const char*, std::string>> outputs = {
-      {"data-csv", data},
-      {"summary-csv", sSummary_Path(data)},
-      {"report-pdf", sRecord_File_Path(folder, "report", result.Serial, end, ".pdf")},
-      {"json", sRecord_File_Path(folder, "result", result.Serial, end, ".json")},
-  };
-  result.Files.clear();
-  for (const auto& output : outputs) result.Files.push_back(output.second);
-  bool all = true;
-  for (const auto& [name, path] : outputs) {
-    std::string error;
-    const RecordSink* sink = Find_Record_Sink(name);
-    if (sink == nullptr || !sink->Write(result, path, error)) {
-      err << "Kivmar_ADC: не удалось записать файл \"" << path << "\": " << error << "\n";
-      all = false;
-      // The JSON, written last, lists only the files that are there.
-      std::erase(result.Files, path);
-    }
-  }
-  return all;
+  std::error_code error;
+  const std::filesystem::path absolute = std::filesystem::absolute(folder, error);
+  const std::vector<RecordSetRefusal> refused = vRecord_Set_Write(result, error ? folder : absolute.string());
+  for (const RecordSetRefusal& r : refused)
+    err << "Kivmar_ADC: не удалось записать файл \"" << r.Path << "\": " << r.Error << "\n";
+  return refused.empty();
 }
 
 // The JSON result on standard output: a script that reads it must learn when it is not there
@@ -119,6 +106,7 @@ class TBatchSession {
 }  // namespace
 
 int iBatch_Run(const CommandLine& line, std::ostream& out, std::ostream& err) {
+  if (!bBatch_Texts_Valid(line, err)) return BATCH_USAGE;
   // Everything the outputs need is checked before the board is opened: a refusal after a whole
   // test would waste it.
   std::string folder;

@@ -212,9 +212,11 @@ bool bReplace_File(const std::string& file_path, const std::string& content) {
   struct stat old{};
   bool exists = false;
   if (!bMay_Write(file_path, old, exists)) return false;
-  TFileReplace file(file_path);
+  TFileReplace file(file_path, TLinkAtTarget::Replace, TModeOfFile::Kept);
   if (file.Failed() && exists) {
-    // A folder that takes no new file but holds a writable file: write the file as it stands.
+    // A folder that takes no new file but holds a writable file, or a writable file of another
+    // user, which a replace would take from them: write the file as it stands, as the profile
+    // functions do.
     const int e = file.SystemError();
     if (e == EACCES || e == EPERM || e == EROFS) return bRewrite_In_Place(file_path, content);
   }

@@ -28,6 +28,8 @@ QFont Font(double points, bool bold = false) {
   return font;
 }
 
+std::string sMore_Findings(size_t count) { return "… и ещё замечаний: " + std::to_string(count); }
+
 class TPagePainter {
  public:
   // A text that does not fit its room is shortened with "…", never cut at the page edge.
@@ -132,12 +134,29 @@ class TPagePainter {
                 Fitted(page_.FindingsHeading, right - left));
     y += line;
     p_.setFont(Font(6));
-    for (const std::string& finding : page_.Findings) {
-      const QRectF room(left, y, right - left, chart_top - Mm(6) - y);
-      if (room.height() < line) break;
+    // Every finding that fits; where the room ends first, the last line says how many more there
+    // are (a self-test of a bad fixture finds dozens).
+    const QFontMetricsF metrics(p_.font(), p_.device());
+    const auto height_of = [&](const std::string& text) {
+      return metrics.boundingRect(QRectF(0, 0, right - left, 1e6), Qt::AlignLeft | Qt::AlignTop | Qt::TextWordWrap,
+                                  ToQString(text)).height();
+    };
+    const double room_bottom = chart_top - Mm(6);
+    const size_t count = page_.Findings.size();
+    for (size_t i = 0; i < count; ++i) {
+      const std::string& finding = page_.Findings[i];
+      const double needed = height_of(finding);
+      const double after = i + 1 < count ? height_of(sMore_Findings(count - i - 1)) + Mm(0.5) : 0.0;
+      if (y + needed + after > room_bottom) {
+        p_.setPen(kInk);
+        p_.drawText(QRectF(left, y, right - left, std::max(line, room_bottom - y)), Qt::AlignLeft | Qt::AlignTop,
+                    Fitted(sMore_Findings(count - i), right - left));
+        break;
+      }
       QRectF used;
       p_.setPen(finding.rfind("Ошибка", 0) == 0 ? kAlarm : kInk);
-      p_.drawText(room, Qt::AlignLeft | Qt::AlignTop | Qt::TextWordWrap, ToQString(finding), &used);
+      p_.drawText(QRectF(left, y, right - left, needed), Qt::AlignLeft | Qt::AlignTop | Qt::TextWordWrap,
+                  ToQString(finding), &used);
       y += used.height() + Mm(0.5);
     }
     DrawChart(left, chart_top, right, bottom);

@@ -8,9 +8,14 @@
 
 #include "records/run_result.h"
 
+class TFileReplace;
+
 struct RecordSink {
   const char* Name;  // "data-csv", "summary-csv", "report-pdf", "json"
   bool (*Write)(const RunResult& result, const std::string& destination, std::string& error);
+  // The file's bytes into a write the caller began, which then chooses how the file takes its
+  // name (a batch run's set claims names no other run holds). A failure stays in the write.
+  void (*Fill)(const RunResult& result, TFileReplace& file);
 };
 
 const std::vector<RecordSink>& Record_Sinks();
@@ -22,3 +27,11 @@ bool bData_Csv_Write(const RunResult& result, const std::string& destination, st
 bool bSummary_Csv_Write(const RunResult& result, const std::string& destination, std::string& error);
 bool bReport_Pdf_Write(const RunResult& result, const std::string& destination, std::string& error);
 bool bJson_Write(const RunResult& result, const std::string& destination, std::string& error);
+
+void vData_Csv_Fill(const RunResult& result, TFileReplace& file);
+void vSummary_Csv_Fill(const RunResult& result, TFileReplace& file);
+void vReport_Pdf_Fill(const RunResult& result, TFileReplace& file);
+
+// A fill written whole to its destination, replacing what is there.
+bool bSink_File_Write(void (*fill)(const RunResult&, TFileReplace&), const RunResult& result,
+                      const std::string& destination, std::string& error);

@@ -4,8 +4,15 @@
 #include "records/report_layout.h"
 #include "records/sinks/record_sinks.h"
 
+void vReport_Pdf_Fill(const RunResult& result, TFileReplace& file) {
+  std::string pdf, error;
+  if (!bReport_Page_Draw(Report_Layout(result), pdf, error)) {
+    file.Abandon(error);
+    return;
+  }
+  file.Write(pdf);
+}
+
 bool bReport_Pdf_Write(const RunResult& result, const std::string& destination, std::string& error) {
-  std::string pdf;
-  if (!bReport_Page_Draw(Report_Layout(result), pdf, error)) return false;
-  return bFile_Replace(destination, pdf, error);
+  return bSink_File_Write(vReport_Pdf_Fill, result, destination, error);
 }

@@ -3,6 +3,8 @@
 #include "records/run_summary.h"
 #include "records/sinks/record_sinks.h"
 
+void vSummary_Csv_Fill(const RunResult& result, TFileReplace& file) { file.Write(sRun_Summary_Csv(result)); }
+
 bool bSummary_Csv_Write(const RunResult& result, const std::string& destination, std::string& error) {
-  return bFile_Replace(destination, sRun_Summary_Csv(result), error);
+  return bSink_File_Write(vSummary_Csv_Fill, result, destination, error);
 }

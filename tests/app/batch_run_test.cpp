@@ -5,11 +5,18 @@
 #include <gtest/gtest.h>
 #include <nlohmann/json.hpp>
 
+#include <sys/resource.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <algorithm>
+#include <filesystem>
 #include <fstream>
 #include <functional>
 #include <sstream>
 
 #include "app/archive_station.h"
+#include "app/batch/batch_texts.h"
 #include "app/settings_file.h"
 #include "platform/archive/sql_connection.h"
 #include "platform/driver/comedi/comedi_board.h"
@@ -213,6 +220,85 @@ TEST_F(BatchRun, AnArchiveThatCannotBeWrittenEndsTheRunWithStatus4) {
   EXPECT_NE(Err.find(path), std::string::npos) << Err;
   const nlohmann::json result = nlohmann::json::parse(out);
   for (const auto& file : result["files"]) EXPECT_TRUE(std::filesystem::exists(file.get<std::string>())) << file;
+}
+
+// A serial or an operator that is not UTF-8 would not come back as typed: refused before the run,
+// with status 2 and the reason.
+TEST_F(BatchRun, ASerialOrOperatorThatIsNotUtf8IsRefused) {
+  struct TextCase {
+    const char* Serial;
+    const char* Operator;
+    const char* Named;  // nullptr: accepted
+  };
+  const TextCase cases[] = {
+      {"SN-\xFF", "", "--serial"},
+      {"SN-1", "Иван\xD0", "--operator"},
+      {"\xC0\xAF", "", "--serial"},          // an overlong "/"
+      {"\xED\xA0\x80", "", "--serial"},      // a surrogate
+      {"ПЛ-0007", "Иванов", nullptr},
+  };
+  for (const TextCase& c : cases) {
+    CommandLine line;
+    line.Batch = true;
+    line.Serial = c.Serial;
+    line.Operator = c.Operator;
+    std::ostringstream err;
+    EXPECT_EQ(bBatch_Texts_Valid(line, err), c.Named == nullptr) << c.Serial;
+    if (c.Named) {
+      EXPECT_NE(err.str().find(c.Named), std::string::npos) << err.str();
+    }
+  }
+  RunStage2();
+  vStation_Settings();
+  InstallScenario(DefaultSimScenario());
+  CommandLine line;
+  line.Batch = true;
+  line.OutFolder = (Folder / "refused").string();
+  line.Serial = "SN-\xFF";
+  std::ostringstream out, err;
+  TApplication* window_application = Application;
+  TForm* window = Form_Main;
+  EXPECT_EQ(iBatch_Run(line, out, err), BATCH_USAGE);
+  Application = window_application;
+  Form_Main = window;
+  EXPECT_NE(err.str().find("не текст в кодировке UTF-8"), std::string::npos) << err.str();
+  EXPECT_FALSE(std::filesystem::exists(Folder / "refused")) << "refused before anything is written";
+}
+
+// A data CSV that cannot be written (a file-size limit stands for a full disk): exit 4, and the
+// JSON lists only the files that are there.
+TEST_F(BatchRun, AnOutputThatCannotBeWrittenExitsFourAndIsLeftOutOfTheList) {
+  RunStage2();
+  vStation_Settings();
+  const std::filesystem::path json_path = Folder / "stdout.json";
+  const pid_t child = fork();
+  ASSERT_GE(child, 0);
+  if (child == 0) {
+    rlimit limit{1 << 20, 1 << 20};  // the data CSV of 32000 cycles is some 30 MB
+    setrlimit(RLIMIT_FSIZE, &limit);
+    std::string out;
+    const int status = iBatch(DefaultSimScenario(), out);
+    std::ofstream(json_path) << out;
+    _exit(status);
+  }
+  int status = 0;
+  ASSERT_EQ(waitpid(child, &status, 0), child);
+  ASSERT_TRUE(WIFEXITED(status));
+  EXPECT_EQ(WEXITSTATUS(status), BATCH_OUTPUT);
+  std::ifstream in(json_path);
+  const nlohmann::json result = nlohmann::json::parse(in);
+  const std::vector<std::string> files = result["files"].get<std::vector<std::string>>();
+  ASSERT_EQ(files.size(), 3u) << result["files"];
+  for (const std::string& path : files) {
+    EXPECT_TRUE(std::filesystem::exists(path)) << path;
+    EXPECT_FALSE(path.ends_with(".csv") && !path.ends_with(".summary.csv")) << "the data CSV is not there: " << path;
+  }
+  size_t there = 0;
+  for (const auto& entry : std::filesystem::directory_iterator(Folder / "batch")) {
+    ++there;
+    EXPECT_NE(std::find(files.begin(), files.end(), entry.path().string()), files.end()) << entry.path();
+  }
+  EXPECT_EQ(there, files.size()) << "no half-written data CSV or temporary file is left";
 }
 
 }  // namespace

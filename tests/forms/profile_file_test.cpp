@@ -201,6 +201,23 @@ TEST(ProfileSave, KeepsTheFileModeAndGivesANewFileTheUsualOne) {
   EXPECT_EQ(Names(folder), (std::vector<std::string>{"kept.ini", "new.ini"}));
 }
 
+// A Settings.ini of another user that the writer may write is written as the profile functions
+// write it, in place: it stays that user's, with the mode they gave it.
+TEST(ProfileSave, AnotherUsersWritableFileIsWrittenInPlace) {
+  if (::geteuid() != 0) GTEST_SKIP() << "another owner needs root";
+  TempFolder folder;
+  folder.Write("Settings.ini", "[S]\nk=1\n");
+  ASSERT_EQ(::chown(folder.File("Settings.ini").c_str(), NOBODY_USER, NOBODY_GROUP), 0);
+  ::chmod(folder.File("Settings.ini").c_str(), 0664);
+  ASSERT_TRUE(Put(folder.File("Settings.ini"), "S", "k", "2"));
+  EXPECT_EQ(folder.Read("Settings.ini"), "[S]\nk=2\n");
+  struct stat st {};
+  ASSERT_EQ(::stat(folder.File("Settings.ini").c_str(), &st), 0);
+  EXPECT_EQ(st.st_uid, NOBODY_USER);
+  EXPECT_EQ(st.st_mode & 07777, 0664u);
+  EXPECT_EQ(Names(folder), (std::vector<std::string>{"Settings.ini"}));
+}
+
 // Someone else's change, in place or by replacing the file, is read: no stale copy is used.
 TEST(ProfileSave, ChangesByAnotherWriterAreSeen) {
   TempFolder folder;

@@ -279,6 +279,27 @@ TEST_F(QtRecords, ReportPdfShortensLongValuesAndShowsASimulatedRunAsSuch) {
   EXPECT_TRUE(text.contains(QString::fromStdString(verdict))) << "the verdict with the judgement beside it, whole";
 }
 
+// A self-test that found more than the page holds: the findings that fit, in order, and a last
+// line that counts the rest, so none goes unmentioned.
+TEST_F(QtRecords, ReportPdfCountsTheSelfTestFindingsItHasNoRoomFor) {
+  RunResult result = Result();
+  result.SelfTestRan = true;
+  constexpr int kFindings = 33;
+  for (int k = 0; k < kFindings; ++k) result.SelfTest.push_back({"Находка " + std::to_string(k) + " из набора.", false});
+  const std::string path = Path("findings.pdf");
+  std::string error;
+  ASSERT_TRUE(bPdf_Write(result, path, error)) << error;
+  const std::string text = sRun("pdftotext", {QString::fromStdString(path), "-"}).toStdString();
+  ASSERT_FALSE(text.empty());
+  int listed = 0;
+  while (text.find("Находка " + std::to_string(listed) + " из набора.") != std::string::npos) ++listed;
+  for (int k = listed; k < kFindings; ++k)
+    EXPECT_EQ(text.find("Находка " + std::to_string(k) + " из"), std::string::npos) << "listed out of order: " << k;
+  ASSERT_LT(listed, kFindings) << "the page held every finding: the case shows nothing";
+  EXPECT_GT(listed, 3);
+  EXPECT_NE(text.find("… и ещё замечаний: " + std::to_string(kFindings - listed)), std::string::npos) << text;
+}
+
 TEST_F(QtRecords, PlotOfAChannelWhollyOutsideItsBandMarksEverySlice) {
   for (int k = 0; k < CYCLE_CAPACITY; ++k) MeasurementStore.InputSeries[3][k] = 2.5f + 0.001f * (k % 7);
   Backend->ShowPlot(Channel_Plot(Result(), 3));

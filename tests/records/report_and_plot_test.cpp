@@ -3,6 +3,7 @@
 
 #include <sstream>
 
+#include "app/archive_station.h"
 #include "records/report_layout.h"
 #include "records_fixture.h"
 
@@ -156,6 +157,44 @@ TEST_F(ReportAndPlotTest, EmptySerialIsRefusedAndTheLastOperatorIsProposed) {
   Item("MenuItem_Records_Report").Click();
   ASSERT_EQ(Backend->Dialogs.size(), 2u);
   EXPECT_EQ(Backend->Dialogs[1].Proposed, "Иванов И.И.");
+}
+
+// A serial or operator that is not UTF-8 (a dialog of the toolkit may give one) makes no report.
+TEST_F(ReportAndPlotTest, ASerialOrOperatorThatIsNotUtf8IsRefused) {
+  vOpen_On(DefaultSimScenario());
+  vRun_Stopped_At(3);
+  const std::vector<std::deque<std::optional<std::string>>> answers = {
+      {std::string("SN-\xFF")}, {std::string("SN-1"), std::string("Иван\xD0")}};
+  for (const auto& answer : answers) {
+    Backend->Boxes.clear();
+    Backend->DialogAnswers = answer;
+    EXPECT_TRUE(Item("MenuItem_Records_Report").Click());
+    ASSERT_EQ(Backend->Boxes.size(), 1u);
+    EXPECT_EQ(Backend->Boxes[0].Caption, "Ошибка!");
+    EXPECT_NE(Backend->Boxes[0].Text.find("не в кодировке UTF-8"), std::string::npos) << Backend->Boxes[0].Text;
+    EXPECT_TRUE(Backend->Reports.empty());
+  }
+}
+
+// A report saved under a name relative to the current folder: the archive keeps its absolute path.
+TEST_F(ReportAndPlotTest, TheArchiveKeepsTheReportsAbsolutePath) {
+  vOpen_On(DefaultSimScenario());
+  vRun_Stopped_At(3);
+  vArchive_Set_Option((Folder / "archive.sqlite3").string());
+  const std::filesystem::path before = std::filesystem::current_path();
+  std::filesystem::current_path(Folder);
+  Backend->DialogAnswers = {std::string("SN-5"), std::string("Иванов"), std::string("relative.pdf")};
+  const bool clicked = Item("MenuItem_Records_Report").Click();
+  std::filesystem::current_path(before);
+  ASSERT_TRUE(clicked);
+  std::string error;
+  std::unique_ptr<Archive> archive = pArchive_Open(error);
+  vArchive_Set_Option("");
+  ASSERT_TRUE(archive) << error;
+  const std::vector<ArchiveEntry> entries = archive->Page(ArchiveFilter{}, 0, 10, error);
+  ASSERT_EQ(entries.size(), 1u) << error;
+  EXPECT_EQ(entries[0].Files, std::vector<std::string>{(Folder / "relative.pdf").string()});
+  EXPECT_TRUE(std::filesystem::exists(Folder / "relative.pdf"));
 }
 
 TEST_F(ReportAndPlotTest, ChannelPlotFromTheMenuShowsTheRunAndTheBand) {
