@@ -24,6 +24,7 @@ std::string sSimulated_Columns(const ArchiveEntry& e) {
   for (int channel : e.FailedChannels) channels.push_back(std::to_string(channel));
   return "," + sCsv_Field(e.Judgement) + "," + sCsv_Field(sJoined(channels, " ")) + "," +
          sCsv_Field(sJoined(e.FailedTolerances, "; "));
+}
 
 // A control character typed into a serial would act on the terminal (a colour, a cleared screen,
 // a line that hides the one before): it is printed as an escape. In a CSV row: C0 as "\n", "\r",
