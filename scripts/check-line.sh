@@ -212,7 +212,7 @@ for round in $(seq 1 "$file_rounds"); do
         *.csv) [ -n "$code" ] && [ "$(sed -n '2{p;q}' "$file" | cut -d, -f3)" = "$code" ] && mine=1 ;;
         *.pdf)
           if command -v pdftotext > /dev/null; then
-            pdftotext "$file" - 2> /dev/null | grep -qx "OP-$i" && mine=1
+            pdftotext "$file" - 2> /dev/null | grep -x "OP-$i" > /dev/null && mine=1
           else
             head -c 4 "$file" | grep -q '%PDF' && mine=1
           fi
