@@ -113,7 +113,7 @@ round_check() {
     if [ "$status" -ne 0 ]; then
       bad_status=$((bad_status + 1))
       [ "${figures[$name.first_error]+x}" ] ||
-        figures[$name.first_error]="run $i of round $round ended with $status: $(grep -m 1 'Kivmar_ADC:' "$work/round/$i.err" || true)"
+        figures[$name.first_error]="run $i of round $round ended with $status: $(grep -v '^\[' "$work/round/$i.err" | tail -n 3 | tr '\n' ' ' || true)"
     fi
     # The journal's key of the entry is the key of the run that made it.
     jq -e --arg s "L$round-$i" --slurpfile run "$work/round/$i.json" \

@@ -17,6 +17,7 @@
 #include "app/archive_station.h"
 #include "app/settings_file.h"
 #include "support/app_fixture.h"
+#include "support/batch_beside_window.h"
 
 namespace {
 
@@ -39,11 +40,6 @@ class BatchChecks : public AppFixture {
   // fixture's own window set aside meanwhile.
   int iBatch(const SimScenario& scenario, const std::function<void(CommandLine&)>& change) {
     InstallScenario(scenario);
-    std::memset(&MeasurementStore, 0, sizeof MeasurementStore);
-    vEvaluation_Cache_Reset();
-    vBoard_Globals_Reset();
-    TApplication* window_application = Application;
-    TForm* window = Form_Main;
     CommandLine line;
     line.Batch = true;
     line.Json = true;
@@ -53,10 +49,7 @@ class BatchChecks : public AppFixture {
     change(line);
     vArchive_Set_Option(line.ArchiveUrl);
     std::ostringstream json, err;
-    const int status = iBatch_Run(line, json, err);
-    Application = window_application;
-    Form_Main = window;
-    vSettings_Set_File("");
+    const int status = iBatch_Beside_Window(line, json, err);
     Json = json.str();
     Err = err.str();
     return status;

@@ -20,6 +20,7 @@
 #include "platform/os/console.h"
 #include "records/run_record.h"
 #include "support/app_fixture.h"
+#include "support/batch_beside_window.h"
 
 namespace {
 
@@ -82,21 +83,13 @@ class BatchEnd : public AppFixture {
 
   int iBatch(const SimScenario& scenario, std::ostream& json) {
     InstallScenario(scenario);
-    std::memset(&MeasurementStore, 0, sizeof MeasurementStore);
-    vEvaluation_Cache_Reset();
-    vBoard_Globals_Reset();
-    TApplication* window_application = Application;
-    TForm* window = Form_Main;
     CommandLine line;
     line.Batch = true;
     line.Json = true;
     line.SettingsFile = SettingsPath().string();
     line.OutFolder = (Folder / "batch").string();
     line.Serial = "SN-9";
-    const int status = iBatch_Run(line, json, Err);
-    Application = window_application;
-    Form_Main = window;
-    vSettings_Set_File("");
+    const int status = iBatch_Beside_Window(line, json, Err);
     return status;
   }
 

@@ -23,6 +23,7 @@
 #include "records/run_json.h"
 #include "records/run_record.h"
 #include "support/app_fixture.h"
+#include "support/batch_beside_window.h"
 #include "support/fake_comedi.h"
 
 namespace {
@@ -50,11 +51,6 @@ class BatchRun : public AppFixture {
   // The same on the device library `install` puts in place, testing the board `--board` names.
   int iBatch_On(const std::function<void()>& install, const std::string& board, std::string& out) {
     install();
-    std::memset(&MeasurementStore, 0, sizeof MeasurementStore);
-    vEvaluation_Cache_Reset();
-    vBoard_Globals_Reset();
-    TApplication* window_application = Application;
-    TForm* window = Form_Main;
     CommandLine line;
     line.Batch = true;
     line.Json = true;
@@ -63,11 +59,8 @@ class BatchRun : public AppFixture {
     line.Serial = "SN-7";
     line.Board = board;
     std::ostringstream json, err;
-    const int status = iBatch_Run(line, json, err);
+    const int status = iBatch_Beside_Window(line, json, err);
     Err = err.str();
-    Application = window_application;
-    Form_Main = window;
-    vSettings_Set_File("");
     out = json.str();
     return status;
   }
