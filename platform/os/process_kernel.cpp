@@ -1,5 +1,6 @@
 #include "platform/os/process_kernel.h"
 
+#include <fcntl.h>
 #include <pthread.h>
 #include <sched.h>
 #include <sys/resource.h>
@@ -10,8 +11,6 @@
 #include <cctype>
 #include <cerrno>
 #include <filesystem>
-#include <fstream>
-#include <iterator>
 #include <string_view>
 #include <system_error>
 
@@ -48,10 +47,7 @@ class LinuxKernel : public ProcessKernel {
     return ec ? std::string() : exe.string();
   }
 
-  std::string CommandLine(int32_t pid) override {
-    std::ifstream file(ProcessFolder(pid) / "cmdline", std::ios::binary);
-    return std::string(std::istreambuf_iterator<char>(file), std::istreambuf_iterator<char>());
-  }
+  std::string CommandLine(int32_t pid) override { return ProcFileContents(ProcessFolder(pid) / "cmdline"); }
 
   std::vector<int32_t> ThreadIds(int32_t pid) override { return NumberedEntries(ProcessFolder(pid) / "task"); }
 
@@ -118,6 +114,21 @@ class LinuxKernel : public ProcessKernel {
 };
 
 }  // namespace
+
+std::string ProcFileContents(const std::string& path) {
+  std::string contents;
+  const int fd = ::open(path.c_str(), O_RDONLY | O_CLOEXEC);
+  if (fd < 0) return contents;
+  char buffer[4096];
+  for (;;) {
+    const ssize_t n = ::read(fd, buffer, sizeof buffer);
+    if (n < 0 && errno == EINTR) continue;
+    if (n <= 0) break;
+    contents.append(buffer, static_cast<size_t>(n));
+  }
+  ::close(fd);
+  return contents;
+}
 
 ProcessKernel& RealProcessKernel() {
   static LinuxKernel kernel;

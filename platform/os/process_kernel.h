@@ -45,3 +45,7 @@ class ProcessKernel {
 
 // /proc and the scheduler of the running system.
 ProcessKernel& RealProcessKernel();
+
+// The bytes of a file under /proc, as many as could be read: a process that ends while its file
+// is read (ESRCH), or a name that is no plain file, gives what was read so far, never an error.
+std::string ProcFileContents(const std::string& path);

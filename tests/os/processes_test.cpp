@@ -1,5 +1,7 @@
 #include "platform/os/processes.h"
 
+#include "platform/os/process_kernel.h"
+
 #include <unistd.h>
 
 #include <algorithm>
@@ -21,6 +23,18 @@ TEST(RealProcessesTest, SnapshotFindsThisProgramByItsFileName) {
     EXPECT_GT(e.pid, 0);
     EXPECT_FALSE(e.exe_file.empty());
   }
+}
+
+// A process that ends while the snapshot reads its command line makes the read fail (ESRCH); so
+// does a name that is no plain file (EISDIR). Either leaves what was read, never an exception
+// that would cut the window's start short.
+TEST(RealProcessesTest, AFileThatFailsWhileReadGivesWhatWasReadAndNoException) {
+  std::string contents = "unchanged";
+  EXPECT_NO_THROW(contents = ProcFileContents("/proc/self"));
+  EXPECT_EQ(contents, "");
+  EXPECT_EQ(ProcFileContents("/proc/self/no-such-file"), "");
+  const std::string own = ProcFileContents("/proc/self/cmdline");
+  EXPECT_NE(own.find("test_os"), std::string::npos) << own;
 }
 
 class NoProcesses : public ProcessServices {
