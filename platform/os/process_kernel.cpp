@@ -49,8 +49,14 @@ class LinuxKernel : public ProcessKernel {
   }
 
   std::string CommandLine(int32_t pid) override {
-    std::ifstream file(ProcessFolder(pid) / "cmdline", std::ios::binary);
-    return std::string(std::istreambuf_iterator<char>(file), std::istreambuf_iterator<char>());
+    // A process that ends between the open and the read fails the read (ESRCH), which the
+    // stream raises: it has no command line left, as one that was never there.
+    try {
+      std::ifstream file(ProcessFolder(pid) / "cmdline", std::ios::binary);
+      return std::string(std::istreambuf_iterator<char>(file), std::istreambuf_iterator<char>());
+    } catch (const std::ios_base::failure&) {
+      return std::string();
+    }
   }
 
   std::vector<int32_t> ThreadIds(int32_t pid) override { return NumberedEntries(ProcessFolder(pid) / "task"); }
