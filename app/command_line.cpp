@@ -103,13 +103,14 @@ CommandLine ParseCommandLine(const std::vector<std::string>& args) {
   }
   if (!line.Error.empty()) return line;
   // Options that belong to one mode are refused elsewhere, so a typo never goes unnoticed.
-  const bool batch_only = !line.Board.empty() || !line.SettingsFile.empty() || !line.OutFolder.empty() ||
-                          !line.Operator.empty() || line.SelfTest;
+  const bool batch_only = !line.Board.empty() || !line.OutFolder.empty() || !line.Operator.empty() || line.SelfTest;
   const bool script_only = !line.Serial.empty() || line.Json;
   if (line.Batch && line.Journal) {
     line.Error = "--batch and --journal cannot be used together";
   } else if (batch_only && !line.Batch) {
-    line.Error = "--board, --settings, --operator, --out and --self-test need --batch";
+    line.Error = "--board, --operator, --out and --self-test need --batch";
+  } else if (!line.SettingsFile.empty() && line.Journal) {
+    line.Error = "--settings cannot be used with --journal";
   } else if (script_only && !line.Batch && !line.Journal) {
     line.Error = "--serial and --json need --batch or --journal";
   } else if (!line.Since.empty() && !line.Journal) {
@@ -126,7 +127,7 @@ CommandLine ParseCommandLine(const std::vector<std::string>& args) {
 }
 
 std::string sCommand_Line_Help() {
-  return "Usage: Kivmar_ADC [--driver NAME] [--simulation FILE] [--archive URL]\n"
+  return "Usage: Kivmar_ADC [--driver NAME] [--simulation FILE] [--archive URL] [--settings FILE]\n"
          "       Kivmar_ADC --batch [--board N] [--settings FILE] [--serial S] [--operator O] [--out DIR]\n"
          "                  [--self-test] [--json] [--driver NAME] [--simulation FILE] [--archive URL]\n"
          "       Kivmar_ADC --journal [--archive URL] [--serial S] [--since YYYY-MM-DD] [--simulated] [--json]\n"
@@ -142,7 +143,8 @@ std::string sCommand_Line_Help() {
          "                     in the records folder)\n"
          "  --batch            test one board without a window: press ПУСК, wait, write the records\n"
          "  --board N          the device number to test (default: the first board found)\n"
-         "  --settings FILE    settings file instead of Settings.ini (never written)\n"
+         "  --settings FILE    settings file instead of Settings.ini, only read: the window's changes\n"
+         "                     are not kept (the records and the archive stay the station's)\n"
          "  --serial S         the board's serial, for the report, the file names and the archive\n"
          "  --operator O       who tests, for the report and the archive\n"
          "  --out DIR          folder of the records (default: the records folder)\n"

@@ -14,7 +14,7 @@ struct CommandLine {
   // --batch: a run with no display, for a test executive.
   bool Batch = false;
   std::string Board;         // --board N: the device number to test; empty: the first found
-  std::string SettingsFile;  // --settings FILE: instead of Settings.ini
+  std::string SettingsFile;  // --settings FILE: instead of Settings.ini, never written (also the window's)
   std::string Serial;        // --serial S
   std::string Operator;      // --operator O
   std::string OutFolder;     // --out DIR; empty: the records folder

@@ -24,8 +24,11 @@ void TForm_Main::FormCreate(TObject* /*Sender*/) {
   SetCaption(Application->Title() + " v." + sFile_Version() + DriverCaptionNote());
   vGains_List_Fill();
   RunRecord.ProgramVersion = sFile_Version();
-  SettingsIni = std::make_unique<TIniFile>(sSettings_Path());
+  const std::string& read_only = sSettings_Read_Only_File();
+  SettingsIni = std::make_unique<TIniFile>(read_only.empty() ? sSettings_Path() : read_only);
   vSettings_Load(this, *SettingsIni);
+  // A file named at the start is only read: the close then writes no settings anywhere.
+  if (!read_only.empty()) SettingsIni.reset();
   vProcess_Priority_Raise();
   Timer_PostOpen->SetEnabled(true);
 }

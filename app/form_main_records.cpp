@@ -134,9 +134,9 @@ void TForm_Main::MenuItem_Records_SaveClick(TObject* /*Sender*/) {
   if (!Application->SaveFileDialog("Сохранить данные прогона", "CSV (*.csv)", path)) return;
   // The window may have closed, or a run begun, while the dialog was open.
   if (!bRun_Records_Available()) return;
-  const std::string summary_path = sSummary_Path(path);
-  if (!bReplace_Agreed({summary_path}) || !bRun_Records_Available()) return;
-  bSinks_Write(*RunRecord.Result, {{"data-csv", path}, {"summary-csv", summary_path}});
+  const std::string summary_path = sSummary_Path(path), facts_path = sFacts_Path(path);
+  if (!bReplace_Agreed({summary_path, facts_path}) || !bRun_Records_Available()) return;
+  bSinks_Write(*RunRecord.Result, {{"data-csv", path}, {"summary-csv", summary_path}, {"facts-csv", facts_path}});
 }
 
 void TForm_Main::MenuItem_Records_ReportClick(TObject* /*Sender*/) {
@@ -214,7 +214,10 @@ void TForm_Main::MenuItem_Records_PlotClick(TObject* /*Sender*/) {
 void TForm_Main::MenuItem_AboutClick(TObject* /*Sender*/) {
   Application->MessageBox(Application->Title() + "\nВерсия " + sFile_Version() +
                               "\nБиблиотека устройства: " + DriverDescription() +
-                              "\nФайл настроек: " + sSettings_Path(),
+                              "\nФайл настроек: " +
+                              (sSettings_Read_Only_File().empty()
+                                   ? sSettings_Path()
+                                   : sSettings_Read_Only_File() + " (только чтение: изменения не сохраняются)"),
                           "О программе", MB_OK | MB_ICONINFORMATION);
 }
 

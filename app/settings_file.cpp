@@ -20,6 +20,7 @@ const char* const ACCOUNT_EDIT_PREFIX = "Edit_Accounts_Channel";
 
 std::string SettingsFolder;
 std::string SettingsFile;  // a file named on the command line, whatever its name
+std::string ReadOnlyFile;  // the window's file named on the command line, never written
 
 // The user's own settings folder of an installed copy.
 const char* const USER_SETTINGS_FOLDER = "kivmar";
@@ -86,6 +87,10 @@ void vSettings_Set_Folder(const std::string& folder) {
 }
 
 void vSettings_Set_File(const std::string& path) { SettingsFile = sAbsolute_Path(path); }
+
+void vSettings_Set_Read_Only_File(const std::string& path) { ReadOnlyFile = sAbsolute_Path(path); }
+
+const std::string& sSettings_Read_Only_File() { return ReadOnlyFile; }
 
 void vSettings_Load(TForm* form, TIniFile& ini) {
   if (form == nullptr) return;

@@ -20,6 +20,14 @@ void vSettings_Set_Folder(const std::string& folder);
 // Both are taken absolute (sAbsolute_Path), so the folder beside the file is always a folder.
 void vSettings_Set_File(const std::string& path);
 
+// The window started on a file of its own (--settings FILE, e.g. the simulated fixture's example
+// installed under /usr): its settings are read from that file and written nowhere, so the file
+// stays as shipped and the station's own Settings.ini as it was; the records and the archive stay
+// the station's. Empty (the normal start) keeps Settings.ini, read at the start and written at
+// the close. Taken absolute.
+void vSettings_Set_Read_Only_File(const std::string& path);
+const std::string& sSettings_Read_Only_File();
+
 // A path as given, made absolute against the current folder when it is taken: the records, the
 // archive and the spool are found beside the settings file, and a bare name has no folder of its
 // own to give. Empty stays empty; when the current folder is gone the path stays as given.

@@ -31,6 +31,8 @@ install(FILES ${CMAKE_CURRENT_BINARY_DIR}/packaging/changelog.Debian.gz ${CMAKE_
         DESTINATION ${KIVMAR_DOC_DIR})
 # The README links to docs/operator-guide.md; the guide keeps its pictures beside it.
 install(DIRECTORY ${CMAKE_SOURCE_DIR}/docs/ DESTINATION ${KIVMAR_DOC_DIR}/docs)
+# The simulated fixture's settings, which the simulation's desktop entry starts on (read, never written).
+install(FILES ${CMAKE_SOURCE_DIR}/docs/examples/simulated-fixture.ini DESTINATION share/kivmar-adc)
 
 set(CPACK_GENERATOR DEB)
 set(CPACK_PACKAGING_INSTALL_PREFIX /usr)

@@ -15,13 +15,13 @@ namespace {
 // Copy numbers tried before the set gives up: far more runs than one second of a line makes.
 constexpr int kCopies = 1000;
 
-enum { DATA, SUMMARY, REPORT, JSON, FILE_COUNT };
-const char* const SINK_NAMES[FILE_COUNT] = {"data-csv", "summary-csv", "report-pdf", "json"};
+enum { DATA, SUMMARY, FACTS, REPORT, JSON, FILE_COUNT };
+const char* const SINK_NAMES[FILE_COUNT] = {"data-csv", "summary-csv", "facts-csv", "report-pdf", "json"};
 
 std::array<std::string, FILE_COUNT> Names(const RunResult& result, const std::string& folder, int copy) {
   const std::int64_t end = result.Identity.EndSeconds;
   const std::string data = sRecord_File_Path(folder, "run", result.Serial, end, ".csv", copy);
-  return {data, sSummary_Path(data), sRecord_File_Path(folder, "report", result.Serial, end, ".pdf", copy),
+  return {data, sSummary_Path(data), sFacts_Path(data), sRecord_File_Path(folder, "report", result.Serial, end, ".pdf", copy),
           sRecord_File_Path(folder, "result", result.Serial, end, ".json", copy)};
 }
 

@@ -1,7 +1,7 @@
-// A batch run's four files in one folder, under one name no other run's file holds: the data
-// CSV, its summary, the report and the JSON share "[-<serial>]-YYYYMMDD-HHMMSS[-<copy>]", and a
+// A batch run's five files in one folder, under one name no other run's file holds: the data
+// CSV, its summary and facts, the report and the JSON share "[-<serial>]-YYYYMMDD-HHMMSS[-<copy>]", and a
 // file already there (another run's of the same second and serial, or of a clock set back) is
-// never replaced: the set takes the next copy number whose four names are all free. The JSON,
+// never replaced: the set takes the next copy number whose five names are all free. The JSON,
 // last, lists the files that are there.
 #pragma once
 

@@ -20,10 +20,10 @@ std::vector<RunSetting> vRun_Settings(const RunResult& result) {
     settings.push_back({"Частота в уведомлении (Гц)", std::to_string(result.NoticeRateHz), true});
   const std::vector<RunSetting> rest = {
       {"Диапазон по умолчанию", result.Choices.DefaultRange},
-      {"Допуск Uсмещ.расч. (В)", sRecord_Short(t.OffsetAccounts), true},
-      {"Допуск Uразбр.ср. (В)", sRecord_Short(t.DeltaAverages), true},
-      {"Допуск Uразбр. макс. (В)", sRecord_Short(t.Deltas), true},
-      {"Допуск перепада Uсчит. (В)", sRecord_Short(t.Inputs), true},
+      {"Допуск Uсмещ.расч. (В)", sRecord_Float(t.OffsetAccounts), true},
+      {"Допуск Uразбр.ср. (В)", sRecord_Float(t.DeltaAverages), true},
+      {"Допуск Uразбр. макс. (В)", sRecord_Float(t.Deltas), true},
+      {"Допуск перепада Uсчит. (В)", sRecord_Float(t.Inputs), true},
       {"Стоп при выходе за допуск", sYes_No(result.Choices.StopOnTolerance)},
       {"В фоне", sYes_No(result.Choices.Background)},
       {"Режим расчета смещений 0", sYes_No(result.Choices.OffsetZeroMode)},
@@ -44,9 +44,12 @@ std::string sRun_Summary_Csv(const RunResult& result) {
             sRecord_Float(c.Scale) + "," + sYes_No(c.Judged) + "," +
             sCsv_Field(c.Measured ? sJoined(c.BrokenCaptions(), "; ") : c.Status()) + "\n";
   }
+  return text;
+}
+
+std::vector<RunSetting> vRun_Facts(const RunResult& result) {
   const RunIdentity& id = result.Identity;
-  text += "\nПараметр,Значение\n";
-  std::vector<RunSetting> table = {
+  std::vector<RunSetting> facts = {
       {"Итог", result.Verdict},
       {"Итог по показаниям", result.Judgement},
       {"Причины", sJoined(result.Reasons, " ")},
@@ -60,18 +63,38 @@ std::string sRun_Summary_Csv(const RunResult& result) {
       {"Конец прогона", id.End},
       {"Станция", id.Station},
       {"Версия программы", id.ProgramVersion},
+      {"Файл устройства", id.DeviceFile},
   };
-  if (!id.DeviceFile.empty()) table.push_back({"Файл устройства", id.DeviceFile});
-  for (const RunSetting& setting : vRun_Settings(result)) table.push_back(setting);
-  for (const RunSetting& setting : table)
-    text += sCsv_Field(setting.Label) + "," + (setting.Number ? setting.Value : sCsv_Field(setting.Value)) + "\n";
-  return text;
+  // Every run's file has the same columns, so the files of many runs make one table: a rate
+  // that was never lowered leaves its notice's figure empty.
+  std::vector<RunSetting> settings = vRun_Settings(result);
+  if (!result.RateLowered) settings.insert(settings.begin() + 2, {"Частота в уведомлении (Гц)", "", true});
+  facts.insert(facts.end(), settings.begin(), settings.end());
+  return facts;
 }
 
-std::string sSummary_Path(const std::string& data_path) {
+std::string sRun_Facts_Csv(const RunResult& result) {
+  std::string header, row;
+  for (const RunSetting& fact : vRun_Facts(result)) {
+    const std::string separator = header.empty() ? "" : ",";
+    header += separator + sCsv_Field(fact.Label);
+    row += separator + (fact.Number ? fact.Value : sCsv_Field(fact.Value));
+  }
+  return CSV_BYTE_ORDER_MARK + header + "\n" + row + "\n";
+}
+
+namespace {
+
+std::string sBeside_Data(const std::string& data_path, const std::string& ending) {
   const std::string suffix = ".csv";
   std::string base = data_path;
   if (base.size() >= suffix.size() && base.compare(base.size() - suffix.size(), suffix.size(), suffix) == 0)
     base.erase(base.size() - suffix.size());
-  return base + ".summary.csv";
+  return base + ending;
 }
+
+}  // namespace
+
+std::string sSummary_Path(const std::string& data_path) { return sBeside_Data(data_path, ".summary.csv"); }
+
+std::string sFacts_Path(const std::string& data_path) { return sBeside_Data(data_path, ".facts.csv"); }

@@ -1,5 +1,5 @@
 // Each channel's figures and the run's facts and settings as the records name them, and the
-// summary CSV built from them.
+// two CSVs built from them: the summary (one row per channel) and the facts (one row per run).
 #pragma once
 
 #include <string>
@@ -15,9 +15,17 @@ struct RunSetting {
 };
 std::vector<RunSetting> vRun_Settings(const RunResult& result);
 
-// The summary CSV: a header row, one row per channel, an empty line, then a "Параметр,Значение"
-// table of the verdict, the identity, the tolerances and the rates.
+// The summary CSV: a header row and one row per channel, one table that a spreadsheet or a
+// script reads with every figure a number (an unmeasured channel's figures are empty).
 std::string sRun_Summary_Csv(const RunResult& result);
 
-// The summary's file beside the data file: "<name>.summary.csv" for "<name>.csv".
+// The run's facts in the facts CSV's order: the verdict, the identity, the rates, the tolerances
+// and choices; the same columns for every run, a fact the run has not left empty.
+std::vector<RunSetting> vRun_Facts(const RunResult& result);
+// The facts CSV: a header row of their labels and one row of their values, so the files of many
+// runs join into one table.
+std::string sRun_Facts_Csv(const RunResult& result);
+
+// The files beside the data file: "<name>.summary.csv" and "<name>.facts.csv" for "<name>.csv".
 std::string sSummary_Path(const std::string& data_path);
+std::string sFacts_Path(const std::string& data_path);

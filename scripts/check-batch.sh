@@ -45,10 +45,59 @@ assert d["cycles_stored"] == 32000 and len(d["channels"]) == 32
 assert all(c["judged"] and not c["failed"] for c in d["channels"])
 assert d["serial"] == "SN-1" and d["operator"] == "Иванов"
 import os
-assert len(d["files"]) == 4 and all(os.path.getsize(f) > 0 for f in d["files"]), d["files"]
+assert len(d["files"]) == 5 and all(os.path.getsize(f) > 0 for f in d["files"]), d["files"]
+assert d["tolerances"]["inputs"] == 0.17 and d["channels"][0]["expected"] == 0.15, d["tolerances"]
 ' || fail "healthy board's JSON"
-grep -q "Имитация,да" "$work"/out/run-SN-1-*.summary.csv || fail "the summary does not say the run was simulated"
+jq -e '.tolerances.inputs == 0.17 and .tolerances.offset_accounts == 0.00114' "$work/healthy.json" > /dev/null \
+  || fail "the tolerances do not read as typed: $(jq -c .tolerances "$work/healthy.json")"
+# The summary and the facts as a script's CSV reader takes them: each one rectangular table, every
+# figure a number written as the shortest text that is its value, texts as typed.
+python3 - "$work/healthy.json" <<'PY' || fail "the summary and the facts as tables"
+import csv, json, sys
+d = json.load(open(sys.argv[1]))
+def table(ending):
+    path = [f for f in d["files"] if f.endswith(ending)][0]
+    with open(path, encoding="utf-8-sig", newline="") as f:
+        rows = list(csv.reader(f))
+    assert rows and all(len(r) == len(rows[0]) for r in rows), (path, [len(r) for r in rows])
+    return [dict(zip(rows[0], r)) for r in rows[1:]]
+summary = table(".summary.csv")
+assert len(summary) == 32, len(summary)
+for row, c in zip(summary, d["channels"]):
+    for column in ("Канал", "Uрасч.", "Uсчит.ср.", "Uразбр. макс.", "Uразбр.ср.", "Kмасшт.ср.расч."):
+        float(row[column])
+    assert int(row["Канал"]) == c["index"] and float(row["Uрасч."]) == c["expected"], (row, c["expected"])
+    assert float(row["Uсчит.ср."]) == c["average"] and float(row["Kмасшт.ср.расч."]) == c["scale"], row
+    assert row["Проверялся"] == "да" and row["Вне допуска"] == "", row
+assert summary[0]["Uрасч."] == "0.15" and summary[1]["Uрасч."] == "0.3", summary[0]
+facts = table(".facts.csv")
+assert len(facts) == 1, facts
+f = facts[0]
+for column in ("Плата №", "Частота запрошенная (Гц)", "Частота достигнутая (Гц)", "Допуск Uсмещ.расч. (В)",
+               "Допуск Uразбр.ср. (В)", "Допуск Uразбр. макс. (В)", "Допуск перепада Uсчит. (В)", "Циклов сохранено"):
+    float(f[column])
+assert f["Допуск перепада Uсчит. (В)"] == "0.17" and f["Допуск Uсмещ.расч. (В)"] == "0.00114", f
+assert f["Имитация"] == "да" and f["Оператор"] == "Иванов" and f["Заводской номер"] == "SN-1", f
+assert f["Итог"] == "ИМИТАЦИЯ" and f["Итог по показаниям"] == "ГОДЕН" and f["Циклов сохранено"] == "32000", f
+PY
 head -c 4 "$work"/out/report-SN-1-*.pdf | grep -q '%PDF' || fail "the report is no PDF"
+
+# The example settings for the simulated fixture, as the README's first batch run uses them, on
+# the default simulated board: 0, every channel judged and good, and the self-test finds no fault
+# in the fixture (the simulated noise may leave the spread's note, never a step's or a channel's).
+example="$(dirname "$(realpath "${BASH_SOURCE[0]}")")/../docs/examples/simulated-fixture.ini"
+status=0
+env -u KIVMAR_SIMULATION "${environment[@]}" "$prog" --batch --settings "$example" --self-test --out "$work/example" \
+  --archive "$work/example.sqlite3" --json > "$work/example.json" 2> "$work/example.err" || status=$?
+[ "$status" -eq 0 ] || { cat "$work/example.err" >&2; fail "the example settings ended with $status"; }
+json "$work/example.json" '
+assert d["judgement"] == "ГОДЕН" and d["cycles_stored"] == 32000, (d["judgement"], d["reasons"])
+assert all(c["judged"] and c["status"] == "годен" for c in d["channels"]), [c["status"] for c in d["channels"]]
+assert [round(c["expected"], 6) for c in d["channels"]] == [round(0.15 * (n + 1), 6) for n in range(32)]
+findings = d["self_test"]["findings"]
+assert not any(f["error"] for f in findings), findings
+assert all(f["text"].startswith("Разброс девиации напряжений между каналами больше 0.5% ") for f in findings), findings
+' || fail "the example settings' run"
 
 # A broken divider: 1, the channel named.
 status=0
@@ -120,7 +169,7 @@ wait "$pid" || status=$?
 [ "$status" -eq 1 ] || fail "an interrupted run ended with $status"
 json "$work/int.json" '
 assert d["interrupted"] is True and 0 < d["cycles_stored"] < 32000, d["cycles_stored"]
-rows = sum(1 for _ in open([f for f in d["files"] if f.endswith(".csv") and not f.endswith("summary.csv")][0])) - 1
+rows = sum(1 for _ in open([f for f in d["files"] if f.endswith(".csv") and not f.endswith((".summary.csv", ".facts.csv"))][0])) - 1
 assert rows == d["cycles_stored"], (rows, d["cycles_stored"])
 assert "Прогон прерван сигналом завершения." in d["reasons"]
 ' || fail "interrupted run's outputs"
@@ -206,7 +255,7 @@ assert any(r.startswith("Отказ при работе с платой: ") for 
   --json > "$work/rel.json" 2> /dev/null) || fail "the run into a relative folder ended with $?"
 json "$work/rel.json" '
 import os
-assert len(d["files"]) == 4 and all(f.startswith("'"$work"'/rel/") for f in d["files"]), d["files"]
+assert len(d["files"]) == 5 and all(f.startswith("'"$work"'/rel/") for f in d["files"]), d["files"]
 assert all(os.path.isfile(f) for f in d["files"])
 ' || fail "the paths of a run into a relative folder"
 
@@ -223,16 +272,18 @@ for i in $(seq 1 8); do
   wait "${pids[$((i - 1))]}" || fail "parallel run $i ended with $?: $(cat "$work/same-$i.err")"
 done
 python3 - "$work/same" <<'PY' || fail "the files of eight runs of one serial"
-import glob, json, os, sys
+import csv, glob, json, os, sys
 sets = [json.load(open(f)) for f in sorted(glob.glob(os.path.join(sys.argv[1], "result-*.json")))]
 assert len(sets) == 8, len(sets)
 files = [f for d in sets for f in d["files"]]
-assert len(files) == 32 and len(set(files)) == 32, files
+assert len(files) == 40 and len(set(files)) == 40, files
 assert sorted(os.listdir(sys.argv[1])) == sorted(os.path.basename(f) for f in files), os.listdir(sys.argv[1])
 for d in sets:
     assert all(os.path.isabs(f) and "ПЛ-0007" in f for f in d["files"]), d["files"]
-    summary = [f for f in d["files"] if f.endswith(".summary.csv")][0]
-    assert "\nОператор," + d["operator"] + "\n" in open(summary, encoding="utf-8-sig").read(), summary
+    facts = [f for f in d["files"] if f.endswith(".facts.csv")][0]
+    with open(facts, encoding="utf-8-sig", newline="") as f:
+        header, values = csv.reader(f)
+    assert dict(zip(header, values))["Оператор"] == d["operator"], facts
 assert sorted(d["operator"] for d in sets) == sorted("op-%d" % i for i in range(1, 9))
 PY
 echo "batch ok"

@@ -169,7 +169,7 @@ for round in $(seq 1 "$rounds"); do
 done
 case_report sqlite "$rounds rounds of $parallel runs at once on one SQLite archive"
 
-# c. Eight runs with one serial into one folder, started together: every run's four files there,
+# c. Eight runs with one serial into one folder, started together: every run's five files there,
 # each its own. The runs differ in their operator and in the voltage of channel 0 (so in the data
 # file's codes), which is how a file is told to be of its run.
 files_lost=0
@@ -195,12 +195,13 @@ for round in $(seq 1 "$file_rounds"); do
           sort | uniq -c | sort -rn | awk 'NR == 1 { print $1 }')
   [ "${group:-0}" -lt 2 ] || same_second=$((same_second + 1))
   for i in $(seq 1 "$parallel"); do
-    files_total=$((files_total + 4))
+    files_total=$((files_total + 5))
     status=$(cat "$work/files/$i.status")
     case "$status" in 0 | 1) ;; *) fail "files round $round: run $i ended with $status: $(grep -m 1 'Kivmar_ADC:' "$work/files/$i.err" || true)" ;; esac
     own="$work/files/$i.json"
-    jq -e '.files | length == 4' "$own" > /dev/null 2>&1 || fail "files round $round: run $i lists $(jq -c '.files' "$own" 2> /dev/null)"
+    jq -e '.files | length == 5' "$own" > /dev/null 2>&1 || fail "files round $round: run $i lists $(jq -c '.files' "$own" 2> /dev/null)"
     code=$(jq -r '.channels[0].last_code // empty' "$own" 2> /dev/null || true)
+    average=$(jq -r '.channels[0].average // empty' "$own" 2> /dev/null || true)
     while IFS= read -r file; do
       if [ ! -s "$file" ]; then
         files_lost=$((files_lost + 1))
@@ -208,7 +209,9 @@ for round in $(seq 1 "$file_rounds"); do
       fi
       mine=0
       case "$file" in
-        *.summary.csv) grep -q "^Оператор,OP-$i\$" "$file" && mine=1 ;;
+        # Channel 0 reads its own voltage in each run: its average, as the JSON writes it.
+        *.summary.csv) [ -n "$average" ] && [ "$(sed -n '2{p;q}' "$file" | cut -d, -f4)" = "$average" ] && mine=1 ;;
+        *.facts.csv) sed -n '2{p;q}' "$file" | grep -q ",OP-$i," && mine=1 ;;
         *.csv) [ -n "$code" ] && [ "$(sed -n '2{p;q}' "$file" | cut -d, -f3)" = "$code" ] && mine=1 ;;
         *.pdf)
           if command -v pdftotext > /dev/null; then
@@ -223,14 +226,14 @@ for round in $(seq 1 "$file_rounds"); do
       esac
       [ "$mine" -eq 1 ] || { files_foreign=$((files_foreign + 1)); echo "  round $round run $i: $file is another run's" >&2; }
     done < <(jq -r '.files[]?' "$own" 2> /dev/null)
-    files_lost=$((files_lost + 4 - $(jq '.files | length' "$own" 2> /dev/null || echo 0)))
+    files_lost=$((files_lost + 5 - $(jq '.files | length' "$own" 2> /dev/null || echo 0)))
   done
   # Every run's files are files of their own: no two runs list one path.
   listed=$(for i in $(seq 1 "$parallel"); do jq -r '.files[]?' "$work/files/$i.json" 2> /dev/null; done | sort -u |
            while IFS= read -r file; do [ -s "$file" ] && echo "$file"; done | wc -l)
   files_present=$((files_present + listed))
-  [ "$listed" -eq $((4 * parallel)) ] ||
-    fail "files round $round: $listed different files there for $parallel runs of 4 ($(find "$work/out" -type f | wc -l) in the folder)"
+  [ "$listed" -eq $((5 * parallel)) ] ||
+    fail "files round $round: $listed different files there for $parallel runs of 5 ($(find "$work/out" -type f | wc -l) in the folder)"
 done
 echo "line files: $file_rounds rounds of $parallel runs with one serial into one folder ($same_second with runs ending" \
   "in one second): files expected $files_total, different files there $files_present, listed but missing $files_lost," \

@@ -66,7 +66,9 @@ check_entry() {
   fi
 }
 check_entry kivmar-adc.desktop "Name=Кивмар PCI-1713x" "Exec=/usr/bin/Kivmar_ADC --driver comedi"
-check_entry kivmar-adc-simulation.desktop "Name=Кивмар PCI-1713x (имитация)" "Exec=/usr/bin/Kivmar_ADC --driver simulated"
+check_entry kivmar-adc-simulation.desktop "Name=Кивмар PCI-1713x (имитация)" \
+  "Exec=/usr/bin/Kivmar_ADC --driver simulated --settings /usr/share/kivmar-adc/simulated-fixture.ini"
+[ -f "$scratch/root/usr/share/kivmar-adc/simulated-fixture.ini" ] || fail "package lacks the simulated fixture's settings"
 
 version=$(env -u DISPLAY -u WAYLAND_DISPLAY "$scratch/root/usr/bin/Kivmar_ADC" --version)
 [ "$version" = "Кивмар PCI-1713x v.1.3.0.0" ] || fail "packaged program says '$version'"

@@ -11,8 +11,6 @@
 #include "platform/forms/profile_file.h"
 #include "platform/os/user_folders.h"
 
-namespace {
-
 // The settings file the run is to use reads as the window would read it. Anything else would run
 // the test on the defaults without a word.
 bool bSettings_Checked(const std::string& path, std::ostream& err) {
@@ -35,6 +33,8 @@ bool bSettings_Checked(const std::string& path, std::ostream& err) {
   err << "Kivmar_ADC: файл настроек \"" << path << "\" не читается: " << why << "\n";
   return false;
 }
+
+namespace {
 
 bool bOut_Folder_Checked(const std::string& folder, std::ostream& err) {
   std::error_code error;

@@ -8,6 +8,11 @@
 
 #include "app/command_line.h"
 
+// The settings file named on the command line reads as the window would read it; anything else
+// (missing, a folder, a pipe, over the size limit, unreadable) is refused with its reason on err,
+// never a run on the defaults without a word.
+bool bSettings_Checked(const std::string& path, std::ostream& err);
+
 // Whether the station's archive (the --archive option, KIVMAR_ARCHIVE, the station's
 // configuration file or the default) names one at all: a path or URL that never can (a folder, a
 // device, a pipe, ":memory:", a server URL without a host or a database, or with a password) is

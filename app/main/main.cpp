@@ -5,10 +5,12 @@
 #include <vector>
 
 #include "app/archive_station.h"
+#include "app/batch/batch_checks.h"
 #include "app/batch/batch_run.h"
 #include "app/batch/journal_print.h"
 #include "app/command_line.h"
 #include "app/form_main.h"
+#include "app/settings_file.h"
 #include "platform/forms/forms.h"
 #include "platform/forms_qt/qt_view.h"
 #include "util/form_main.h"
@@ -24,6 +26,11 @@ int main(int argc, char** argv) {
     // No window and no display: report pages are drawn by Qt on its offscreen platform.
     bQt_Printing_Start(argc, argv);
     return iBatch_Run(line, std::cout, std::cerr);
+  }
+  // The window's own file (the simulated fixture's example, say) is read, never written.
+  if (!line.SettingsFile.empty()) {
+    if (!bSettings_Checked(line.SettingsFile, std::cerr)) return 2;  // as a refused option
+    vSettings_Set_Read_Only_File(line.SettingsFile);
   }
   std::unique_ptr<TFormsBackend> backend = CreateQtBackend(argc, argv);
   if (!backend) {

@@ -83,7 +83,7 @@ bool bTemporary_Name(const char* name) {
 // A writer killed between its temporary file and the rename leaves the file behind: ours, of our
 // pattern and older than any write still going on, it goes.
 // A folder of years of records holds a hundred thousand files: one process looks through it at
-// most once a minute (a batch run's four files, a settings save's many writes: one look).
+// most once a minute (a batch run's five files, a settings save's many writes: one look).
 void vStale_Temporaries_Remove(const std::string& folder) {
   static std::map<std::string, time_t> looked;
   const time_t now = ::time(nullptr);

@@ -3,6 +3,7 @@
 #include <nlohmann/json.hpp>
 
 #include "platform/os/file_replace.h"
+#include "records/record_numbers.h"
 #include "records/sinks/record_sinks.h"
 
 const char* const RUN_JSON_FORMAT = "kivmar-run/1";
@@ -11,8 +12,12 @@ namespace {
 
 using json = nlohmann::ordered_json;
 
+// A single-precision figure as the number it reads as: 0.17, not the 0.17000000178813934 of its
+// widening, and still that float when a reader narrows it back.
+json Float_Json(float value) { return dRecord_Float(value); }
+
 json Channel_Json(const ChannelResult& c) {
-  const auto figure = [&](float value) { return c.Measured ? json(value) : json(nullptr); };
+  const auto figure = [&](float value) { return c.Measured ? Float_Json(value) : json(nullptr); };
   json broken = json::object();
   for (int rule = 0; rule < TOLERANCE_RULE_COUNT; ++rule) broken[TOLERANCE_CAPTIONS[rule]] = c.Broken[rule];
   return {
@@ -20,7 +25,7 @@ json Channel_Json(const ChannelResult& c) {
       {"measured", c.Measured},
       {"judged", c.Judged},
       {"status", c.Status()},
-      {"expected", c.Expected},
+      {"expected", Float_Json(c.Expected)},
       {"range", c.Range},
       {"range_code", c.RangeCode},
       {"average", figure(c.Average)},
@@ -29,7 +34,7 @@ json Channel_Json(const ChannelResult& c) {
       {"spread_max", figure(c.SpreadMax)},
       {"spread_average", figure(c.SpreadAverage)},
       {"spread_min", figure(c.SpreadMin)},
-      {"scale", c.Scale},
+      {"scale", Float_Json(c.Scale)},
       {"last_input", figure(c.LastInput)},
       {"last_code", figure(c.LastCode)},
       {"out_of_tolerance", broken},
@@ -74,10 +79,10 @@ std::string sRun_Json(const RunResult& result) {
       {"cycles_stored", result.CyclesStored},
       {"cycle_capacity", result.CycleCapacity},
       {"tolerances",
-       {{"offset_accounts", result.Tolerances.OffsetAccounts},
-        {"delta_averages", result.Tolerances.DeltaAverages},
-        {"deltas", result.Tolerances.Deltas},
-        {"inputs", result.Tolerances.Inputs}}},
+       {{"offset_accounts", Float_Json(result.Tolerances.OffsetAccounts)},
+        {"delta_averages", Float_Json(result.Tolerances.DeltaAverages)},
+        {"deltas", Float_Json(result.Tolerances.Deltas)},
+        {"inputs", Float_Json(result.Tolerances.Inputs)}}},
       {"choices",
        {{"stop_on_tolerance", choices.StopOnTolerance},
         {"background", choices.Background},

@@ -13,6 +13,7 @@ const std::vector<RecordSink>& Record_Sinks() {
   static const std::vector<RecordSink> sinks = {
       {"data-csv", bData_Csv_Write, vData_Csv_Fill},
       {"summary-csv", bSummary_Csv_Write, vSummary_Csv_Fill},
+      {"facts-csv", bFacts_Csv_Write, vFacts_Csv_Fill},
       {"report-pdf", bReport_Pdf_Write, vReport_Pdf_Fill},
       {"json", bJson_Write, vJson_Fill},
   };

@@ -11,7 +11,7 @@
 class TFileReplace;
 
 struct RecordSink {
-  const char* Name;  // "data-csv", "summary-csv", "report-pdf", "json"
+  const char* Name;  // "data-csv", "summary-csv", "facts-csv", "report-pdf", "json"
   bool (*Write)(const RunResult& result, const std::string& destination, std::string& error);
   // The file's bytes into a write the caller began, which then chooses how the file takes its
   // name (a batch run's set claims names no other run holds). A failure stays in the write.
@@ -25,11 +25,13 @@ const RecordSink* Find_Record_Sink(const std::string& name);
 // Each sink's write, also reachable by its own name.
 bool bData_Csv_Write(const RunResult& result, const std::string& destination, std::string& error);
 bool bSummary_Csv_Write(const RunResult& result, const std::string& destination, std::string& error);
+bool bFacts_Csv_Write(const RunResult& result, const std::string& destination, std::string& error);
 bool bReport_Pdf_Write(const RunResult& result, const std::string& destination, std::string& error);
 bool bJson_Write(const RunResult& result, const std::string& destination, std::string& error);
 
 void vData_Csv_Fill(const RunResult& result, TFileReplace& file);
 void vSummary_Csv_Fill(const RunResult& result, TFileReplace& file);
+void vFacts_Csv_Fill(const RunResult& result, TFileReplace& file);
 void vReport_Pdf_Fill(const RunResult& result, TFileReplace& file);
 
 // A fill written whole to its destination, replacing what is there.

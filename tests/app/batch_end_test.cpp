@@ -139,7 +139,9 @@ TEST_F(BatchEnd, ASignalStopsTheRunBetweenTwoCyclesAsStopWould) {
   // The data file: its header and one row per stored cycle.
   std::string data;
   for (const auto& file : result["files"])
-    if (file.get<std::string>().ends_with(".csv") && !file.get<std::string>().ends_with(".summary.csv")) data = file;
+    if (const std::string path = file.get<std::string>();
+        path.ends_with(".csv") && !path.ends_with(".summary.csv") && !path.ends_with(".facts.csv"))
+      data = path;
   ASSERT_FALSE(data.empty()) << result["files"];
   std::ifstream in(data);
   int lines = 0;
@@ -205,7 +207,7 @@ TEST_F(BatchEnd, AnOutputFolderRemovedDuringTheRunIsMadeAgain) {
   ASSERT_EQ(iBatch(scenario, result), BATCH_PASSED) << Err.str();
   SetPerformanceClock(&Clock);
   ASSERT_TRUE(removed) << "the folder was there at cycle 500 and went";
-  ASSERT_EQ(result["files"].size(), 4u) << Err.str();
+  ASSERT_EQ(result["files"].size(), 5u) << Err.str();
   for (const auto& file : result["files"]) EXPECT_TRUE(std::filesystem::exists(file.get<std::string>())) << file;
 }
 

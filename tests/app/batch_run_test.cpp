@@ -161,10 +161,10 @@ TEST_F(BatchRun, TheBoardNamedByItsNumberIsTheBoardInEveryOutput) {
     for (const TReportFact& fact : Backend->Reports.back().Facts)
       named = named || (fact.Label == "Устройство" && fact.Value == c.BoardName);
     EXPECT_TRUE(named) << "the report names the board tested";
-    std::ifstream summary(result["files"][1].get<std::string>());
+    std::ifstream facts(result["files"][2].get<std::string>());
     std::stringstream text;
-    text << summary.rdbuf();
-    EXPECT_NE(text.str().find(c.BoardName), std::string::npos) << "the summary names it";
+    text << facts.rdbuf();
+    EXPECT_NE(text.str().find(c.BoardName), std::string::npos) << "the facts beside the summary name it";
     const std::string last = c.Comedi ? "pci1713 (/dev/comedi" + std::to_string(c.Boards - 1) + ")"
                                       : "PCI-1713 BoardID=" + std::to_string(c.Boards - 1);
     if (c.Chosen != c.Boards - 1) {
@@ -281,10 +281,11 @@ TEST_F(BatchRun, AnOutputThatCannotBeWrittenExitsFourAndIsLeftOutOfTheList) {
   std::ifstream in(json_path);
   const nlohmann::json result = nlohmann::json::parse(in);
   const std::vector<std::string> files = result["files"].get<std::vector<std::string>>();
-  ASSERT_EQ(files.size(), 3u) << result["files"];
+  ASSERT_EQ(files.size(), 4u) << result["files"];
   for (const std::string& path : files) {
     EXPECT_TRUE(std::filesystem::exists(path)) << path;
-    EXPECT_FALSE(path.ends_with(".csv") && !path.ends_with(".summary.csv")) << "the data CSV is not there: " << path;
+    EXPECT_FALSE(path.ends_with(".csv") && !path.ends_with(".summary.csv") && !path.ends_with(".facts.csv"))
+        << "the data CSV is not there: " << path;
   }
   size_t there = 0;
   for (const auto& entry : std::filesystem::directory_iterator(Folder / "batch")) {

@@ -169,4 +169,22 @@ TEST_F(CommandLineApplyTest, NoOptionsStillChooseTheSimulatedLibrary) {
   EXPECT_EQ(count, 1) << "the default scenario's one board";
 }
 
+// The window takes a settings file of its own (the simulated fixture's example); the journal,
+// which reads no settings, refuses one, and the batch-only options stay the batch's.
+TEST(CommandLineTest, TheWindowTakesASettingsFileTheJournalDoesNot) {
+  struct Case { std::vector<std::string> args; std::string file; std::string error; };
+  const Case cases[] = {
+      {{"--driver", "simulated", "--settings", "/usr/share/kivmar/x.ini"}, "/usr/share/kivmar/x.ini", ""},
+      {{"--settings=x.ini"}, "x.ini", ""},
+      {{"--batch", "--settings", "x.ini"}, "x.ini", ""},
+      {{"--journal", "--settings", "x.ini"}, "x.ini", "--settings cannot be used with --journal"},
+      {{"--settings", "x.ini", "--out", "/tmp"}, "x.ini", "--board, --operator, --out and --self-test need --batch"},
+  };
+  for (const Case& c : cases) {
+    const CommandLine line = ParseCommandLine(c.args);
+    EXPECT_EQ(line.SettingsFile, c.file) << c.args[0];
+    EXPECT_EQ(line.Error, c.error) << c.args[0];
+  }
+}
+
 }  // namespace

@@ -51,14 +51,14 @@ TEST_F(RecordSetTest, RunsOfTheSameNamesEachKeepTheirOwnFiles) {
   for (const char* who : {"Иванов", "Петров", "Сидоров"}) {
     RunResult result = Result("ПЛ-0007", who);
     EXPECT_TRUE(vRecord_Set_Write(result, out).empty());
-    ASSERT_EQ(result.Files.size(), 4u);
+    ASSERT_EQ(result.Files.size(), 5u);
     files.push_back(result.Files);
   }
   EXPECT_EQ(sFile_Text(stranger), "ANOTHER RUN'S REPORT");
-  EXPECT_EQ(Names().size(), 13u) << "the stranger's file and four of each run";
+  EXPECT_EQ(Names().size(), 16u) << "the stranger's file and five of each run";
   const char* const copies[] = {"-2", "-3", "-4"};
   for (size_t run = 0; run < files.size(); ++run) {
-    const nlohmann::json json = nlohmann::json::parse(sFile_Text(files[run][3]));
+    const nlohmann::json json = nlohmann::json::parse(sFile_Text(files[run][4]));
     EXPECT_EQ(json["operator"], std::vector<std::string>({"Иванов", "Петров", "Сидоров"})[run]);
     EXPECT_EQ(json["files"].get<std::vector<std::string>>(), files[run]);
     for (const std::string& path : files[run]) {
@@ -67,9 +67,11 @@ TEST_F(RecordSetTest, RunsOfTheSameNamesEachKeepTheirOwnFiles) {
       EXPECT_NE(fs::path(path).stem().string().find(copies[run]), std::string::npos) << path;
       EXPECT_TRUE(fs::exists(path)) << path;
     }
-    EXPECT_NE(sFile_Text(files[run][1]).find(std::vector<std::string>({"Иванов", "Петров", "Сидоров"})[run]),
+    EXPECT_TRUE(files[run][1].ends_with(".summary.csv")) << files[run][1];
+    EXPECT_TRUE(files[run][2].ends_with(".facts.csv")) << files[run][2];
+    EXPECT_NE(sFile_Text(files[run][2]).find(std::vector<std::string>({"Иванов", "Петров", "Сидоров"})[run]),
               std::string::npos)
-        << "the summary of the set is its own run's";
+        << "the facts of the set are its own run's";
   }
 }
 
@@ -85,10 +87,10 @@ TEST_F(RecordSetTest, AFileThatCannotBeWrittenIsLeftOutOfTheList) {
   ASSERT_EQ(refused.size(), 1u);
   EXPECT_EQ(refused[0].Error, "нет шрифта");
   EXPECT_NE(refused[0].Path.find("/report-SN-1-"), std::string::npos) << refused[0].Path;
-  ASSERT_EQ(result.Files.size(), 3u);
-  const nlohmann::json json = nlohmann::json::parse(sFile_Text(result.Files[2]));
+  ASSERT_EQ(result.Files.size(), 4u);
+  const nlohmann::json json = nlohmann::json::parse(sFile_Text(result.Files[3]));
   EXPECT_EQ(json["files"].get<std::vector<std::string>>(), result.Files);
-  EXPECT_EQ(Names().size(), 3u) << "no report, and no temporary file left";
+  EXPECT_EQ(Names().size(), 4u) << "no report, and no temporary file left";
 }
 
 }  // namespace

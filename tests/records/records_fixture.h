@@ -67,6 +67,36 @@ class RecordsFixture : public AppFixture {
     return rows;
   }
 
+  // The records of a CSV text as a spreadsheet reads them: quoted fields unquoted ("" is one
+  // quote), separators and line breaks inside quotes kept; a byte-order mark stays in the first.
+  static std::vector<std::vector<std::string>> vCsv_Records(const std::string& text) {
+    std::vector<std::vector<std::string>> records(1);
+    std::string field;
+    bool quoted = false;
+    for (size_t i = 0; i < text.size(); ++i) {
+      const char c = text[i];
+      if (quoted) {
+        if (c != '"') field += c;
+        else if (i + 1 < text.size() && text[i + 1] == '"') field += text[++i];
+        else quoted = false;
+      } else if (c == '"') {
+        quoted = true;
+      } else if (c == ',') {
+        records.back().push_back(field);
+        field.clear();
+      } else if (c == '\n') {
+        records.back().push_back(field);
+        field.clear();
+        records.emplace_back();
+      } else {
+        field += c;
+      }
+    }
+    if (records.back().empty() && field.empty()) records.pop_back();
+    else records.back().push_back(field);
+    return records;
+  }
+
   static float fParse(const std::string& text) {
     float value = 0;
     auto [end, ec] = std::from_chars(text.data(), text.data() + text.size(), value);

@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include <bit>
+#include <map>
 #include <regex>
 
 #include "records_fixture.h"
@@ -155,7 +156,7 @@ TEST_F(RunFilesTest, SummaryRowsAgreeWithTheGridCaptions) {
   const auto path = Folder / "summary.csv";
   vSave_As(path);
   const auto rows = vCsv_Rows(sFile_Text(Folder / "summary.summary.csv"));
-  ASSERT_GE(rows.size(), 1u + CHANNEL_COUNT);
+  ASSERT_EQ(rows.size(), 1u + CHANNEL_COUNT) << "one table, nothing after the channels";
   EXPECT_EQ(rows[0], (std::vector<std::string>{"\xEF\xBB\xBFКанал", "Uрасч.", "Uопорн.", "Uсчит.ср.", "Uразбр. макс.",
                                                 "Uразбр.ср.", "Kмасшт.ср.расч.", "Проверялся", "Вне допуска"}));
   auto caption = [&](const char* prefix, int ch) { return Get<TLabel>(prefix + std::to_string(ch)).Caption(); };
@@ -175,11 +176,18 @@ TEST_F(RunFilesTest, SummaryRowsAgreeWithTheGridCaptions) {
   // Channel 12 reads 2.5 V against 12 V expected, its neighbour 13 reads 2.1 V, 0.4 V below it.
   EXPECT_EQ(rows[13][8], "Uразбр. макс.; Uразбр.ср.");
   EXPECT_EQ(rows[14][8], "Uразбр. макс.; Uразбр.ср.; Uсчит.");
-  const std::string text = sFile_Text(Folder / "summary.summary.csv");
-  for (const char* line : {"Параметр,Значение\n", "Частота запрошенная (Гц),100000\n", "Допуск Uразбр. макс. (В),0.0217\n",
-                           "Допуск Uразбр.ср. (В),0.0138\n", "Допуск перепада Uсчит. (В),0.17\n",
-                           "Циклов сохранено,20\n", "Диапазон по умолчанию,0-10В\n"})
-    EXPECT_NE(text.find(line), std::string::npos) << line;
+  // The run's facts beside it, as numbers where they are figures.
+  const auto facts = vCsv_Records(sFile_Text(Folder / "summary.facts.csv"));
+  ASSERT_EQ(facts.size(), 2u);
+  ASSERT_EQ(facts[0].size(), facts[1].size());
+  std::map<std::string, std::string> fact;
+  for (size_t i = 0; i < facts[0].size(); ++i) fact[facts[0][i]] = facts[1][i];
+  const std::pair<const char*, const char*> expected[] = {
+      {"Частота запрошенная (Гц)", "100000"}, {"Допуск Uразбр. макс. (В)", "0.0217"},
+      {"Допуск Uразбр.ср. (В)", "0.0138"},    {"Допуск перепада Uсчит. (В)", "0.17"},
+      {"Допуск Uсмещ.расч. (В)", "0.00114"},  {"Циклов сохранено", "20"},
+      {"Диапазон по умолчанию", "0-10В"}};
+  for (const auto& [label, value] : expected) EXPECT_EQ(fact[label], value) << label;
 }
 
 TEST_F(RunFilesTest, RefusedWriteShowsAMessageAndKeepsTheRun) {
@@ -280,12 +288,14 @@ TEST_F(RunFilesTest, AnExistingSummaryIsReplacedOnlyWhenTheOperatorAgrees) {
   EXPECT_NE(Backend->Boxes[0].Text.find(summary.string()), std::string::npos);
   EXPECT_EQ(sFile_Text(summary), "MY OWN NOTES");
   EXPECT_FALSE(std::filesystem::exists(data));
+  EXPECT_FALSE(std::filesystem::exists(Folder / "x.facts.csv"));
 
   Backend->Answers = {IDYES};
   vSave_As(data);
   EXPECT_EQ(Backend->Boxes.size(), 2u);
   vExpect_Data_File_Holds_The_Store(data);
-  EXPECT_NE(sFile_Text(summary).find("Параметр,Значение"), std::string::npos);
+  EXPECT_EQ(sFile_Text(summary).rfind("\xEF\xBB\xBFКанал,", 0), 0u) << "the summary was written";
+  EXPECT_TRUE(std::filesystem::exists(Folder / "x.facts.csv"));
 }
 
 // A board that opened at discovery and fails at the run's start: the records say so, no channel
