@@ -65,13 +65,56 @@ std::string sTerminal_Text(const std::string& text, bool json) {
 
 using json = nlohmann::ordered_json;
 
+// The "identity" object of an archived result, read up to its end and no further: the rest of
+// the document (the 32 channels' figures) is never parsed, so a long journal lists quickly.
+// Null when the document holds none. Its values are plain ones; anything nested is left out.
+class TIdentity_Reader : public nlohmann::json_sax<json> {
+ public:
+  json Identity = nullptr;
+
+  bool null() override { return Value(nullptr); }
+  bool boolean(bool value) override { return Value(value); }
+  bool number_integer(number_integer_t value) override { return Value(value); }
+  bool number_unsigned(number_unsigned_t value) override { return Value(value); }
+  bool number_float(number_float_t value, const string_t&) override { return Value(value); }
+  bool string(string_t& value) override { return Value(value); }
+  bool binary(binary_t&) override { return true; }
+  bool start_object(std::size_t) override {
+    if (++depth_ == 2 && wanted_ && !inside_) {
+      inside_ = true;
+      Identity = json::object();
+    }
+    return true;
+  }
+  bool key(string_t& key) override {
+    if (depth_ == 1) wanted_ = key == "identity";
+    if (inside_ && depth_ == 2) field_ = key;
+    return true;
+  }
+  bool end_object() override { return --depth_ != 1 || !inside_; }  // the identity read: stop
+  bool start_array(std::size_t) override { return ++depth_, true; }
+  bool end_array() override { return --depth_, true; }
+  bool parse_error(std::size_t, const std::string&, const nlohmann::detail::exception&) override {
+    Identity = nullptr;
+    return false;
+  }
+
+ private:
+  bool Value(json value) {
+    if (inside_ && depth_ == 2) Identity[field_] = std::move(value);
+    return true;
+  }
+  int depth_ = 0;
+  bool wanted_ = false, inside_ = false;
+  std::string field_;
+};
+
 // An entry as the journal's JSON: its columns, and from its archived result the run's identity
 // (as the run wrote it; null when the document holds none) and whether the run was simulated.
 json Entry_Json(const ArchiveEntry& e, const std::string& document) {
-  const json stored = json::parse(document, nullptr, false);
-  json identity = nullptr;
-  if (stored.is_object() && stored.contains("identity") && stored["identity"].is_object())
-    identity = stored["identity"];
+  TIdentity_Reader reader;
+  json::sax_parse(document, &reader);
+  const json& identity = reader.Identity;
   const bool simulated = identity.is_object() && identity.contains("simulated") && identity["simulated"].is_boolean()
                              ? identity["simulated"].get<bool>()
                              : e.Verdict == VERDICT_SIMULATED;

@@ -172,6 +172,29 @@ TEST_F(JournalPrintTest, EachJsonEntryCarriesItsRunsIdentityAndWhetherItWasSimul
   EXPECT_EQ(entries[2]["simulated"], false);
 }
 
+TEST_F(JournalPrintTest, OnlyTheDocumentsOwnWholeIdentityIsTaken) {
+  std::string error;
+  std::unique_ptr<Archive> archive = OpenArchive(url_, "", error);
+  ASSERT_TRUE(archive) << error;
+  struct Case { const char* serial; const char* document; nlohmann::json identity; };
+  const Case cases[] = {
+      {"SN-DECOY", R"({"rates": {"identity": {"board": "no"}}, "identity": {"board": "B", "list": [1, {"x": 2}],)"
+                   R"( "device_number": 3}, "channels": []})",
+       {{"board", "B"}, {"device_number", 3}}},
+      {"SN-CUT", R"({"identity": {"board": "B", "device_num)", nullptr},
+      {"SN-NOT-OBJECT", R"({"identity": "B"})", nullptr},
+      {"SN-NO-JSON", "not json", nullptr},
+  };
+  for (const Case& c : cases) Add(*archive, c.serial, "ГОДЕН", "ГОДЕН", {}, {}, "2026-12-01T10:00:00+03:00", c.document);
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.serial);
+    const nlohmann::json entries = nlohmann::json::parse(Print({"--journal", "--json", "--serial", c.serial}));
+    ASSERT_EQ(entries.size(), 1u);
+    EXPECT_EQ(entries[0]["identity"], c.identity);
+    EXPECT_EQ(entries[0]["simulated"], false);
+  }
+}
+
 TEST_F(JournalPrintTest, EntryPrintsTheWholeArchivedResultAndAnUnknownOneIsItsOwnStatus) {
   const ArchiveEntry real = AddRealRun("SN-OLD", "2026-12-10T09:00:00+03:00");
   ArchiveEntry stored;
