@@ -51,7 +51,8 @@ for spec in "${runs[@]}"; do
   [ "$status" -eq "$expected" ] || fail "the $name run ended with $status: $(tail -n 3 "$work/run-$name.err")"
 done
 
-run --journal --json > "$work/journal.json" || fail "--journal --json ended with $?"
+run --journal --json > "$work/journal.json" 2> "$work/journal.err" || fail "--journal --json ended with $?"
+[ ! -s "$work/journal.err" ] || fail "--journal printed on standard error: $(cat "$work/journal.err")"
 run --journal --simulated --json > "$work/journal-simulated.json" || fail "--journal --simulated --json ended with $?"
 for id in $("$python" -c 'import json, sys; print(*(e["id"] for e in json.load(open(sys.argv[1]))))' \
               "$work/journal.json"); do
