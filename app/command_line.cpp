@@ -5,6 +5,7 @@
 
 #include "app/environment_guards.h"
 #include "platform/driver/driver_choice.h"
+#include "records/run_result.h"
 
 namespace {
 
@@ -72,11 +73,33 @@ bool bDate_Taken(std::string& text) {
   return true;
 }
 
+// The first option given that only the journal takes, or empty.
+std::string sJournal_Only_Option(const CommandLine& line) {
+  if (!line.Since.empty()) return "--since";
+  if (!line.Until.empty()) return "--until";
+  if (!line.Station.empty()) return "--station";
+  if (!line.Verdict.empty()) return "--verdict";
+  if (line.Simulated) return "--simulated";
+  if (!line.Entry.empty()) return "--entry";
+  return "";
+}
+
+// The verdicts an entry can carry, as the archive keeps them.
+bool bVerdict_Named(const std::string& text) {
+  return text == VERDICT_PASSED || text == VERDICT_FAILED || text == VERDICT_SIMULATED;
+}
+
+// An entry's number as the archive gives it: digits only, from 1, within its 64-bit range.
+bool bEntry_Id_Taken(const std::string& text) {
+  return !text.empty() && text.size() <= 18 && text.find_first_not_of("0123456789") == std::string::npos &&
+         text.find_first_not_of('0') != std::string::npos;
+}
+
 }  // namespace
 
 CommandLine ParseCommandLine(const std::vector<std::string>& args) {
   CommandLine line;
-  bool given[9] = {};  // each option with a value, in the order tested below
+  bool given[13] = {};  // each option with a value, in the order tested below
   for (size_t i = 0; i < args.size() && line.Error.empty(); ++i) {
     const std::string& arg = args[i];
     if (bOption_Flag(arg, "--help", "-h", line.Help, line.Error) ||
@@ -95,7 +118,11 @@ CommandLine ParseCommandLine(const std::vector<std::string>& args) {
                bOption_Value(args, i, "--operator", line.Operator, given[5], line.Error) ||
                bOption_Value(args, i, "--out", line.OutFolder, given[6], line.Error) ||
                bOption_Value(args, i, "--archive", line.ArchiveUrl, given[7], line.Error) ||
-               bOption_Value(args, i, "--since", line.Since, given[8], line.Error)) {
+               bOption_Value(args, i, "--since", line.Since, given[8], line.Error) ||
+               bOption_Value(args, i, "--until", line.Until, given[9], line.Error) ||
+               bOption_Value(args, i, "--station", line.Station, given[10], line.Error) ||
+               bOption_Value(args, i, "--verdict", line.Verdict, given[11], line.Error) ||
+               bOption_Value(args, i, "--entry", line.Entry, given[12], line.Error)) {
       // taken
     } else {
       line.Error = "unknown option " + arg;
@@ -103,22 +130,33 @@ CommandLine ParseCommandLine(const std::vector<std::string>& args) {
   }
   if (!line.Error.empty()) return line;
   // Options that belong to one mode are refused elsewhere, so a typo never goes unnoticed.
-  const bool batch_only = !line.Board.empty() || !line.OutFolder.empty() || !line.Operator.empty() || line.SelfTest;
-  const bool script_only = !line.Serial.empty() || line.Json;
+  const bool batch_only = !line.Board.empty() || !line.OutFolder.empty() || line.SelfTest;
+  const bool script_only = !line.Serial.empty() || !line.Operator.empty() || line.Json;
   if (line.Batch && line.Journal) {
     line.Error = "--batch and --journal cannot be used together";
   } else if (batch_only && !line.Batch) {
-    line.Error = "--board, --operator, --out and --self-test need --batch";
+    line.Error = "--board, --out and --self-test need --batch";
   } else if (!line.SettingsFile.empty() && line.Journal) {
     line.Error = "--settings cannot be used with --journal";
   } else if (script_only && !line.Batch && !line.Journal) {
-    line.Error = "--serial and --json need --batch or --journal";
-  } else if (!line.Since.empty() && !line.Journal) {
-    line.Error = "--since needs --journal";
-  } else if (line.Simulated && !line.Journal) {
-    line.Error = "--simulated needs --journal";
+    line.Error = "--serial, --operator and --json need --batch or --journal";
+  } else if (std::string journal_only = sJournal_Only_Option(line); !journal_only.empty() && !line.Journal) {
+    line.Error = journal_only + " needs --journal";
   } else if (!line.Since.empty() && !bDate_Taken(line.Since)) {
     line.Error = "--since needs a date YYYY-MM-DD, not " + line.Since;
+  } else if (!line.Until.empty() && !bDate_Taken(line.Until)) {
+    line.Error = "--until needs a date YYYY-MM-DD, not " + line.Until;
+  } else if (!line.Verdict.empty() && !bVerdict_Named(line.Verdict)) {
+    line.Error = "--verdict needs ГОДЕН, НЕ ГОДЕН or ИМИТАЦИЯ, not " + line.Verdict;
+  } else if (!line.Verdict.empty() && line.Simulated) {
+    line.Error = "--verdict and --simulated cannot be used together";
+  } else if (!line.Entry.empty() && !bEntry_Id_Taken(line.Entry)) {
+    line.Error = "--entry needs an entry number, not " + line.Entry;
+  } else if (!line.Entry.empty() && (!line.Serial.empty() || !line.Operator.empty() || !line.Station.empty() ||
+                                     !line.Verdict.empty() || !line.Since.empty() || !line.Until.empty() ||
+                                     line.Simulated)) {
+    line.Error = "--entry prints one entry: it takes no --serial, --operator, --station, --verdict, --since, "
+                 "--until or --simulated";
   } else if (!line.Board.empty() &&
              (line.Board.size() > 4 || line.Board.find_first_not_of("0123456789") != std::string::npos)) {
     line.Error = "--board needs a device number, not " + line.Board;
@@ -130,7 +168,9 @@ std::string sCommand_Line_Help() {
   return "Usage: Kivmar_ADC [--driver NAME] [--simulation FILE] [--archive URL] [--settings FILE]\n"
          "       Kivmar_ADC --batch [--board N] [--settings FILE] [--serial S] [--operator O] [--out DIR]\n"
          "                  [--self-test] [--json] [--driver NAME] [--simulation FILE] [--archive URL]\n"
-         "       Kivmar_ADC --journal [--archive URL] [--serial S] [--since YYYY-MM-DD] [--simulated] [--json]\n"
+         "       Kivmar_ADC --journal [--archive URL] [--serial S] [--operator O] [--station NAME]\n"
+         "                  [--verdict V | --simulated] [--since YYYY-MM-DD] [--until YYYY-MM-DD] [--json]\n"
+         "       Kivmar_ADC --journal --entry ID [--archive URL]\n"
          "Tester of PCI-1713x analog-input boards and their divider fixture.\n"
          "\n"
          "  --driver NAME      device library: " +
@@ -146,18 +186,27 @@ std::string sCommand_Line_Help() {
          "  --settings FILE    settings file instead of Settings.ini, only read: the window's changes\n"
          "                     are not kept (the records and the archive stay the station's)\n"
          "  --serial S         the board's serial, for the report, the file names and the archive\n"
-         "  --operator O       who tests, for the report and the archive\n"
+         "  --operator O       who tests, for the report and the archive; with --journal,\n"
+         "                     only this operator's entries\n"
          "  --out DIR          folder of the records (default: the records folder)\n"
          "  --self-test        run the fixture self-test after a complete run\n"
          "  --json             print the result (batch) or the entries (journal) as JSON\n"
-         "  --journal          print the archive's entries, newest first\n"
+         "  --journal          print the archive's entries, newest first (an archive that is not\n"
+         "                     there is an error, never made)\n"
          "  --since DATE       journal entries from this day on (YYYY-MM-DD; 2026-3-2 is 2026-03-02)\n"
+         "  --until DATE       journal entries up to this day\n"
+         "  --station NAME     journal entries of this station only (its host name, whole)\n"
+         "  --verdict V        journal entries of this verdict only: ГОДЕН, НЕ ГОДЕН or ИМИТАЦИЯ\n"
          "  --simulated        journal entries of simulated runs only, with their figures' judgement\n"
          "                     and failing channels and tolerances\n"
+         "  --entry ID         print entry ID's whole archived result (kivmar-run/1 JSON)\n"
          "Batch exit status: 0 ГОДЕН, 1 НЕ ГОДЕН or interrupted, 2 bad usage (an option given twice,\n"
          "a settings file that does not read, an archive URL refused), 3 no board or a driver failure\n"
          "before the run, 4 an output could not be written (the folder or the archive, checked\n"
          "before the board is opened).\n"
+         "Journal exit status: 0 printed (no entry matching is no error), 2 bad usage, 4 standard\n"
+         "output could not be written, 5 the archive could not be opened or read (a file that is not\n"
+         "there included), 6 no entry ID in the archive (--entry).\n"
          "  --help             print this help and exit\n"
          "  --version          print the version and exit\n";
 }

@@ -16,7 +16,7 @@ struct CommandLine {
   std::string Board;         // --board N: the device number to test; empty: the first found
   std::string SettingsFile;  // --settings FILE: instead of Settings.ini, never written (also the window's)
   std::string Serial;        // --serial S
-  std::string Operator;      // --operator O
+  std::string Operator;      // --operator O; with --journal, only this operator's entries
   std::string OutFolder;     // --out DIR; empty: the records folder
   bool SelfTest = false;     // --self-test
   bool Json = false;         // --json: the result on standard output
@@ -24,7 +24,11 @@ struct CommandLine {
   bool Journal = false;
   std::string ArchiveUrl;    // --archive URL
   std::string Since;         // --since YYYY-MM-DD
+  std::string Until;         // --until YYYY-MM-DD
+  std::string Station;       // --station NAME: only this station's entries
+  std::string Verdict;       // --verdict V: only entries of this verdict
   bool Simulated = false;    // --simulated: only simulated runs, with what their figures judged
+  std::string Entry;         // --entry ID: one entry's whole archived result instead of the list
   std::string Error;           // not empty: the options could not be read
 };
 

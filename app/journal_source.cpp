@@ -17,7 +17,7 @@ constexpr int EXPORT_PAGE = 1000;
 }  // namespace
 
 ArchiveFilter Archive_Filter_Of(const TJournalFilter& filter) {
-  return {filter.SerialPart, filter.Operator, filter.Verdict, filter.Since, filter.Until};
+  return {filter.SerialPart, filter.Operator, filter.Verdict, filter.Since, filter.Until, ""};
 }
 
 TJournalRow Journal_Row_Of(const ArchiveEntry& entry) {

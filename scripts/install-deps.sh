@@ -8,7 +8,7 @@ packages=(cmake g++ make pkg-config ccache qt6-base-dev qt6-qpa-plugins qt6-char
           libgtest-dev libgmock-dev libbenchmark-dev fonts-dejavu-core fonts-liberation2
           libcomedi-dev dpkg-dev clang-14 libclang-rt-14-dev locales
           libqt6sql6-sqlite libqt6sql6-psql postgresql nlohmann-json3-dev
-          qt6-translations-l10n libqt6svg6 lintian desktop-file-utils xvfb xdotool x11-utils jq)
+          qt6-translations-l10n libqt6svg6 lintian desktop-file-utils xvfb xdotool x11-utils jq python3 python3-jsonschema)
 missing=()
 for p in "${packages[@]}"; do
   dpkg-query -W -f='${Status}' "$p" 2>/dev/null | grep -q "install ok installed" || missing+=("$p")

@@ -4,16 +4,15 @@
 
 #include "app/archive_station.h"
 #include "app/batch/batch_checks.h"
-#include "app/batch/batch_run.h"
 #include "app/journal_source.h"
 #include "records/record_text.h"
 #include "records/run_csv.h"
+#include "records/run_result.h"
 #include "records/utf8_text.h"
 
 namespace {
 
 constexpr int PRINT_PAGE = 500;
-constexpr int EXIT_ARCHIVE = 3;
 
 // --simulated: a simulated run's verdict is ИМИТАЦИЯ whatever its figures say, so each row adds
 // what they judged and what failed.
@@ -64,31 +63,104 @@ std::string sTerminal_Text(const std::string& text, bool json) {
   return shown;
 }
 
-}  // namespace
+using json = nlohmann::ordered_json;
 
-int iJournal_Print(const CommandLine& line, std::ostream& out, std::ostream& err) {
-  if (!bArchive_Url_Checked(err)) return BATCH_USAGE;
-  std::string error;
-  std::unique_ptr<Archive> archive = pArchive_Open(error);
-  if (!archive) {
-    err << "Kivmar_ADC: архив проверок не открыт: " << error << "\n";
-    return EXIT_ARCHIVE;
+// The "identity" object of an archived result, read up to its end and no further: the rest of
+// the document (the 32 channels' figures) is never parsed, so a long journal lists quickly.
+// Null when the document holds none. Its values are plain ones; anything nested is left out.
+class TIdentity_Reader : public nlohmann::json_sax<json> {
+ public:
+  json Identity = nullptr;
+
+  bool null() override { return Value(nullptr); }
+  bool boolean(bool value) override { return Value(value); }
+  bool number_integer(number_integer_t value) override { return Value(value); }
+  bool number_unsigned(number_unsigned_t value) override { return Value(value); }
+  bool number_float(number_float_t value, const string_t&) override { return Value(value); }
+  bool string(string_t& value) override { return Value(value); }
+  bool binary(binary_t&) override { return true; }
+  bool start_object(std::size_t) override {
+    if (++depth_ == 2 && wanted_ && !inside_) {
+      inside_ = true;
+      Identity = json::object();
+    }
+    return true;
   }
+  bool key(string_t& key) override {
+    if (depth_ == 1) wanted_ = key == "identity";
+    if (inside_ && depth_ == 2) field_ = key;
+    return true;
+  }
+  bool end_object() override { return --depth_ != 1 || !inside_; }  // the identity read: stop
+  bool start_array(std::size_t) override { return ++depth_, true; }
+  bool end_array() override { return --depth_, true; }
+  bool parse_error(std::size_t, const std::string&, const nlohmann::detail::exception&) override {
+    Identity = nullptr;
+    return false;
+  }
+
+ private:
+  bool Value(json value) {
+    if (inside_ && depth_ == 2) Identity[field_] = std::move(value);
+    return true;
+  }
+  int depth_ = 0;
+  bool wanted_ = false, inside_ = false;
+  std::string field_;
+};
+
+// An entry as the journal's JSON: its columns, and from its archived result the run's identity
+// (as the run wrote it; null when the document holds none) and whether the run was simulated.
+json Entry_Json(const ArchiveEntry& e, const std::string& document) {
+  TIdentity_Reader reader;
+  json::sax_parse(document, &reader);
+  const json& identity = reader.Identity;
+  const bool simulated = identity.is_object() && identity.contains("simulated") && identity["simulated"].is_boolean()
+                             ? identity["simulated"].get<bool>()
+                             : e.Verdict == VERDICT_SIMULATED;
+  return {{"id", e.Id},
+          {"time", e.Time},
+          {"serial", e.Serial},
+          {"operator", e.Operator},
+          {"station", e.Station},
+          {"board", e.Board},
+          {"verdict", e.Verdict},
+          {"judgement", e.Judgement},
+          {"simulated", simulated},
+          {"reasons", e.Reasons},
+          {"run_key", e.RunKey},
+          {"refers_to", e.RefersTo},
+          {"identity", identity},
+          {"failed_channels", e.FailedChannels},
+          {"failed_tolerances", e.FailedTolerances},
+          {"files", e.Files}};
+}
+
+ArchiveFilter Filter_Of(const CommandLine& line) {
   ArchiveFilter filter;
   filter.SerialPart = line.Serial;
+  filter.Operator = line.Operator;
+  filter.Station = line.Station;
+  filter.Verdict = line.Simulated ? std::string(VERDICT_SIMULATED) : line.Verdict;
   filter.Since = line.Since;
-  if (line.Simulated) filter.Verdict = VERDICT_SIMULATED;
-  nlohmann::ordered_json entries = nlohmann::ordered_json::array();
+  filter.Until = line.Until;
+  return filter;
+}
+
+int iEntries_Print(Archive& archive, const CommandLine& line, std::ostream& out, std::ostream& err) {
+  const ArchiveFilter filter = Filter_Of(line);
+  std::string error;
+  json entries = json::array();
   if (!line.Json) {
     std::string header = sJournal_Csv_Header().substr(3);  // the terminal needs no byte-order mark
     if (line.Simulated) header.insert(header.size() - 1, kSimulatedColumns);
     out << header;
   }
   for (int offset = 0;; offset += PRINT_PAGE) {
-    const std::vector<ArchiveEntry> page = archive->Page(filter, offset, PRINT_PAGE, error);
+    const std::vector<ArchiveEntry> page = archive.Page(filter, offset, PRINT_PAGE, error);
     if (!error.empty()) {
       err << "Kivmar_ADC: архив проверок не прочитан: " << error << "\n";
-      return EXIT_ARCHIVE;
+      return JOURNAL_ARCHIVE;
     }
     for (const ArchiveEntry& e : page) {
       if (!line.Json) {
@@ -97,17 +169,55 @@ int iJournal_Print(const CommandLine& line, std::ostream& out, std::ostream& err
         out << sTerminal_Text(row.substr(0, row.size() - 1), false) << "\n";
         continue;
       }
-      entries.push_back({{"id", e.Id},           {"time", e.Time},         {"serial", e.Serial},
-                         {"operator", e.Operator}, {"station", e.Station},   {"board", e.Board},
-                         {"verdict", e.Verdict},   {"judgement", e.Judgement},
-                         {"reasons", e.Reasons},   {"run_key", e.RunKey},    {"refers_to", e.RefersTo},
-                         {"failed_channels", e.FailedChannels}, {"failed_tolerances", e.FailedTolerances},
-                         {"files", e.Files}});
+      ArchiveEntry whole;
+      if (!archive.Get(e.Id, whole, error)) {
+        err << "Kivmar_ADC: архив проверок не прочитан: " << error << "\n";
+        return JOURNAL_ARCHIVE;
+      }
+      entries.push_back(Entry_Json(e, whole.Document));
     }
     if (static_cast<int>(page.size()) < PRINT_PAGE) break;
   }
-  if (line.Json)
-    out << sTerminal_Text(entries.dump(2, ' ', false, nlohmann::ordered_json::error_handler_t::replace), true)
-        << "\n";
-  return 0;
+  if (line.Json) out << sTerminal_Text(entries.dump(2, ' ', false, json::error_handler_t::replace), true) << "\n";
+  return JOURNAL_PRINTED;
+}
+
+// The entry's archived result as it was stored: the run's kivmar-run/1 document.
+int iEntry_Print(Archive& archive, const std::string& id, std::ostream& out, std::ostream& err) {
+  ArchiveEntry entry;
+  std::string error;
+  switch (archive.Find(std::stoll(id), entry, error)) {
+    case ArchiveLookup::Found:
+      break;
+    case ArchiveLookup::Absent:
+      err << "Kivmar_ADC: " << error << "\n";
+      return JOURNAL_NO_ENTRY;
+    case ArchiveLookup::Failed:
+      err << "Kivmar_ADC: архив проверок не прочитан: " << error << "\n";
+      return JOURNAL_ARCHIVE;
+  }
+  out << sTerminal_Text(entry.Document, true);
+  if (!entry.Document.ends_with('\n')) out << "\n";
+  return JOURNAL_PRINTED;
+}
+
+}  // namespace
+
+int iJournal_Print(const CommandLine& line, std::ostream& out, std::ostream& err) {
+  if (!bArchive_Url_Checked(err)) return JOURNAL_USAGE;
+  // Only an archive some run has made: a mistyped path is said to be one, never made empty.
+  std::string error;
+  std::unique_ptr<Archive> archive = OpenExistingArchive(sArchive_Url(), sArchive_Spool_Path(), error);
+  if (!archive) {
+    err << "Kivmar_ADC: архив проверок не открыт: " << error << "\n";
+    return JOURNAL_ARCHIVE;
+  }
+  const int status = line.Entry.empty() ? iEntries_Print(*archive, line, out, err)
+                                        : iEntry_Print(*archive, line.Entry, out, err);
+  if (status != JOURNAL_PRINTED) return status;
+  if (!out.flush()) {
+    err << "Kivmar_ADC: журнал не выведен целиком: стандартный вывод не принимает текст\n";
+    return JOURNAL_OUTPUT;
+  }
+  return JOURNAL_PRINTED;
 }

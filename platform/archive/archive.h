@@ -27,9 +27,9 @@ struct ArchiveEntry {
 };
 
 // Empty fields set no condition. SerialPart matches anywhere in the serial, literally and with
-// case; Operator and Verdict match whole; Since/Until "YYYY-MM-DD" inclusive, on the date of the
-// entry's own Time.
-struct ArchiveFilter { std::string SerialPart, Operator, Verdict, Since, Until; };
+// case; Operator, Verdict and Station match whole; Since/Until "YYYY-MM-DD" inclusive, on the date
+// of the entry's own Time.
+struct ArchiveFilter { std::string SerialPart, Operator, Verdict, Since, Until, Station; };
 
 // Over the filtered entries that count: never a reprint (RefersTo != 0), never a verdict other
 // than "ГОДЕН" / "НЕ ГОДЕН" (a simulated run's "ИМИТАЦИЯ" is listed, with its judgement and
@@ -49,6 +49,10 @@ struct ArchiveFigures {
 // with kArchiveSpooledMessage, what the window tells the operator (once), and goes on with the
 // technical reason in brackets, for a log.
 enum class ArchiveWrite { Stored, Spooled, Failed };
+
+// One entry looked up: Absent when the archive answered that it holds no entry of that Id,
+// Failed when it could not be asked.
+enum class ArchiveLookup { Found, Absent, Failed };
 extern const char kArchiveSpooledMessage[];
 
 class Archive {
@@ -62,7 +66,11 @@ class Archive {
                                          std::string& error) = 0;
   virtual int Count(const ArchiveFilter& filter, std::string& error) = 0;
   virtual ArchiveFigures Figures(const ArchiveFilter& filter, std::string& error) = 0;
-  virtual bool Get(int64_t id, ArchiveEntry& entry, std::string& error) = 0;
+  // The entry with its Document; the reason in error when it is not Found (Absent too).
+  virtual ArchiveLookup Find(int64_t id, ArchiveEntry& entry, std::string& error) = 0;
+  bool Get(int64_t id, ArchiveEntry& entry, std::string& error) {
+    return Find(id, entry, error) == ArchiveLookup::Found;
+  }
   virtual std::string Where() const = 0;   // for messages: the file path, or the URL (never a secret)
 };
 
@@ -72,6 +80,12 @@ class Archive {
 // written). A server that cannot be reached is no reason: the archive then spools.
 std::unique_ptr<Archive> OpenArchive(const std::string& url, const std::string& spool_path,
                                      std::string& error);
+
+// OpenArchive for a reader that only asks: an SQLite file that is not there, or is empty, is
+// refused with its reason and never made, so a mistyped path is an error rather than a new,
+// empty archive that lists nothing. A server URL opens as OpenArchive opens it.
+std::unique_ptr<Archive> OpenExistingArchive(const std::string& url, const std::string& spool_path,
+                                             std::string& error);
 
 // 128 random bits as 32 lowercase hex digits.
 std::string NewArchiveUid();

@@ -38,11 +38,26 @@ bool Writable(const std::string& path, std::string& error) {
   return true;
 }
 
-std::unique_ptr<Archive> OpenFileArchive(const std::string& path, std::string& error) {
+// A reader's archive is one some run has made: an SQLite file that is there and holds something.
+bool Existing(const std::string& path, std::string& error) {
+  struct stat info;
+  if (stat(path.c_str(), &info) != 0) {
+    error = "Архива " + path + " нет: ни одна проверка в него не внесена, или путь указан неверно.";
+    return false;
+  }
+  if (info.st_size == 0) {
+    error = "Файл " + path + " пуст: это не архив проверок.";
+    return false;
+  }
+  return true;
+}
+
+std::unique_ptr<Archive> OpenFileArchive(const std::string& path, bool existing_only, std::string& error) {
   if (path.empty()) {
     error = "Путь архива не задан.";
     return nullptr;
   }
+  if (existing_only && !Existing(path, error)) return nullptr;
   if (!Writable(path, error)) return nullptr;
   auto connection = ArchiveConnection::OpenSqlite(path, 10000, error);
   if (!connection) return nullptr;
@@ -56,13 +71,12 @@ std::unique_ptr<Archive> OpenFileArchive(const std::string& path, std::string& e
   return std::make_unique<SqlArchive>(std::move(connection));
 }
 
-}  // namespace
-
-std::unique_ptr<Archive> OpenArchive(const std::string& url, const std::string& spool_path, std::string& error) {
+std::unique_ptr<Archive> Opened(const std::string& url, const std::string& spool_path, bool existing_only,
+                                std::string& error) {
   error.clear();
   // A path or URL that can never name an archive is refused before anything is made for it.
   if (!ArchiveUrlAccepted(url, error)) return nullptr;
-  if (!IsServerArchiveUrl(url)) return OpenFileArchive(url, error);
+  if (!IsServerArchiveUrl(url)) return OpenFileArchive(url, existing_only, error);
   ArchiveServerAddress address;
   if (!ParseServerArchiveUrl(url, address, error)) return nullptr;
   // The URL holds no secret: one with a password was refused above. The spool is opened when it
@@ -70,4 +84,15 @@ std::unique_ptr<Archive> OpenArchive(const std::string& url, const std::string& 
   auto archive = std::make_unique<ServerArchive>(address, url, spool_path);
   if (!archive->Start(error)) return nullptr;
   return archive;
+}
+
+}  // namespace
+
+std::unique_ptr<Archive> OpenArchive(const std::string& url, const std::string& spool_path, std::string& error) {
+  return Opened(url, spool_path, false, error);
+}
+
+std::unique_ptr<Archive> OpenExistingArchive(const std::string& url, const std::string& spool_path,
+                                             std::string& error) {
+  return Opened(url, spool_path, true, error);
 }

@@ -164,6 +164,16 @@ ArchiveFigures ServerArchive::Figures(const ArchiveFilter& filter, std::string& 
   return figures;
 }
 
-bool ServerArchive::Get(int64_t id, ArchiveEntry& entry, std::string& error) {
-  return Asked([&](SqlArchive& server, std::string& why) { return server.Get(id, entry, why); }, error);
+ArchiveLookup ServerArchive::Find(int64_t id, ArchiveEntry& entry, std::string& error) {
+  // An entry the server does not hold is its answer, not a failure to retry on a fresh connection.
+  ArchiveLookup found = ArchiveLookup::Failed;
+  std::string absent;
+  const bool answered = Asked([&](SqlArchive& server, std::string& why) {
+    found = server.Find(id, entry, why);
+    if (found == ArchiveLookup::Absent) absent = why;
+    return found != ArchiveLookup::Failed;
+  }, error);
+  if (!answered) return ArchiveLookup::Failed;
+  error = absent;
+  return found;
 }

@@ -33,6 +33,10 @@ std::string Condition(const ArchiveFilter& filter, ArchiveDialect dialect, const
     where += " AND " + table + "verdict = ?";
     params.push_back(filter.Verdict);
   }
+  if (!filter.Station.empty()) {
+    where += " AND " + table + "station = ?";
+    params.push_back(filter.Station);
+  }
   if (!filter.Since.empty()) {
     where += " AND " + table + "day >= ?";
     params.push_back(filter.Since);
@@ -242,18 +246,18 @@ ArchiveFigures SqlArchive::Figures(const ArchiveFilter& filter, std::string& err
   return figures;
 }
 
-bool SqlArchive::Get(int64_t id, ArchiveEntry& entry, std::string& error) {
+ArchiveLookup SqlArchive::Find(int64_t id, ArchiveEntry& entry, std::string& error) {
   std::vector<ArchiveRow> rows;
   if (!connection_->Query(std::string("SELECT ") + kListColumns +
                               ", (SELECT d.document FROM archive_documents d WHERE d.entry_id = archive_entries.id) "
                               "FROM archive_entries WHERE id = ?",
                           {id}, rows, error))
-    return false;
+    return ArchiveLookup::Failed;
   if (rows.empty()) {
     error = "В архиве " + Where() + " нет записи " + std::to_string(id) + ".";
-    return false;
+    return ArchiveLookup::Absent;
   }
   entry = ListedEntry(rows[0]);
   entry.Document = rows[0][15];
-  return true;
+  return ArchiveLookup::Found;
 }

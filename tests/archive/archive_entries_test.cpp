@@ -29,6 +29,11 @@ TEST_P(ArchiveTest, AnEntryComesBackWithEveryField) {
 
   EXPECT_FALSE(archive->Get(entry.Id + 1000, got, error));
   EXPECT_NE(error, "");
+  // An entry that is not there is the archive's answer, told apart from an archive that did not
+  // answer: a script asking for one entry hears which.
+  EXPECT_EQ(archive->Find(entry.Id + 1000, got, error), ArchiveLookup::Absent);
+  EXPECT_NE(error.find("нет записи " + std::to_string(entry.Id + 1000)), std::string::npos) << error;
+  EXPECT_EQ(archive->Find(entry.Id, got, error), ArchiveLookup::Found) << error;
 }
 
 TEST_P(ArchiveTest, HostileTextsAreStoredAndFoundAsTyped) {
@@ -137,19 +142,20 @@ TEST_P(ArchiveTest, PagesAreNewestFirstAndFiltersNarrowThem) {
   auto archive = Open();
   ASSERT_TRUE(archive);
   std::string error;
-  struct Row { const char* serial; const char* op; const char* verdict; const char* time; };
+  struct Row { const char* serial; const char* op; const char* verdict; const char* time; const char* station; };
   // Added out of time order, with offsets: newest first goes by the instant, not the text.
   const Row rows[] = {
-      {"A-100", "Иванова", "ГОДЕН", "2026-03-01T09:00:00+03:00"},     // 06:00Z
-      {"A-101", "Петров", "НЕ ГОДЕН", "2026-03-01T08:30:00+01:00"},   // 07:30Z
-      {"B-200", "Иванова", "ГОДЕН", "2026-02-28T23:59:59+03:00"},     // 20:59:59Z the day before
-      {"A-102", "Петров", "ИМИТАЦИЯ", "2026-03-02T12:00:00+03:00"},
-      {"B-201", "Иванова", "НЕ ГОДЕН", "2026-03-03T00:00:00+03:00"},
-      {"A-103", "Иванова", "ГОДЕН", "2026-03-01T09:00:00+03:00"},     // same instant as A-100: later id first
+      {"A-100", "Иванова", "ГОДЕН", "2026-03-01T09:00:00+03:00", "st-04"},     // 06:00Z
+      {"A-101", "Петров", "НЕ ГОДЕН", "2026-03-01T08:30:00+01:00", "st-04"},   // 07:30Z
+      {"B-200", "Иванова", "ГОДЕН", "2026-02-28T23:59:59+03:00", "st-05"},     // 20:59:59Z the day before
+      {"A-102", "Петров", "ИМИТАЦИЯ", "2026-03-02T12:00:00+03:00", "st-05"},
+      {"B-201", "Иванова", "НЕ ГОДЕН", "2026-03-03T00:00:00+03:00", "st-04"},
+      {"A-103", "Иванова", "ГОДЕН", "2026-03-01T09:00:00+03:00", "st-04.line"}, // same instant as A-100: later id first
   };
   for (const Row& row : rows) {
     ArchiveEntry entry = SampleEntry(row.serial, row.verdict, row.time);
     entry.Operator = row.op;
+    entry.Station = row.station;
     ASSERT_EQ(archive->Add(entry, error), ArchiveWrite::Stored) << error;
   }
   auto serials = [&](const ArchiveFilter& filter, int offset, int limit) {
@@ -167,14 +173,16 @@ TEST_P(ArchiveTest, PagesAreNewestFirstAndFiltersNarrowThem) {
 
   struct Case { const char* name; ArchiveFilter filter; V expected; };
   const Case cases[] = {
-      {"serial part", {"A-10", "", "", "", ""}, {"A-102", "A-101", "A-103", "A-100"}},
-      {"operator", {"", "Петров", "", "", ""}, {"A-102", "A-101"}},
-      {"verdict", {"", "", "НЕ ГОДЕН", "", ""}, {"B-201", "A-101"}},
-      {"one day, by the entry's own date", {"", "", "", "2026-03-01", "2026-03-01"}, {"A-101", "A-103", "A-100"}},
-      {"since", {"", "", "", "2026-03-02", ""}, {"B-201", "A-102"}},
-      {"until", {"", "", "", "", "2026-02-28"}, {"B-200"}},
-      {"all together", {"A", "Иванова", "ГОДЕН", "2026-03-01", "2026-03-31"}, {"A-103", "A-100"}},
-      {"nothing", {"Z", "", "", "", ""}, {}},
+      {"serial part", {"A-10", "", "", "", "", ""}, {"A-102", "A-101", "A-103", "A-100"}},
+      {"operator", {"", "Петров", "", "", "", ""}, {"A-102", "A-101"}},
+      {"verdict", {"", "", "НЕ ГОДЕН", "", "", ""}, {"B-201", "A-101"}},
+      {"one day, by the entry's own date", {"", "", "", "2026-03-01", "2026-03-01", ""}, {"A-101", "A-103", "A-100"}},
+      {"since", {"", "", "", "2026-03-02", "", ""}, {"B-201", "A-102"}},
+      {"until", {"", "", "", "", "2026-02-28", ""}, {"B-200"}},
+      {"all together", {"A", "Иванова", "ГОДЕН", "2026-03-01", "2026-03-31", ""}, {"A-103", "A-100"}},
+      {"station, whole", {"", "", "", "", "", "st-04"}, {"B-201", "A-101", "A-100"}},
+      {"station with the rest", {"", "Иванова", "ГОДЕН", "", "", "st-05"}, {"B-200"}},
+      {"nothing", {"Z", "", "", "", "", ""}, {}},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.name);

@@ -115,6 +115,10 @@ TEST_P(ArchiveSpoolTest, WaitingEntriesAreSentWhenTheArchiveIsNextOpened) {
     ASSERT_TRUE(archive);
     StopServer();
     ExpectSpooled(*archive, e1);
+    // A server away is no answer: an entry asked for is never said to be missing.
+    ArchiveEntry got;
+    EXPECT_EQ(archive->Find(1, got, error), ArchiveLookup::Failed);
+    EXPECT_NE(error, "");
   }
   {
     // Opened while the server is still away: no error, the entry keeps waiting.
