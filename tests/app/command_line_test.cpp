@@ -178,7 +178,7 @@ TEST(CommandLineTest, TheWindowTakesASettingsFileTheJournalDoesNot) {
       {{"--settings=x.ini"}, "x.ini", ""},
       {{"--batch", "--settings", "x.ini"}, "x.ini", ""},
       {{"--journal", "--settings", "x.ini"}, "x.ini", "--settings cannot be used with --journal"},
-      {{"--settings", "x.ini", "--out", "/tmp"}, "x.ini", "--board, --operator, --out and --self-test need --batch"},
+      {{"--settings", "x.ini", "--out", "/tmp"}, "x.ini", "--board, --out and --self-test need --batch"},
   };
   for (const Case& c : cases) {
     const CommandLine line = ParseCommandLine(c.args);
