@@ -7,8 +7,10 @@
 #include <QPageSize>
 #include <QPainter>
 #include <QPdfWriter>
+#include <QTextLayout>
 #include <algorithm>
 
+#include "platform/forms_qt/pdf_description.h"
 #include "platform/forms_qt/qt_look.h"
 
 namespace {
@@ -35,6 +37,28 @@ class TPagePainter {
   // A text that does not fit its room is shortened with "…", never cut at the page edge.
   QString Fitted(const std::string& text, double width) const {
     return QFontMetricsF(p_.font(), p_.device()).elidedText(ToQString(text), Qt::ElideRight, width);
+  }
+
+  // A text's lines in this room, broken between words (inside a word only where one word is
+  // wider than the room), at most `most` of them: the last one shortened with "…" when more remains.
+  QStringList Wrapped(const std::string& text, double width, int most) const {
+    const QString whole = ToQString(text);
+    QTextLayout layout(whole, p_.font(), p_.device());
+    QTextOption option;
+    option.setWrapMode(QTextOption::WrapAtWordBoundaryOrAnywhere);
+    layout.setTextOption(option);
+    QStringList lines;
+    layout.beginLayout();
+    for (QTextLine line = layout.createLine(); line.isValid(); line = layout.createLine()) {
+      line.setLineWidth(width);
+      if (lines.size() + 1 == most) {
+        lines << QFontMetricsF(p_.font(), p_.device()).elidedText(whole.mid(line.textStart()), Qt::ElideRight, width);
+        break;
+      }
+      lines << whole.mid(line.textStart(), line.textLength()).trimmed();
+    }
+    layout.endLayout();
+    return lines;
   }
 
   TPagePainter(QPainter& p, const TReportPage& page) : p_(p), page_(page) {}
@@ -116,14 +140,14 @@ class TPagePainter {
     for (const TReportFact& fact : page_.Facts) {
       p_.setPen(kInk);
       p_.drawText(QRectF(left, y, Mm(44), line), Qt::AlignLeft | Qt::AlignVCenter, Fitted(fact.Label + ":", Mm(44)));
-      // A long value wraps onto up to three lines, and only beyond them is shortened.
+      // A long value wraps between its words onto up to three lines, and only beyond them is shortened.
       const double width = right - left - Mm(45);
-      const QFontMetricsF metrics(p_.font(), p_.device());
-      const QString value = metrics.elidedText(ToQString(fact.Value), Qt::ElideRight, width * 2.8);
-      QRectF used;
-      p_.drawText(QRectF(left + Mm(45), y, width, line * 3), Qt::AlignLeft | Qt::AlignTop | Qt::TextWrapAnywhere,
-                  value, &used);
-      y += std::max(line, used.height());
+      const QStringList lines = Wrapped(fact.Value, width, 3);
+      for (const QString& text : lines) {
+        p_.drawText(QRectF(left + Mm(45), y, width, line), Qt::AlignLeft | Qt::AlignVCenter, text);
+        y += line;
+      }
+      if (lines.isEmpty()) y += line;
     }
     y += Mm(2);
     const double chart_height = Mm(42);
@@ -211,6 +235,8 @@ bool bReport_Pdf_Draw(const TReportPage& page, std::string& pdf, std::string& er
   buffer.open(QIODevice::WriteOnly);
   {
     QPdfWriter writer(&buffer);
+    // PDF/A-1b, as archives keep documents: fonts embedded, no transparency, metadata in XMP.
+    writer.setPdfVersion(QPagedPaintDevice::PdfVersion_A1b);
     writer.setResolution(kDpi);
     writer.setPageLayout(QPageLayout(QPageSize(QPageSize::A4), QPageLayout::Landscape, QMarginsF(0, 0, 0, 0)));
     writer.setTitle(ToQString(page.Title));
@@ -231,7 +257,10 @@ bool bReport_Pdf_Draw(const TReportPage& page, std::string& pdf, std::string& er
     error = "страница PDF пуста";
     return false;
   }
-  pdf.assign(bytes.constData(), static_cast<size_t>(bytes.size()));
+  std::string written(bytes.constData(), static_cast<size_t>(bytes.size()));
+  if (!bPdf_Describe(written, {ToQString(page.Author), ToQString(page.Subject), ToQString(page.Keywords)}, error))
+    return false;
+  pdf = std::move(written);
   return true;
 }
 
