@@ -90,15 +90,16 @@ std::string sXml_Text(const QString& text) { return text.toHtmlEscaped().toStdSt
 }  // namespace
 
 bool bPdf_Describe(std::string& pdf, const TPdfDescription& description, std::string& error) {
-  error = "PDF не того вида, что пишет Qt: ";
   const QString author = sCarried(description.Author), subject = sCarried(description.Subject),
                 keywords = sCarried(description.Keywords);
   if (author.isEmpty() && subject.isEmpty() && keywords.isEmpty()) return true;
+  error = "PDF не того вида, что пишет Qt: ";
 
   // The cross-reference table that the last "startxref" names.
   const size_t startxref = pdf.rfind("startxref");
   size_t at = startxref + 9, xref = 0;
-  if (startxref == std::string::npos || !bNumber_At(pdf, at, xref) || pdf.compare(xref, 4, "xref") != 0) {
+  if (startxref == std::string::npos || !bNumber_At(pdf, at, xref) || xref >= startxref ||
+      pdf.compare(xref, 4, "xref") != 0) {
     error += "нет таблицы перекрестных ссылок";
     return false;
   }
@@ -187,7 +188,7 @@ bool bPdf_Describe(std::string& pdf, const TPdfDescription& description, std::st
     return false;
   }
   const size_t rdf_end = pdf.rfind("</rdf:RDF>", data + length);
-  if (data + length > end || rdf_end == std::string::npos || rdf_end < data) {
+  if (data + length > end || rdf_end == std::string::npos || rdf_end < data || rdf_end + 10 > data + length) {
     error += "в метаданных XMP нет </rdf:RDF>";
     return false;
   }

@@ -70,17 +70,18 @@ class TPagePainter {
     p_.setFont(Font(13, true));
     p_.drawText(QRectF(left, top, right - left - Mm(70), Mm(8)), Qt::AlignLeft | Qt::AlignVCenter,
                 Fitted(page_.Title, right - left - Mm(70)));
-    // The verdict in its box, smaller when a longer one (a judgement beside it) would not fit.
+    // The verdict in its box, smaller when a longer one (a judgement beside it) would not fit:
+    // "ИМИТАЦИЯ (по показаниям: НЕ ГОДЕН)" takes 8.5 points; never cut at the box's edge.
     double verdict_points = 20;
     p_.setFont(Font(verdict_points, true));
-    while (verdict_points > 9 &&
+    while (verdict_points > 6 &&
            QFontMetricsF(p_.font(), p_.device()).horizontalAdvance(ToQString(page_.Verdict)) > Mm(70)) {
-      verdict_points -= 1;
+      verdict_points -= 0.5;
       p_.setFont(Font(verdict_points, true));
     }
     p_.setPen(page_.VerdictAlarm ? kAlarm : kPassed);
     p_.drawText(QRectF(right - Mm(70), top - Mm(1), Mm(70), Mm(10)), Qt::AlignRight | Qt::AlignVCenter,
-                ToQString(page_.Verdict));
+                Fitted(page_.Verdict, Mm(70)));
     double y = top + Mm(10);
     // The reasons, as many as leave room for the rest; the rest counted.
     p_.setFont(Font(7.5));
@@ -143,11 +144,10 @@ class TPagePainter {
       // A long value wraps between its words onto up to three lines, and only beyond them is shortened.
       const double width = right - left - Mm(45);
       const QStringList lines = Wrapped(fact.Value, width, 3);
-      for (const QString& text : lines) {
-        p_.drawText(QRectF(left + Mm(45), y, width, line), Qt::AlignLeft | Qt::AlignVCenter, text);
-        y += line;
-      }
-      if (lines.isEmpty()) y += line;
+      const double spacing = QFontMetricsF(p_.font(), p_.device()).lineSpacing();
+      for (qsizetype k = 0; k < lines.size(); ++k)
+        p_.drawText(QRectF(left + Mm(45), y + spacing * k, width, line), Qt::AlignLeft | Qt::AlignVCenter, lines[k]);
+      y += line + spacing * std::max<qsizetype>(0, lines.size() - 1);
     }
     y += Mm(2);
     const double chart_height = Mm(42);

@@ -6,6 +6,7 @@
 #include <QGraphicsScene>
 #include <QGraphicsSimpleTextItem>
 #include <QGraphicsTextItem>
+#include <QImage>
 #include <QLineSeries>
 #include <QProcess>
 #include <QRegularExpression>
@@ -22,6 +23,7 @@
 #include "measure/store/measurement_store.h"
 #include "platform/forms_qt/qt_plot_window.h"
 #include "qt_form_fixture.h"
+#include "platform/forms_qt/pdf_description.h"
 #include "platform/forms_qt/qt_report_pdf.h"
 #include "records/channel_plot.h"
 #include "records/sinks/record_sinks.h"
@@ -288,6 +290,20 @@ TEST_F(QtRecords, ReportPdfShortensLongValuesAndShowsASimulatedRunAsSuch) {
   EXPECT_TRUE(text.contains(QString::fromUtf8("ИМИТАЦИЯ: прогон выполнен на имитации платы")));
   EXPECT_TRUE(text.contains(QString::fromUtf8("Петров·П.")));
   EXPECT_TRUE(text.contains(QString::fromStdString(verdict))) << "the verdict with the judgement beside it, whole";
+  // Drawn whole, too: no red of the verdict at its box's left edge (210 mm from the right of the
+  // sheet), where a verdict too wide for the box would be cut off.
+  const QString picture = QString::fromStdString(Path("long"));
+  sRun("pdftoppm", {"-r", "100", "-png", "-singlefile", QString::fromStdString(path), picture});
+  const QImage page_image(picture + ".png");
+  ASSERT_FALSE(page_image.isNull());
+  const int edge = page_image.width() - static_cast<int>(std::lround(80.0 * 100 / 25.4)) - 1;
+  int red_at_edge = 0;
+  for (int x = edge - 1; x <= edge + 2; ++x)
+    for (int y = 0; y < static_cast<int>(20.0 * 100 / 25.4); ++y) {
+      const QColor pixel = page_image.pixelColor(x, y);
+      red_at_edge += pixel.red() > 200 && pixel.green() < 120 && pixel.blue() < 120;
+    }
+  EXPECT_EQ(red_at_edge, 0) << "the verdict is cut at its box's left edge";
 }
 
 // A self-test that found more than the page holds: the findings that fit, in order, and a last
@@ -452,6 +468,25 @@ TEST_F(QtRecords, ReportPdfWritesEachColumnInOneNotation) {
   EXPECT_EQ(figures[3][4], "0.750000");
   EXPECT_EQ(notation(figures[6][5]), "scientific, decimals 5") << figures[6][5].toStdString();
   EXPECT_EQ(figures[2][1], "0.300000");
+}
+
+// A file not laid out as QPdfWriter writes it is refused and left as it was; so is one already
+// described, which never gets a second author.
+TEST_F(QtRecords, PdfDescriptionRefusesAFileItCannotReadAndLeavesItAsItWas) {
+  std::string written, error;
+  ASSERT_TRUE(bReport_Pdf_Draw(Report_Layout(Result()), written, error)) << error;
+  std::string no_xref = written;
+  no_xref.replace(no_xref.rfind("xref\n0 "), 4, "xreF");
+  std::string no_metadata = written;
+  no_metadata.replace(no_metadata.find("/Metadata "), 10, "/Metadate ");
+  const std::string cases[] = {"", "no PDF at all", written.substr(0, written.size() / 2), no_xref, no_metadata, written};
+  for (const std::string& original : cases) {
+    std::string pdf = original;
+    error.clear();
+    EXPECT_FALSE(bPdf_Describe(pdf, {"Иванов", "SN-1", "k"}, error)) << original.size();
+    EXPECT_FALSE(error.empty());
+    EXPECT_EQ(pdf, original);
+  }
 }
 
 TEST_F(QtRecords, PlotOfAChannelWhollyOutsideItsBandMarksEverySlice) {
