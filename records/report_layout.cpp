@@ -1,5 +1,8 @@
 #include "records/report_layout.h"
 
+#include <charconv>
+#include <cmath>
+#include <optional>
 
 #include "records/record_numbers.h"
 #include "records/record_text.h"
@@ -16,6 +19,33 @@ size_t Utf8_Length(unsigned char lead) {
   if ((lead >> 4) == 0xE) return 3;
   if ((lead >> 3) == 0x1E) return 4;
   return 1;
+}
+
+// The most characters a figure takes in fixed notation before its column (about 15 characters
+// wide on the page) turns to scientific notation.
+constexpr size_t kFixedRoom = 12;
+
+std::string sNumber(double value, std::chars_format format, int precision) {
+  char buffer[400];
+  if (value == 0.0) value = 0.0;  // no "-0"
+  const std::to_chars_result end = std::to_chars(buffer, buffer + sizeof buffer, value, format, precision);
+  return std::string(buffer, end.ptr);
+}
+
+// One column's figures in one notation, so that they line up and compare at a glance: fixed with
+// the column's decimals, or, where one of them would not fit the column so, all in scientific
+// notation with as many significant digits. A value not measured shows as "—".
+std::vector<std::string> sColumn_Figures(const std::vector<std::optional<double>>& values, int decimals) {
+  bool scientific = false;
+  for (const std::optional<double>& value : values)
+    scientific = scientific ||
+                 (value && std::isfinite(*value) && sNumber(*value, std::chars_format::fixed, decimals).size() > kFixedRoom);
+  std::vector<std::string> texts;
+  for (const std::optional<double>& value : values)
+    texts.push_back(!value         ? std::string("—")
+                    : scientific ? sNumber(*value, std::chars_format::scientific, decimals - 1)
+                                 : sNumber(*value, std::chars_format::fixed, decimals));
+  return texts;
 }
 
 }  // namespace
@@ -48,6 +78,10 @@ TReportPage Report_Layout(const RunResult& result) {
   const RunIdentity& id = result.Identity;
   TReportPage page;
   page.Title = REPORT_TITLE;
+  // The file tells who tested which board, and how it went, as the page does.
+  if (!result.Operator.empty()) page.Author = sPage_Value(result.Operator);
+  if (!result.Serial.empty()) page.Subject = sPage_Value(result.Serial);
+  page.Keywords = "PCI-1713, протокол проверки, " + result.Verdict;
   for (const std::string& reason : result.Reasons) page.Reasons.push_back(sPage_Value(reason, 400));
   page.Verdict = result.Verdict;
   // A simulated run's verdict says nothing of its figures: their own judgement stands beside it.
@@ -73,18 +107,34 @@ TReportPage Report_Layout(const RunResult& result) {
 
   page.TableHeadings = {"Канал", "Uрасч.", "Uопорн.", "Uсчит.ср.", "Uразбр. макс.", "Uразбр.ср.",
                         "Kмасшт.ср.расч.", "Итог"};
+  // Volts to the microvolt, spreads (often a few microvolts) to a tenth of one, the scale to six
+  // decimals: each column in one notation.
+  std::vector<std::optional<double>> expected, average, spread_max, spread_average, scale;
   for (const ChannelResult& c : result.Channels) {
+    const auto figure = [&](float value) { return c.Measured ? std::optional<double>(value) : std::nullopt; };
+    expected.push_back(c.Expected);
+    average.push_back(figure(c.Average));
+    spread_max.push_back(figure(c.SpreadMax));
+    spread_average.push_back(figure(c.SpreadAverage));
+    scale.push_back(c.Scale);
+  }
+  const std::vector<std::string> expected_texts = sColumn_Figures(expected, 6);
+  const std::vector<std::string> average_texts = sColumn_Figures(average, 6);
+  const std::vector<std::string> spread_max_texts = sColumn_Figures(spread_max, 7);
+  const std::vector<std::string> spread_average_texts = sColumn_Figures(spread_average, 7);
+  const std::vector<std::string> scale_texts = sColumn_Figures(scale, 6);
+  for (size_t i = 0; i < result.Channels.size(); ++i) {
+    const ChannelResult& c = result.Channels[i];
     const bool judged = c.Judged && c.Measured;
     const auto broke = [&](TToleranceRule rule) { return judged && c.Broken[rule]; };
-    const auto figure = [&](const std::string& text) { return c.Measured ? text : std::string("—"); };
     page.TableRows.push_back({
         {std::to_string(c.Channel)},
-        {sRecord_Short(c.Expected)},
+        {expected_texts[i]},
         {sPage_Value(c.Range, 20)},
-        {figure(sRecord_Short(c.Average)), broke(TOLERANCE_INPUTS)},
-        {figure(sRecord_Short(c.SpreadMax)), broke(TOLERANCE_DELTAS) || broke(TOLERANCE_OFFSET_ACCOUNTS)},
-        {figure(sRecord_Fixed(c.SpreadAverage, 7)), broke(TOLERANCE_DELTA_AVERAGES)},
-        {sRecord_Short(c.Scale)},
+        {average_texts[i], broke(TOLERANCE_INPUTS)},
+        {spread_max_texts[i], broke(TOLERANCE_DELTAS) || broke(TOLERANCE_OFFSET_ACCOUNTS)},
+        {spread_average_texts[i], broke(TOLERANCE_DELTA_AVERAGES)},
+        {scale_texts[i]},
         {c.Status(), c.Failed() || (c.Judged && !c.Measured)},
     });
     page.Bars.push_back({std::to_string(c.Channel), c.Measured ? c.SpreadMax : 0.0, result.Tolerances.Deltas,

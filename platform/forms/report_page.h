@@ -24,7 +24,12 @@ struct TReportBar {
 };
 
 struct TReportPage {
-  std::string Title;
+  std::string Title;  // the page's heading, and the file's title
+  // What the file says of itself, for archives and viewers that list files without opening them:
+  // the author, the subject and the keywords (comma-separated); an empty one is left out.
+  std::string Author;
+  std::string Subject;
+  std::string Keywords;
   std::string Verdict;
   bool VerdictAlarm = false;
   std::vector<std::string> Reasons;

@@ -7,8 +7,10 @@
 #include <QPageSize>
 #include <QPainter>
 #include <QPdfWriter>
+#include <QTextLayout>
 #include <algorithm>
 
+#include "platform/forms_qt/pdf_description.h"
 #include "platform/forms_qt/qt_look.h"
 
 namespace {
@@ -37,6 +39,28 @@ class TPagePainter {
     return QFontMetricsF(p_.font(), p_.device()).elidedText(ToQString(text), Qt::ElideRight, width);
   }
 
+  // A text's lines in this room, broken between words (inside a word only where one word is
+  // wider than the room), at most `most` of them: the last one shortened with "…" when more remains.
+  QStringList Wrapped(const std::string& text, double width, int most) const {
+    const QString whole = ToQString(text);
+    QTextLayout layout(whole, p_.font(), p_.device());
+    QTextOption option;
+    option.setWrapMode(QTextOption::WrapAtWordBoundaryOrAnywhere);
+    layout.setTextOption(option);
+    QStringList lines;
+    layout.beginLayout();
+    for (QTextLine line = layout.createLine(); line.isValid(); line = layout.createLine()) {
+      line.setLineWidth(width);
+      if (lines.size() + 1 == most) {
+        lines << QFontMetricsF(p_.font(), p_.device()).elidedText(whole.mid(line.textStart()), Qt::ElideRight, width);
+        break;
+      }
+      lines << whole.mid(line.textStart(), line.textLength()).trimmed();
+    }
+    layout.endLayout();
+    return lines;
+  }
+
   TPagePainter(QPainter& p, const TReportPage& page) : p_(p), page_(page) {}
 
   void Draw(double width, double height) {
@@ -46,17 +70,18 @@ class TPagePainter {
     p_.setFont(Font(13, true));
     p_.drawText(QRectF(left, top, right - left - Mm(70), Mm(8)), Qt::AlignLeft | Qt::AlignVCenter,
                 Fitted(page_.Title, right - left - Mm(70)));
-    // The verdict in its box, smaller when a longer one (a judgement beside it) would not fit.
+    // The verdict in its box, smaller when a longer one (a judgement beside it) would not fit:
+    // "ИМИТАЦИЯ (по показаниям: НЕ ГОДЕН)" takes 8.5 points; never cut at the box's edge.
     double verdict_points = 20;
     p_.setFont(Font(verdict_points, true));
-    while (verdict_points > 9 &&
+    while (verdict_points > 6 &&
            QFontMetricsF(p_.font(), p_.device()).horizontalAdvance(ToQString(page_.Verdict)) > Mm(70)) {
-      verdict_points -= 1;
+      verdict_points -= 0.5;
       p_.setFont(Font(verdict_points, true));
     }
     p_.setPen(page_.VerdictAlarm ? kAlarm : kPassed);
     p_.drawText(QRectF(right - Mm(70), top - Mm(1), Mm(70), Mm(10)), Qt::AlignRight | Qt::AlignVCenter,
-                ToQString(page_.Verdict));
+                Fitted(page_.Verdict, Mm(70)));
     double y = top + Mm(10);
     // The reasons, as many as leave room for the rest; the rest counted.
     p_.setFont(Font(7.5));
@@ -116,14 +141,13 @@ class TPagePainter {
     for (const TReportFact& fact : page_.Facts) {
       p_.setPen(kInk);
       p_.drawText(QRectF(left, y, Mm(44), line), Qt::AlignLeft | Qt::AlignVCenter, Fitted(fact.Label + ":", Mm(44)));
-      // A long value wraps onto up to three lines, and only beyond them is shortened.
+      // A long value wraps between its words onto up to three lines, and only beyond them is shortened.
       const double width = right - left - Mm(45);
-      const QFontMetricsF metrics(p_.font(), p_.device());
-      const QString value = metrics.elidedText(ToQString(fact.Value), Qt::ElideRight, width * 2.8);
-      QRectF used;
-      p_.drawText(QRectF(left + Mm(45), y, width, line * 3), Qt::AlignLeft | Qt::AlignTop | Qt::TextWrapAnywhere,
-                  value, &used);
-      y += std::max(line, used.height());
+      const QStringList lines = Wrapped(fact.Value, width, 3);
+      const double spacing = QFontMetricsF(p_.font(), p_.device()).lineSpacing();
+      for (qsizetype k = 0; k < lines.size(); ++k)
+        p_.drawText(QRectF(left + Mm(45), y + spacing * k, width, line), Qt::AlignLeft | Qt::AlignVCenter, lines[k]);
+      y += line + spacing * std::max<qsizetype>(0, lines.size() - 1);
     }
     y += Mm(2);
     const double chart_height = Mm(42);
@@ -211,6 +235,8 @@ bool bReport_Pdf_Draw(const TReportPage& page, std::string& pdf, std::string& er
   buffer.open(QIODevice::WriteOnly);
   {
     QPdfWriter writer(&buffer);
+    // PDF/A-1b, as archives keep documents: fonts embedded, no transparency, metadata in XMP.
+    writer.setPdfVersion(QPagedPaintDevice::PdfVersion_A1b);
     writer.setResolution(kDpi);
     writer.setPageLayout(QPageLayout(QPageSize(QPageSize::A4), QPageLayout::Landscape, QMarginsF(0, 0, 0, 0)));
     writer.setTitle(ToQString(page.Title));
@@ -231,7 +257,10 @@ bool bReport_Pdf_Draw(const TReportPage& page, std::string& pdf, std::string& er
     error = "страница PDF пуста";
     return false;
   }
-  pdf.assign(bytes.constData(), static_cast<size_t>(bytes.size()));
+  std::string written(bytes.constData(), static_cast<size_t>(bytes.size()));
+  if (!bPdf_Describe(written, {ToQString(page.Author), ToQString(page.Subject), ToQString(page.Keywords)}, error))
+    return false;
+  pdf = std::move(written);
   return true;
 }
 

@@ -6,6 +6,7 @@
 #include <QGraphicsScene>
 #include <QGraphicsSimpleTextItem>
 #include <QGraphicsTextItem>
+#include <QImage>
 #include <QLineSeries>
 #include <QProcess>
 #include <QRegularExpression>
@@ -13,13 +14,16 @@
 #include <QTemporaryDir>
 #include <QTest>
 #include <QValueAxis>
+#include <QXmlStreamReader>
 #include <algorithm>
 #include <cmath>
 #include <cstring>
+#include <map>
 
 #include "measure/store/measurement_store.h"
 #include "platform/forms_qt/qt_plot_window.h"
 #include "qt_form_fixture.h"
+#include "platform/forms_qt/pdf_description.h"
 #include "platform/forms_qt/qt_report_pdf.h"
 #include "records/channel_plot.h"
 #include "records/sinks/record_sinks.h"
@@ -114,6 +118,15 @@ class QtRecords : public QtFormFixture {
     QProcess process;
     process.start(program, arguments);
     if (!process.waitForFinished(20000) || process.exitCode() != 0) return QString();
+    return QString::fromUtf8(process.readAllStandardOutput());
+  }
+
+  // What the program prints on standard error (a reader's complaint about the file), and its output.
+  static QString sRun_Quiet(const QString& program, const QStringList& arguments, QString& complaints) {
+    QProcess process;
+    process.start(program, arguments);
+    if (!process.waitForFinished(20000) || process.exitCode() != 0) complaints += program + " failed. ";
+    complaints += QString::fromUtf8(process.readAllStandardError());
     return QString::fromUtf8(process.readAllStandardOutput());
   }
 
@@ -277,6 +290,20 @@ TEST_F(QtRecords, ReportPdfShortensLongValuesAndShowsASimulatedRunAsSuch) {
   EXPECT_TRUE(text.contains(QString::fromUtf8("ИМИТАЦИЯ: прогон выполнен на имитации платы")));
   EXPECT_TRUE(text.contains(QString::fromUtf8("Петров·П.")));
   EXPECT_TRUE(text.contains(QString::fromStdString(verdict))) << "the verdict with the judgement beside it, whole";
+  // Drawn whole, too: no red of the verdict at its box's left edge (210 mm from the right of the
+  // sheet), where a verdict too wide for the box would be cut off.
+  const QString picture = QString::fromStdString(Path("long"));
+  sRun("pdftoppm", {"-r", "100", "-png", "-singlefile", QString::fromStdString(path), picture});
+  const QImage page_image(picture + ".png");
+  ASSERT_FALSE(page_image.isNull());
+  const int edge = page_image.width() - static_cast<int>(std::lround(80.0 * 100 / 25.4)) - 1;
+  int red_at_edge = 0;
+  for (int x = edge - 1; x <= edge + 2; ++x)
+    for (int y = 0; y < static_cast<int>(20.0 * 100 / 25.4); ++y) {
+      const QColor pixel = page_image.pixelColor(x, y);
+      red_at_edge += pixel.red() > 200 && pixel.green() < 120 && pixel.blue() < 120;
+    }
+  EXPECT_EQ(red_at_edge, 0) << "the verdict is cut at its box's left edge";
 }
 
 // A self-test that found more than the page holds: the findings that fit, in order, and a last
@@ -298,6 +325,168 @@ TEST_F(QtRecords, ReportPdfCountsTheSelfTestFindingsItHasNoRoomFor) {
   ASSERT_LT(listed, kFindings) << "the page held every finding: the case shows nothing";
   EXPECT_GT(listed, 3);
   EXPECT_NE(text.find("… и ещё замечаний: " + std::to_string(kFindings - listed)), std::string::npos) << text;
+}
+
+// Every in-use entry of the file's cross-reference table names the offset where its object
+// begins ("N 0 obj"); the first entry that does not, or an empty text.
+std::string sXref_Fault(const QByteArray& pdf) {
+  const qsizetype startxref = pdf.lastIndexOf("startxref");
+  if (startxref < 0) return "no startxref";
+  const qsizetype xref = pdf.mid(startxref + 9).trimmed().split('\n').value(0).trimmed().toLongLong();
+  const QList<QByteArray> lines = pdf.mid(xref).split('\n');
+  if (lines.size() < 3 || lines[0] != "xref") return "no xref table at " + std::to_string(xref);
+  const QList<QByteArray> section = lines[1].split(' ');
+  const int first = section.value(0).toInt(), count = section.value(1).toInt();
+  if (count < 2) return "an empty xref table";
+  for (int k = 0; k < count; ++k) {
+    const QByteArray entry = lines.value(2 + k);
+    if (entry.size() < 18 || entry[17] != 'n') continue;
+    const qsizetype offset = entry.left(10).toLongLong();
+    const QByteArray opening = QByteArray::number(first + k) + " 0 obj";
+    if (pdf.mid(offset, opening.size()) != opening) return "object " + std::to_string(first + k) + " is not at its offset";
+  }
+  return "";
+}
+
+// The texts of the XMP metadata that pdfinfo -meta prints, by element or attribute name
+// ("dc:creator" is the text of its one rdf:li); empty where the packet is not well formed.
+std::map<QString, QString> XmpValues(const QString& meta) {
+  const qsizetype begin = meta.indexOf("<?xpacket begin");
+  const qsizetype end = meta.indexOf("<?xpacket end");
+  std::map<QString, QString> values;
+  if (begin < 0 || end < begin) return values;
+  QXmlStreamReader xml(meta.mid(begin, meta.indexOf("?>", end) + 2 - begin));
+  QString property;
+  while (!xml.atEnd()) {
+    xml.readNext();
+    if (xml.isStartElement()) {
+      for (const QXmlStreamAttribute& attribute : xml.attributes()) values[attribute.qualifiedName().toString()] = attribute.value().toString();
+      const QString name = xml.qualifiedName().toString();
+      if (name == "rdf:li") values[property] = xml.readElementText();
+      else if (name != "rdf:Seq" && name != "rdf:Alt" && name != "rdf:Bag") property = name;
+      if (name == "pdf:Keywords") values[name] = xml.readElementText();
+    }
+  }
+  if (xml.hasError()) return {};
+  return values;
+}
+
+// The file says what it is without being opened: title, author (the operator), subject (the
+// serial) and keywords, alike in its information dictionary and its XMP metadata, which names it
+// PDF/A-1b. Texts that need escaping in a PDF string or in XML come back exactly.
+TEST_F(QtRecords, ReportPdfIsPdfA1bAndNamesItsOperatorSerialAndKeywords) {
+  const struct {
+    const char* Operator;
+    const char* Serial;
+  } cases[] = {
+      {"Иванов И.И.", "SN (0042) \\ 7"},
+      // "Ш" is U+0428, whose second byte in UTF-16 is "(", and "Ѝ" (U+040D) a carriage return.
+      {"Шахов Ѝ.", "Ш)Ш(\\"},
+      {"O'Brien & <Co> \"A\" 𝔸", "Ka <5> & 6"},
+  };
+  for (const auto& c : cases) {
+    RunResult result = Result();
+    result.Operator = c.Operator;
+    result.Serial = c.Serial;
+    const std::string path = Path("described.pdf");
+    std::string error;
+    ASSERT_TRUE(bPdf_Write(result, path, error)) << error;
+    QFile file(QString::fromStdString(path));
+    ASSERT_TRUE(file.open(QIODevice::ReadOnly));
+    EXPECT_EQ(sXref_Fault(file.readAll()), "") << c.Operator;
+
+    QString complaints;
+    const QString info = sRun_Quiet("pdfinfo", {QString::fromStdString(path)}, complaints);
+    EXPECT_EQ(complaints.toStdString(), "") << c.Operator;
+    const std::string keywords = "PCI-1713, протокол проверки, НЕ ГОДЕН";
+    for (const std::string& line : {std::string("Title:           ") + REPORT_TITLE, std::string("Author:          ") + c.Operator,
+                                    std::string("Subject:         ") + c.Serial, "Keywords:        " + keywords})
+      EXPECT_TRUE(info.split('\n').contains(QString::fromStdString(line))) << line << "\n" << info.toStdString();
+
+    const QString meta = sRun_Quiet("pdfinfo", {"-meta", QString::fromStdString(path)}, complaints);
+    EXPECT_EQ(complaints.toStdString(), "") << c.Operator;
+    std::map<QString, QString> xmp = XmpValues(meta);
+    EXPECT_EQ(xmp["pdfaid:part"].toStdString(), "1") << meta.toStdString();
+    EXPECT_EQ(xmp["pdfaid:conformance"].toStdString(), "B");
+    EXPECT_EQ(xmp["dc:title"].toStdString(), REPORT_TITLE);
+    EXPECT_EQ(xmp["dc:creator"].toStdString(), c.Operator) << meta.toStdString();
+    EXPECT_EQ(xmp["dc:description"].toStdString(), c.Serial);
+    EXPECT_EQ(xmp["pdf:Keywords"].toStdString(), keywords);
+    EXPECT_EQ(xmp["xmp:CreatorTool"].toStdString(), "Kivmar_ADC");
+    EXPECT_TRUE(QFile::remove(QString::fromStdString(path)));
+  }
+}
+
+// A value longer than its line goes on to the next between two words, never inside one.
+TEST_F(QtRecords, ReportPdfWrapsALongValueBetweenWords) {
+  RunResult result = Result();
+  result.Identity.Library = "Драйвер платы PCI-1713 на стенде делителей напряжения участка";
+  const std::string path = Path("wrapped.pdf");
+  std::string error;
+  ASSERT_TRUE(bPdf_Write(result, path, error)) << error;
+  const QString text = sRun("pdftotext", {"-layout", QString::fromStdString(path), "-"});
+  ASSERT_FALSE(text.isEmpty());
+  const QStringList words = text.split(QRegularExpression("\\s+"), Qt::SkipEmptyParts);
+  EXPECT_FALSE(text.contains(QString::fromStdString(result.Identity.Library))) << "the value is long enough to wrap";
+  for (const QString& word : QString::fromStdString(result.Identity.Library).split(' '))
+    EXPECT_TRUE(words.contains(word)) << word.toStdString() << "\n" << text.toStdString();
+}
+
+// Tiny spreads beside normal ones, and a scale far too large for fixed decimals: each column of
+// the table writes all its figures in one notation with one number of decimals.
+TEST_F(QtRecords, ReportPdfWritesEachColumnInOneNotation) {
+  for (int k = 0; k < CYCLE_CAPACITY; ++k) {
+    MeasurementStore.OffsetSeries[3][k] = k % 2 == 0 ? 6.11544e-05f : 0.0f;
+    MeasurementStore.InputSeries[5][k] = 3e-8f;
+  }
+  const std::string path = Path("columns.pdf");
+  std::string error;
+  ASSERT_TRUE(bPdf_Write(Result(), path, error)) << error;
+  const QString text = sRun("pdftotext", {"-layout", QString::fromStdString(path), "-"});
+  ASSERT_FALSE(text.isEmpty());
+  // The table's rows: the channel, Uрасч., the range, then four figures.
+  const QRegularExpression row("^\\s*(\\d+)\\s+(\\S+)\\s+\\S+В\\s+(\\S+)\\s+(\\S+)\\s+(\\S+)\\s+(\\S+)\\s");
+  const QRegularExpression fixed("^-?\\d+\\.(\\d+)$"), scientific("^-?\\d\\.(\\d+)e[-+]\\d+$");
+  const auto notation = [&](const QString& figure) {
+    if (const QRegularExpressionMatch m = fixed.match(figure); m.hasMatch()) return "fixed, decimals " + std::to_string(m.capturedLength(1));
+    if (const QRegularExpressionMatch m = scientific.match(figure); m.hasMatch()) return "scientific, decimals " + std::to_string(m.capturedLength(1));
+    return "other: " + figure.toStdString();
+  };
+  std::map<int, std::map<int, QString>> figures;  // by column, by channel
+  for (const QString& line : text.split('\n')) {
+    const QRegularExpressionMatch m = row.match(line);
+    if (m.hasMatch()) for (int column = 2; column <= 6; ++column) figures[column][m.captured(1).toInt()] = m.captured(column);
+  }
+  for (const auto& [column, channels] : figures) {
+    ASSERT_EQ(channels.size(), static_cast<size_t>(CHANNEL_COUNT)) << column;
+    for (const auto& [channel, figure] : channels)
+      EXPECT_EQ(notation(figure), notation(channels.at(0))) << "column " << column << ", channel " << channel << ": " << figure.toStdString() << " beside " << channels.at(0).toStdString();
+  }
+  EXPECT_EQ(figures[4][3], "0.0000612") << "Uразбр. макс. of a few microvolts, to a tenth of one";
+  EXPECT_EQ(figures[4][12], "0.0999999");
+  EXPECT_EQ(figures[4][0], "0.0000000");
+  EXPECT_EQ(figures[3][4], "0.750000");
+  EXPECT_EQ(notation(figures[6][5]), "scientific, decimals 5") << figures[6][5].toStdString();
+  EXPECT_EQ(figures[2][1], "0.300000");
+}
+
+// A file not laid out as QPdfWriter writes it is refused and left as it was; so is one already
+// described, which never gets a second author.
+TEST_F(QtRecords, PdfDescriptionRefusesAFileItCannotReadAndLeavesItAsItWas) {
+  std::string written, error;
+  ASSERT_TRUE(bReport_Pdf_Draw(Report_Layout(Result()), written, error)) << error;
+  std::string no_xref = written;
+  no_xref.replace(no_xref.rfind("xref\n0 "), 4, "xreF");
+  std::string no_metadata = written;
+  no_metadata.replace(no_metadata.find("/Metadata "), 10, "/Metadate ");
+  const std::string cases[] = {"", "no PDF at all", written.substr(0, written.size() / 2), no_xref, no_metadata, written};
+  for (const std::string& original : cases) {
+    std::string pdf = original;
+    error.clear();
+    EXPECT_FALSE(bPdf_Describe(pdf, {"Иванов", "SN-1", "k"}, error)) << original.size();
+    EXPECT_FALSE(error.empty());
+    EXPECT_EQ(pdf, original);
+  }
 }
 
 TEST_F(QtRecords, PlotOfAChannelWhollyOutsideItsBandMarksEverySlice) {

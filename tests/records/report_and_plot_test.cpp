@@ -76,7 +76,7 @@ TEST_F(ReportAndPlotTest, BrokenDividerFailsTheBoardWithItsChannelsAsReasons) {
   ASSERT_EQ(page.TableRows.size(), static_cast<size_t>(CHANNEL_COUNT));
   const auto& row12 = page.TableRows[12];
   EXPECT_EQ(row12[0].Text, "12");
-  EXPECT_EQ(row12[1].Text, "1.95");
+  EXPECT_EQ(row12[1].Text, "1.950000");
   EXPECT_TRUE(row12[4].Alarm) << "maximum spread";
   EXPECT_TRUE(row12[5].Alarm) << "average spread";
   EXPECT_EQ(row12[7].Text, "не годен");
