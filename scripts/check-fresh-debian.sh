@@ -64,7 +64,7 @@ cleanup() {
   if [ -z "${KIVMAR_FRESH_KEEP:-}" ]; then rm -rf --one-file-system "$root"; fi
 }
 trap cleanup EXIT
-mount_in() { mkdir -p "${@: -1}"; mount "$@"; mounted+=("${@: -1}"); }
+mount_in() { [ -e "${@: -1}" ] || mkdir -p "${@: -1}"; mount "$@"; mounted+=("${@: -1}"); }
 
 step "debootstrap --variant=minbase bookworm from $mirror"
 tarball=${KIVMAR_DEBOOTSTRAP_TARBALL:-}
