@@ -99,9 +99,9 @@ man_synopses=$(sed -n '/^\.SH SYNOPSIS/,/^\.SH DESCRIPTION/p' <<<"$man_page" |
                awk '/^\.SH/ { next } /^\.br/ { print line; line = ""; next } { line = line " " $0 }
                     END { if (line != "") print line }' | sed 's/\.[A-Z][A-Z]* //g; s/^ *//' | synopses)
 [ -n "$help_synopses" ] || fail "no synopsis read from --help"
-while read -r key options; do
-  [ "$(grep "^$key " <<<"$man_synopses" | cut -d' ' -f2-)" = "$options" ] ||
-    fail "the manual page's synopsis of $key differs from --help's ($options): $(grep "^$key " <<<"$man_synopses")"
+while read -r synopsis; do
+  grep -qxF -e "$synopsis" <<<"$man_synopses" ||
+    fail "the manual page has no synopsis as --help's '$synopsis'; it has: $(grep -e "^${synopsis%% *} " <<<"$man_synopses" | paste -sd';')"
 done <<<"$help_synopses"
 # Every path of the package the manual page names is in the package.
 for path in $(grep -oE '/usr/(share|bin)/[A-Za-z0-9_.+/-]*[A-Za-z0-9_/]' <<<"$man_page" | sort -u); do
