@@ -1,5 +1,6 @@
 #include "platform/os/process_kernel.h"
 
+#include <fcntl.h>
 #include <pthread.h>
 #include <sched.h>
 #include <sys/resource.h>
@@ -10,8 +11,6 @@
 #include <cctype>
 #include <cerrno>
 #include <filesystem>
-#include <fstream>
-#include <iterator>
 #include <string_view>
 #include <system_error>
 
@@ -48,9 +47,23 @@ class LinuxKernel : public ProcessKernel {
     return ec ? std::string() : exe.string();
   }
 
+  // A process may end between the opening and the reading (the read then fails with ESRCH):
+  // what was read, or nothing, as for a process that was never there.
   std::string CommandLine(int32_t pid) override {
-    std::ifstream file(ProcessFolder(pid) / "cmdline", std::ios::binary);
-    return std::string(std::istreambuf_iterator<char>(file), std::istreambuf_iterator<char>());
+    std::string text;
+    const int fd = open((ProcessFolder(pid) / "cmdline").c_str(), O_RDONLY | O_CLOEXEC);
+    if (fd < 0) return text;
+    char buffer[4096];
+    for (;;) {
+      const ssize_t n = read(fd, buffer, sizeof buffer);
+      if (n > 0) {
+        text.append(buffer, static_cast<size_t>(n));
+      } else if (n == 0 || errno != EINTR) {
+        break;
+      }
+    }
+    close(fd);
+    return text;
   }
 
   std::vector<int32_t> ThreadIds(int32_t pid) override { return NumberedEntries(ProcessFolder(pid) / "task"); }
