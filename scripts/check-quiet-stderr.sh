@@ -10,6 +10,10 @@ trap 'rm -rf "$work"' EXIT
 fail() { echo "FAIL: $*" >&2; exit 1; }
 mkdir "$work/tmp" "$work/home"
 bare=(env -i PATH=/usr/bin:/bin HOME="$work/home" TMPDIR="$work/tmp")
+# The sanitizer build's own settings (its leak suppressions) stay.
+for name in ASAN_OPTIONS LSAN_OPTIONS UBSAN_OPTIONS; do
+  [ -z "${!name:-}" ] || bare+=("$name=${!name}")
+done
 
 # Qt's own complaints start with a class or a category name ("QStandardPaths: ...",
 # "qt.qpa.plugin: ...") or with its warning words; the program's own lines never do.
