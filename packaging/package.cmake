@@ -1,5 +1,6 @@
 # The test-station package: the program, its two desktop entries (real boards; the simulated board
-# for practice), the icon, the manual page, the operator's guide and the README, built with
+# for practice), the icon, the AppStream metainfo, the manual page, the operator's guide, the
+# README and an example archive.conf, built with
 # `bash scripts/package.sh` (cpack -G DEB). Packing needs only the program file and the compressed
 # documents, not every test and benchmark.
 set(CMAKE_SKIP_INSTALL_ALL_DEPENDENCY ON)
@@ -33,6 +34,10 @@ install(FILES ${CMAKE_CURRENT_BINARY_DIR}/packaging/changelog.Debian.gz ${CMAKE_
 install(DIRECTORY ${CMAKE_SOURCE_DIR}/docs/ DESTINATION ${KIVMAR_DOC_DIR}/docs)
 # The simulated fixture's settings, which the simulation's desktop entry starts on (read, never written).
 install(FILES ${CMAKE_SOURCE_DIR}/docs/examples/simulated-fixture.ini DESTINATION share/kivmar-adc)
+# A station's shared archive, to copy to /etc/kivmar/archive.conf and fill in.
+install(FILES ${CMAKE_CURRENT_LIST_DIR}/archive.conf DESTINATION ${KIVMAR_DOC_DIR}/examples)
+# What software centres show of the program.
+install(FILES ${CMAKE_CURRENT_LIST_DIR}/invalid.kivmar.KivmarADC.metainfo.xml DESTINATION share/metainfo)
 
 set(CPACK_GENERATOR DEB)
 set(CPACK_PACKAGING_INSTALL_PREFIX /usr)
@@ -61,9 +66,13 @@ printed as a one-page PDF report with the verdict.
 Real boards are reached through the kernel's comedi drivers and comedilib; a
 simulated board, with its own desktop entry, lets a trainee practise without
 one. The window and its messages are in Russian; it needs an X11 display.")
-# The libraries the program links come from dpkg-shlibdeps (comedilib among them). Named besides:
-# comedilib's device group and udev rule when the program does not link it, the window's fonts,
-# Qt's Russian texts and the plug-in that draws the window's SVG icon, which nothing links.
+# The libraries the program links come from dpkg-shlibdeps (comedilib among them). Named besides,
+# as nothing links them: Qt's SQLite driver (the archive and the spool of every run), the window's
+# fonts (its narrow face DejaVu Sans Condensed is in fonts-dejavu-extra), Qt's Russian texts and
+# the plug-in that draws the window's SVG icon. Qt's PostgreSQL driver serves a line's shared
+# archive, which a single station does without.
 set(CPACK_DEBIAN_PACKAGE_SHLIBDEPS ON)
-set(CPACK_DEBIAN_PACKAGE_DEPENDS "fonts-dejavu-core, fonts-liberation2, qt6-translations-l10n, libqt6svg6")
+set(CPACK_DEBIAN_PACKAGE_DEPENDS
+    "libqt6sql6-sqlite, fonts-dejavu-core, fonts-dejavu-extra, fonts-liberation2, qt6-translations-l10n, libqt6svg6")
+set(CPACK_DEBIAN_PACKAGE_RECOMMENDS "libqt6sql6-psql")
 include(CPack)

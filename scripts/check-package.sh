@@ -1,9 +1,12 @@
 #!/usr/bin/env bash
 # Builds the station package from a configured build folder into a scratch folder and checks
 # what it installs: the program, the two desktop entries (real boards; the simulated board) with
-# the window class the window carries, the icon, the manual page, the guide and the README, the
-# copyright and changelog; its Depends (comedilib once, Qt's Russian texts, the SVG plug-in); that
-# the packaged program still knows its version; and that lintian finds no error in it.
+# the window class the window carries, the icon, the AppStream metainfo (appstreamcli validates
+# it), the manual page, the guide and the README, the example archive.conf, the copyright and
+# changelog; its Depends (comedilib once, Qt's SQLite driver, the fonts, Qt's Russian texts, the
+# SVG plug-in) and Recommends (Qt's PostgreSQL driver); that the packaged program still knows its
+# version; that the manual page names every option of --help, each mode's synopsis as --help
+# gives it, and only paths the package holds; and that lintian finds no error in it.
 #   check-package.sh BUILD_DIR
 # A build folder configured with sanitizers is never packed: the check then ends with 77 (skipped).
 set -euo pipefail
@@ -28,7 +31,8 @@ for path in ./usr/bin/Kivmar_ADC ./usr/share/applications/kivmar-adc.desktop \
             ./usr/share/applications/kivmar-adc-simulation.desktop \
             ./usr/share/icons/hicolor/scalable/apps/kivmar-adc.svg ./usr/share/man/man1/Kivmar_ADC.1.gz \
             $doc/copyright $doc/changelog.Debian.gz $doc/README.md $doc/docs/operator-guide.md \
-            $doc/docs/images/window.png; do
+            $doc/docs/images/window.png $doc/examples/archive.conf \
+            ./usr/share/metainfo/invalid.kivmar.KivmarADC.metainfo.xml; do
   grep -q " $path\$" <<<"$contents" || fail "package lacks $path"
 done
 grep -q "^-rwxr-xr-x .* ./usr/bin/Kivmar_ADC\$" <<<"$contents" || fail "program is not executable"
@@ -38,9 +42,11 @@ grep -q "^-rwxr-xr-x .* ./usr/bin/Kivmar_ADC\$" <<<"$contents" || fail "program 
 depends=$(dpkg-deb -f "$deb" Depends)
 count=$(tr ',' '\n' <<<"$depends" | grep -Ec '^ *libcomedi0( |$)' || true)
 [ "$count" -eq 1 ] || fail "Depends names libcomedi0 $count times: $depends"
-for needed in qt6-translations-l10n libqt6svg6 fonts-dejavu-core; do
+for needed in libqt6sql6-sqlite qt6-translations-l10n libqt6svg6 fonts-dejavu-core fonts-dejavu-extra; do
   grep -Eq "(^|, )$needed(\$|[ ,])" <<<"$depends" || fail "Depends lacks $needed: $depends"
 done
+recommends=$(dpkg-deb -f "$deb" Recommends)
+grep -Eq "(^|, )libqt6sql6-psql(\$|[ ,])" <<<"$recommends" || fail "Recommends lacks libqt6sql6-psql: $recommends"
 [ "$(dpkg-deb -f "$deb" Description | wc -l)" -gt 3 ] || fail "no extended description"
 
 dpkg-deb -x "$deb" "$scratch/root"
@@ -73,9 +79,42 @@ check_entry kivmar-adc-simulation.desktop "Name=Кивмар PCI-1713x (имит
 version=$(env -u DISPLAY -u WAYLAND_DISPLAY "$scratch/root/usr/bin/Kivmar_ADC" --version)
 [ "$version" = "Кивмар PCI-1713x v.1.3.0.0" ] || fail "packaged program says '$version'"
 man_page=$(zcat "$scratch/root/usr/share/man/man1/Kivmar_ADC.1.gz" | sed 's/\\-/-/g')
-for option in --driver --simulation --batch --journal --archive --json KIVMAR_SIMULATION PGPASSFILE; do
+help=$(env -u DISPLAY -u WAYLAND_DISPLAY "$program" --help)
+for option in $(grep -oE -- '(^|[ [])--[a-z][a-z-]*' <<<"$help" | tr -d ' [' | sort -u) KIVMAR_SIMULATION PGPASSFILE; do
   grep -q -- "$option" <<<"$man_page" || fail "the manual page does not name $option"
 done
+# Each mode's synopsis, one line per mode: its key (the mode's option, or "window") and its options.
+synopses() {
+  while read -r line; do
+    set -- $line
+    key=window
+    case "${2:-}" in --*) key=$2 ;; esac
+    echo "$key $(grep -oE -- '--[a-z][a-z-]*' <<<"$line" | sort -u | paste -sd' ')"
+  done
+}
+help_synopses=$(awk '/^Usage: / { sub(/^Usage: /, "") }
+                     /^ *Kivmar_ADC/ { if (line != "") print line; line = $0; next }
+                     /^ +\[/ && line != "" { line = line " " $0; next }
+                     { if (line != "") print line; line = "" }
+                     END { if (line != "") print line }' <<<"$help" | sed 's/^ *//' | synopses)
+man_synopses=$(sed -n '/^\.SH SYNOPSIS/,/^\.SH DESCRIPTION/p' <<<"$man_page" |
+               awk '/^\.SH/ { next } /^\.br/ { print line; line = ""; next } { line = line " " $0 }
+                    END { if (line != "") print line }' | sed 's/\.[A-Z][A-Z]* //g; s/^ *//' | synopses)
+[ -n "$help_synopses" ] || fail "no synopsis read from --help"
+while read -r synopsis; do
+  grep -qxF -e "$synopsis" <<<"$man_synopses" ||
+    fail "the manual page has no synopsis as --help's '$synopsis'; it has: $(grep -e "^${synopsis%% *} " <<<"$man_synopses" | paste -sd';')"
+done <<<"$help_synopses"
+# Every path of the package the manual page names is in the package.
+for path in $(grep -oE '/usr/(share|bin)/[A-Za-z0-9_.+/-]*[A-Za-z0-9_/]' <<<"$man_page" | sort -u); do
+  grep -Eq " \.${path%/}/?\$" <<<"$contents" || fail "the manual page names $path, which the package lacks"
+done
+if command -v appstreamcli >/dev/null; then
+  appstreamcli validate --no-net "$scratch/root/usr/share/metainfo/invalid.kivmar.KivmarADC.metainfo.xml" \
+    >"$scratch/appstream.log" 2>&1 || { cat "$scratch/appstream.log" >&2; fail "the AppStream metainfo is invalid"; }
+else
+  fail "appstreamcli is not installed (scripts/install-deps.sh installs it)"
+fi
 
 if command -v lintian >/dev/null; then
   # Errors fail the check; warnings and notes are shown for whoever reads the log.

@@ -6,7 +6,7 @@
 # for debugging) is never what gets packed.
 set -euo pipefail
 cd "$(dirname "$0")/.."
-bash scripts/install-deps.sh
+bash scripts/install-deps.sh test
 cmake -S . -B build-package -DCMAKE_BUILD_TYPE=RelWithDebInfo -DKIVMAR_SANITIZE=OFF -DKIVMAR_FUZZ=OFF -DKIVMAR_HARDEN=ON \
       -DKIVMAR_BENCH=OFF >/dev/null
 cmake --build build-package -j2 --target Kivmar_ADC

@@ -2,17 +2,18 @@
 # Sets everything up and runs every test: the normal build, then the sanitizer build.
 set -euo pipefail
 cd "$(dirname "$0")/.."
-bash scripts/install-deps.sh
-jobs=$(nproc)
+bash scripts/install-deps.sh test
+# KIVMAR_JOBS caps the parallel jobs on a shared machine.
+jobs=${KIVMAR_JOBS:-$(nproc)}
 export QT_QPA_PLATFORM=offscreen
 
 echo "== build and tests =="
-cmake -S . -B build -DCMAKE_BUILD_TYPE=RelWithDebInfo >/dev/null
+cmake -S . -B build -DCMAKE_BUILD_TYPE=RelWithDebInfo -DKIVMAR_TESTS=ON >/dev/null
 cmake --build build -j"$jobs"
 ctest --test-dir build --output-on-failure -j"$jobs"
 
 echo "== AddressSanitizer + UndefinedBehaviorSanitizer build and tests =="
-cmake -S . -B build-sanitize -DCMAKE_BUILD_TYPE=Debug -DKIVMAR_SANITIZE=ON -DKIVMAR_BENCH=OFF >/dev/null
+cmake -S . -B build-sanitize -DCMAKE_BUILD_TYPE=Debug -DKIVMAR_SANITIZE=ON -DKIVMAR_BENCH=OFF -DKIVMAR_TESTS=ON >/dev/null
 cmake --build build-sanitize -j"$jobs"
 ASAN_OPTIONS=detect_leaks=1:abort_on_error=1 \
 LSAN_OPTIONS=suppressions=$PWD/tests/lsan.supp:print_suppressions=0 \

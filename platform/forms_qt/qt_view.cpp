@@ -3,6 +3,8 @@
 #include <QApplication>
 #include <QStyle>
 #include <QStyleFactory>
+#include <QDir>
+#include <QTemporaryDir>
 #include <QTemporaryFile>
 #include <cstdlib>
 
@@ -92,6 +94,14 @@ bool bQt_Printing_Start(int& argc, char** argv) {
   if (!QCoreApplication::instance()) {
     // Fonts without a screen: never a display, whatever DISPLAY or WAYLAND_DISPLAY say.
     setenv("QT_QPA_PLATFORM", "offscreen", 1);
+    // Qt's start looks into the user's runtime folder (for a Wayland socket); a script or a
+    // service that runs the batch mode bare has none, and Qt would then warn on standard error
+    // and make /tmp/runtime-<user>. An empty folder of the run's own, removed at its end, is
+    // what such a run has.
+    if (!IsSet("XDG_RUNTIME_DIR")) {
+      static QTemporaryDir runtime(QDir::tempPath() + "/kivmar-runtime-XXXXXX");
+      if (runtime.isValid()) setenv("XDG_RUNTIME_DIR", QFile::encodeName(runtime.path()).constData(), 1);
+    }
     static std::unique_ptr<QGuiApplication> printing = std::make_unique<QGuiApplication>(argc, argv);
   }
   if (!qobject_cast<QGuiApplication*>(QCoreApplication::instance())) return false;

@@ -2,9 +2,13 @@
 
 #include "platform/os/process_kernel.h"
 
+#include <sys/wait.h>
 #include <unistd.h>
 
 #include <algorithm>
+#include <atomic>
+#include <chrono>
+#include <thread>
 
 #include <gtest/gtest.h>
 
@@ -183,5 +187,33 @@ INSTANTIATE_TEST_SUITE_P(
                          NORMAL, {SchedulingPolicy::Batch, 0, 3}, true, 20, true,
                          {SchedulingPolicy::Normal, 0, -20}}),
     [](const auto& info) { return std::string(info.param.name); });
+
+// Stations start and end runs side by side: a process that ends while its command line is read
+// is one that is no longer there, never an error that stops the caller. Children end and are
+// reaped while their command lines are read, five hundred of them, or for one second.
+TEST(RealProcessKernelTest, ProcessEndingWhileItsCommandLineIsReadGivesWhatWasThere) {
+  ProcessKernel& kernel = RealProcessKernel();
+  const auto until = std::chrono::steady_clock::now() + std::chrono::seconds(1);
+  int reads = 0;
+  for (int child = 0; child < 500 && std::chrono::steady_clock::now() < until; ++child) {
+    const pid_t pid = fork();
+    ASSERT_GE(pid, 0);
+    if (pid == 0) _exit(0);
+    std::atomic<bool> reaped{false};
+    std::thread reaper([&] {
+      waitpid(pid, nullptr, 0);
+      reaped = true;
+    });
+    while (!reaped) {
+      ++reads;
+      std::string text;
+      EXPECT_NO_THROW(text = kernel.CommandLine(pid));
+      if (::testing::Test::HasFailure()) break;
+    }
+    reaper.join();
+    if (::testing::Test::HasFailure()) break;
+  }
+  EXPECT_GT(reads, 0);
+}
 
 }  // namespace
