@@ -59,7 +59,6 @@ TEST(ProcessServicesTest, InstalledFakeIsUsedUntilRemoved) {
 
 }  // namespace
 
-#include "platform/os/process_kernel.h"
 #include "support/fake_process_kernel.h"
 
 namespace {
