@@ -18,14 +18,9 @@ run() { env "${environment[@]}" "$prog" "$@"; }
 exec_run() { exec env "${environment[@]}" "$prog" "$@"; }
 json() { python3 -c "import json,sys; d=json.load(open(sys.argv[1])); $2" "$1"; }
 
-# Settings: every channel judged against the fixture's ladder, the run in the background.
-{
-  echo "[Settings_CheckBox]"
-  echo "CheckBox_Settings_BackGround=1"
-  for c in $(seq 0 31); do echo "CheckBox_Stop_Channel$c=1"; done
-  echo "[Settings_Edit]"
-  for c in $(seq 0 31); do awk -v c="$c" 'BEGIN { printf "Edit_Accounts_Channel%d=%g\n", c, 0.15 * (c + 1) }'; done
-} > "$work/settings.ini"
+# The simulated fixture's example settings, the run in the background.
+sed '/^\[Settings_CheckBox\]/a CheckBox_Settings_BackGround=1' "$(dirname "$0")/../docs/examples/simulated-fixture.ini" \
+  > "$work/settings.ini"
 printf '[Device0]\n' > "$work/healthy.ini"
 volts=$(awk 'BEGIN { for (c = 0; c < 32; c++) printf "%s%g", (c ? "," : ""), (c == 12 ? 2.5 : 0.15 * (c + 1)) }')
 printf '[Device0]\nVolts=%s\n' "$volts" > "$work/broken.ini"

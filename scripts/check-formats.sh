@@ -29,13 +29,9 @@ grep -q "^Kivmar_ADC: архив проверок не открыт: " "$work/mi
 
 # Runs whose outputs fill every part of the format: a good board, a broken divider with the
 # self-test's findings, and the bare defaults (no channel judged).
-{
-  echo "[Settings_CheckBox]"
-  echo "CheckBox_Settings_BackGround=1"
-  for c in $(seq 0 31); do echo "CheckBox_Stop_Channel$c=1"; done
-  echo "[Settings_Edit]"
-  for c in $(seq 0 31); do awk -v c="$c" 'BEGIN { printf "Edit_Accounts_Channel%d=%g\n", c, 0.15 * (c + 1) }'; done
-} > "$work/settings.ini"
+# The simulated fixture's example settings, the run in the background.
+sed '/^\[Settings_CheckBox\]/a CheckBox_Settings_BackGround=1' "$(dirname "$0")/../docs/examples/simulated-fixture.ini" \
+  > "$work/settings.ini"
 printf '[Device0]\n' > "$work/healthy.ini"
 volts=$(awk 'BEGIN { for (c = 0; c < 32; c++) printf "%s%g", (c ? "," : ""), (c == 12 ? 2.5 : 0.15 * (c + 1)) }')
 printf '[Device0]\nVolts=%s\n' "$volts" > "$work/broken.ini"
@@ -43,8 +39,8 @@ printf '[Device0]\nVolts=%s\n' "$volts" > "$work/broken.ini"
 runs=("healthy 0 --settings $work/settings.ini --simulation $work/healthy.ini --serial SN-1 --operator Иванов"
       "broken 1 --settings $work/settings.ini --simulation $work/broken.ini --serial SN-2 --self-test"
       "bare 1 --settings $work/bare.ini --simulation $work/healthy.ini")
-for spec in "${runs[@]}"; do
-  read -r name expected options <<<"$spec"
+for run_case in "${runs[@]}"; do
+  read -r name expected options <<<"$run_case"
   status=0
   # shellcheck disable=SC2086  # the options are words without spaces
   run --batch $options --out "$work/out" --json > "$work/run-$name.json" 2> "$work/run-$name.err" || status=$?

@@ -47,13 +47,9 @@ environment=(-u DISPLAY -u WAYLAND_DISPLAY -u QT_QPA_PLATFORM -u DBUS_SESSION_BU
 run() { env "${environment[@]}" "$work/bin/Kivmar_ADC" "$@"; }
 
 # Every channel judged against the fixture's ladder: a healthy board is ГОДЕН (status 0).
-{
-  echo "[Settings_CheckBox]"
-  echo "CheckBox_Settings_BackGround=1"
-  for c in $(seq 0 31); do echo "CheckBox_Stop_Channel$c=1"; done
-  echo "[Settings_Edit]"
-  for c in $(seq 0 31); do awk -v c="$c" 'BEGIN { printf "Edit_Accounts_Channel%d=%g\n", c, 0.15 * (c + 1) }'; done
-} > "$work/cfg/settings.ini"
+# The simulated fixture's example settings, the run in the background.
+sed '/^\[Settings_CheckBox\]/a CheckBox_Settings_BackGround=1' "$(dirname "$0")/../docs/examples/simulated-fixture.ini" \
+  > "$work/cfg/settings.ini"
 printf '[Device0]\n' > "$work/healthy.ini"
 batch=(--batch --settings "$work/cfg/settings.ini" --json)
 

@@ -39,16 +39,10 @@ as_tester() {
 version=$(as_tester Kivmar_ADC --version)
 [ "$version" = "Кивмар PCI-1713x v.1.3.0.0" ] || fail "the installed program says '$version'"
 
-# Every channel judged against the simulated fixture's ladder, 0.15 V x (channel + 1).
-{
-  echo "[Settings_CheckBox]"
-  for c in $(seq 0 31); do echo "CheckBox_Stop_Channel$c=1"; done
-  echo "[Settings_Edit]"
-  for c in $(seq 0 31); do awk -v c="$c" 'BEGIN { printf "Edit_Accounts_Channel%d=%g\n", c, 0.15 * (c + 1) }'; done
-} >"$work/root/home/tester/fixture.ini"
-chroot_inside chown tester: /home/tester/fixture.ini
+# The installed example settings of the simulated fixture: every channel judged against its
+# ladder, 0.15 V x (channel + 1).
 status=0
-as_tester bash -c 'cd && Kivmar_ADC --batch --driver simulated --settings fixture.ini --serial SN-CHROOT --operator Ivanov \
+as_tester bash -c 'cd && Kivmar_ADC --batch --driver simulated --settings /usr/share/kivmar-adc/simulated-fixture.ini --serial SN-CHROOT --operator Ivanov \
   >batch.out 2>batch.err' || status=$?
 home=$work/root/home/tester
 [ "$status" -eq 0 ] || { cat "$home/batch.out" "$home/batch.err" >&2; fail "the batch run ended with $status, not 0"; }
