@@ -258,8 +258,10 @@ bool bReport_Pdf_Draw(const TReportPage& page, std::string& pdf, std::string& er
     return false;
   }
   std::string written(bytes.constData(), static_cast<size_t>(bytes.size()));
-  if (!bPdf_Describe(written, {ToQString(page.Author), ToQString(page.Subject), ToQString(page.Keywords)}, error))
-    return false;
+  // The description adds to a page that is already whole: a file Qt laid out otherwise is left as
+  // Qt wrote it (its title alone), never lost for want of an author.
+  std::string not_described;
+  bPdf_Describe(written, {ToQString(page.Author), ToQString(page.Subject), ToQString(page.Keywords)}, not_described);
   pdf = std::move(written);
   return true;
 }
