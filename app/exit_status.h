@@ -18,11 +18,11 @@ constexpr int BATCH_OUTPUT = EXIT_OUTPUT;      // an output could not be written
 
 // --journal, its own beside them: a script tells an archive that cannot be read from an entry
 // that is not there, and neither from a refused option.
-constexpr int JOURNAL_PRINTED = EXIT_OK;    // printed, also when no entry matches
-constexpr int JOURNAL_USAGE = EXIT_USAGE;   // as every refused option: here an archive URL that never names one
-constexpr int JOURNAL_OUTPUT = EXIT_OUTPUT; // standard output took not all of it (closed, a full disk)
-constexpr int JOURNAL_ARCHIVE = 5;          // the archive could not be opened (a file not there included) or read
-constexpr int JOURNAL_NO_ENTRY = 6;         // --entry: the archive holds no entry of that number
+constexpr int JOURNAL_PRINTED = EXIT_OK;     // printed, also when no entry matches
+constexpr int JOURNAL_USAGE = EXIT_USAGE;    // as every refused option: an archive URL that names none
+constexpr int JOURNAL_OUTPUT = EXIT_OUTPUT;  // standard output took not all of it (closed, a full disk)
+constexpr int JOURNAL_ARCHIVE = 5;   // the archive could not be opened (a file not there included) or read
+constexpr int JOURNAL_NO_ENTRY = 6;  // --entry: the archive holds no entry of that number
 
 // The statuses a mode's script is told of in --help, in the order told. Help holds the help's
 // words after the number; a '\n' in it is where the help's line breaks.
@@ -43,7 +43,8 @@ inline constexpr ExitStatusLine kExitStatuses[] = {
     {"Journal", JOURNAL_PRINTED, "printed (no entry matching is no error)"},
     {"Journal", JOURNAL_USAGE, "bad usage"},
     {"Journal", JOURNAL_OUTPUT, "standard\noutput could not be written"},
-    {"Journal", JOURNAL_ARCHIVE, "the archive could not be opened or read (a file that is not\nthere included)"},
+    {"Journal", JOURNAL_ARCHIVE,
+     "the archive could not be opened or read (a file that is not\nthere included)"},
     {"Journal", JOURNAL_NO_ENTRY, "no entry ID in the archive (--entry)"},
     {"Window", EXIT_OK, nullptr},
     {"Window", EXIT_NO_DISPLAY, nullptr},

@@ -5,9 +5,10 @@
 #include "records/run_record.h"
 
 RunState eRun_State() {
-  // The start button shows "СТОП" exactly while a loop is on the stack whose run no stop has ended.
+  // The start button offers the stop exactly while a loop is on the stack whose run no stop has ended.
   const bool loop_unstopped = RunLoop.OnStack && !RunLoop.Stopped;
-  if (MeasurementStore.RunActive || (loop_unstopped && !MeasurementStore.StopRequested)) return RunState::Running;
+  if (MeasurementStore.RunActive || (loop_unstopped && !MeasurementStore.StopRequested))
+    return RunState::Running;
   if (loop_unstopped) return RunState::Stopping;
   // A close during the run takes its result while its stopped loop is still on the stack.
   if (RunRecord.RunStored) return RunState::Ended;

@@ -5,7 +5,7 @@
 
 enum class RunState {
   Idle,      // no run loop on the stack and no run stored
-  Running,   // a run goes on: active, or its loop on the stack with no stop asked (after "Очистить все" too)
+  Running,   // a run goes on: active, or its loop on the stack with no stop asked yet
   Stopping,  // its stop is asked or done, and its loop is yet to return with the result
   Ended,     // no run goes on and a run's cycles are stored: its records may be written
 };

@@ -71,7 +71,8 @@ std::vector<int> Manual_Values() {
   bool in_section = false;
   while (std::getline(in, line)) {
     if (line.starts_with(".SH")) in_section = line == ".SH EXIT STATUS";
-    if (in_section && previous == ".TP" && line.starts_with(".B ")) values.push_back(std::stoi(line.substr(3)));
+    if (in_section && previous == ".TP" && line.starts_with(".B "))
+      values.push_back(std::stoi(line.substr(3)));
     previous = line;
   }
   return values;

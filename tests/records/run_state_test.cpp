@@ -28,7 +28,8 @@ const FlagsCase kFlagsCases[] = {
     {"\"Очистить все\" during the run", false, false, true, false, false, RunState::Running},
     {"\"СТОП\" asked, its stop under way", false, true, true, false, false, RunState::Stopping},
     {"stopped, the loop yet to return", false, true, true, true, false, RunState::Stopping},
-    {"stopped, then \"Очистить все\" in the same processing", false, false, true, true, false, RunState::Stopping},
+    {"stopped, then \"Очистить все\" in the same processing", false, false, true, true, false,
+     RunState::Stopping},
     {"closed during the run: the close took the result", false, true, true, true, true, RunState::Ended},
     {"the loop has returned, result not yet taken", false, true, false, false, false, RunState::Idle},
     {"run ended and stored", false, true, false, false, true, RunState::Ended},
@@ -70,7 +71,8 @@ TEST_F(RunStateFlags, EachSituationOfTheEngineGivesItsState) {
 
 TEST(RunStateNames, EachStateHasItsOwnName) {
   const std::vector<std::string> names = {sRun_State_Name(RunState::Idle), sRun_State_Name(RunState::Running),
-                                          sRun_State_Name(RunState::Stopping), sRun_State_Name(RunState::Ended)};
+                                          sRun_State_Name(RunState::Stopping),
+                                          sRun_State_Name(RunState::Ended)};
   EXPECT_EQ(names, (std::vector<std::string>{"idle", "running", "stopping", "ended"}));
 }
 
