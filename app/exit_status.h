@@ -3,11 +3,13 @@
 #pragma once
 
 // Every mode.
-constexpr int EXIT_OK = 0;          // --help, --version, the window closed by its operator
-constexpr int EXIT_NO_DISPLAY = 1;  // the window: no display to show it on
-constexpr int EXIT_USAGE = 2;       // options that cannot be read, as command-line tools have it
-constexpr int EXIT_NO_BOARD = 3;    // no good board found (told apart from a close and a refused option)
-constexpr int EXIT_OUTPUT = 4;      // an output could not be written
+constexpr int EXIT_OK = 0;  // --help, --version, the window closed by its operator
+// The window: no display to show it on. The toolkit ends with the same 1 when an end asked from
+// outside could not save Settings.ini (TApplication::ExitCode), which the manual page tells with it.
+constexpr int EXIT_NO_DISPLAY = 1;
+constexpr int EXIT_USAGE = 2;     // options that cannot be read, as command-line tools have it
+constexpr int EXIT_NO_BOARD = 3;  // no good board found (told apart from a close and a refused option)
+constexpr int EXIT_OUTPUT = 4;    // an output could not be written
 
 // --batch.
 constexpr int BATCH_PASSED = EXIT_OK;
