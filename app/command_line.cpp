@@ -4,13 +4,11 @@
 #include <cstdio>
 
 #include "app/environment_guards.h"
+#include "app/exit_status.h"
 #include "platform/driver/driver_choice.h"
 #include "records/run_result.h"
 
 namespace {
-
-// Exit status of options that cannot be read, as command-line tools have it.
-constexpr int EXIT_USAGE = 2;
 
 // An option with its value either after "=" or as the next argument. Given twice, it is refused:
 // which of the two was meant is not for the program to guess.
@@ -93,6 +91,18 @@ bool bVerdict_Named(const std::string& text) {
 bool bEntry_Id_Taken(const std::string& text) {
   return !text.empty() && text.size() <= 18 && text.find_first_not_of("0123456789") == std::string::npos &&
          text.find_first_not_of('0') != std::string::npos;
+}
+
+// A mode's exit statuses as --help tells them, one sentence made from the table.
+std::string sExit_Status_Help(const std::string& mode) {
+  std::string text = mode + " exit status: ";
+  bool first = true;
+  for (const ExitStatusLine& status : kExitStatuses) {
+    if (status.Mode != mode || status.Help == nullptr) continue;
+    text += (first ? "" : ", ") + std::to_string(status.Value) + " " + status.Help;
+    first = false;
+  }
+  return text + ".\n";
 }
 
 }  // namespace
@@ -199,14 +209,8 @@ std::string sCommand_Line_Help() {
          "  --verdict V        journal entries of this verdict only: ГОДЕН, НЕ ГОДЕН or ИМИТАЦИЯ\n"
          "  --simulated        journal entries of simulated runs only, with their figures' judgement\n"
          "                     and failing channels and tolerances\n"
-         "  --entry ID         print entry ID's whole archived result (kivmar-run/1 JSON)\n"
-         "Batch exit status: 0 ГОДЕН, 1 НЕ ГОДЕН or interrupted, 2 bad usage (an option given twice,\n"
-         "a settings file that does not read, an archive URL refused), 3 no board or a driver failure\n"
-         "before the run, 4 an output could not be written (the folder or the archive, checked\n"
-         "before the board is opened).\n"
-         "Journal exit status: 0 printed (no entry matching is no error), 2 bad usage, 4 standard\n"
-         "output could not be written, 5 the archive could not be opened or read (a file that is not\n"
-         "there included), 6 no entry ID in the archive (--entry).\n"
+         "  --entry ID         print entry ID's whole archived result (kivmar-run/1 JSON)\n" +
+         sExit_Status_Help("Batch") + sExit_Status_Help("Journal") +
          "  --help             print this help and exit\n"
          "  --version          print the version and exit\n";
 }
@@ -218,11 +222,11 @@ int iCommand_Line_Apply(const CommandLine& line, std::ostream& out, std::ostream
   }
   if (line.Help) {
     out << sCommand_Line_Help();
-    return 0;
+    return EXIT_OK;
   }
   if (line.Version) {
     out << "Кивмар PCI-1713x v." << sFile_Version() << "\n";
-    return 0;
+    return EXIT_OK;
   }
   // Always a choice, the default one too: the device library never picks a backend by itself.
   std::string error;

@@ -6,12 +6,9 @@
 #include <string>
 #include <vector>
 
+#include "app/exit_status.h"  // EXIT_NO_BOARD, the end without a good board
 #include "platform/forms/forms.h"
 #include "records/run_result.h"
-
-// The program's exit status when it ends because no good board was found, so that a launcher or
-// a script can tell that end from an operator's close (0) and from refused options (2).
-constexpr int EXIT_NO_BOARD = 3;
 
 class TForm_Main : public TForm {
  public:

@@ -11,6 +11,7 @@
 #include "measure/store/measurement_store.h"
 #include "platform/driver/backend.h"
 #include "records/run_record.h"
+#include "records/run_state.h"
 
 // Stage 1, while the window is being created; the order is binding.
 void TForm_Main::FormCreate(TObject* /*Sender*/) {
@@ -47,14 +48,11 @@ void TForm_Main::Timer_PostOpenTimer(TObject* /*Sender*/) {
   Close();  // the timer may be gone after this: touch nothing more
 }
 
-// A run is stopped before the window goes. Besides RunActive, a start button still showing
-// "СТОП" with no stop requested yet means a run loop is on the stack: "Очистить все" clears
-// RunActive in the middle of a run, and that run must end here too, before the close
-// releases the controls its later cycles would use.
+// A run is stopped before the window goes. "Running" covers a run loop on the stack with no stop
+// requested yet besides RunActive: "Очистить все" clears RunActive in the middle of a run, and
+// that run must end here too, before the close releases the controls its later cycles would use.
 void TForm_Main::FormCloseQuery(TObject* /*Sender*/, bool& /*CanClose*/) {
-  const bool run_loop_going = Button_Settings_Start_Stop && Button_Settings_Start_Stop->Caption() == "СТОП" &&
-                              !MeasurementStore.StopRequested;
-  if (MeasurementStore.RunActive || run_loop_going) {
+  if (eRun_State() == RunState::Running) {
     vTest_Stop(this);
     // The run ends with the window: its result is taken while the controls that judged it remain.
     if (!RunRecord.RunStored) vRun_Record_End(static_cast<int>(Edit_Settings_Board_Frequency->Tag()));

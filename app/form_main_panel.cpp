@@ -11,6 +11,7 @@
 #include "measure/store/measurement_store.h"
 #include "platform/os/beep.h"
 #include "records/run_record.h"
+#include "records/run_state.h"
 #include "selftest/self_test.h"
 #include "util/form_main.h"
 #include "util/numeric_text.h"
@@ -89,7 +90,7 @@ void TForm_Main::Edit_Settings_Tolerance_InputsChange(TObject* Sender) {
 void TForm_Main::Edit_Settings_Board_FrequencyChange(TObject* Sender) {
   vSettings_Edit_Check(Sender);
   // During a run only an overlong cycle writes here: the run's records keep the rate it shows.
-  if (Button_Settings_Start_Stop && Button_Settings_Start_Stop->Caption() == "СТОП" && !MeasurementStore.StopRequested) {
+  if (eRun_State() == RunState::Running) {
     const std::string& text = Edit_Settings_Board_Frequency->Text();
     if (!text.empty() && text.size() < 10 && text.find_first_not_of("0123456789") == std::string::npos)
       vRun_Record_Rate_Shown(std::stoi(text));
@@ -152,7 +153,7 @@ void TForm_Main::Button_Settings_Change_StopsClick(TObject* /*Sender*/) {
 }
 
 void TForm_Main::Button_Settings_Delete_ValuesClick(TObject* /*Sender*/) {
-  vRun_Record_Cleared(Button_Settings_Start_Stop->Caption() != "ПУСК");
+  vRun_Record_Cleared(eRun_State() == RunState::Running);
   vTest_Prepare(true);
   vData_To_Interface(this);
   vRecords_Menu_Enable();

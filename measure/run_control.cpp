@@ -7,6 +7,7 @@
 #include "measure/evaluation.h"
 #include "measure/read_cycle.h"
 #include "measure/store/measurement_store.h"
+#include "measure/store/run_loop.h"
 #include "measure/store/run_span.h"
 #include "platform/forms/forms.h"
 #include "platform/os/beep.h"
@@ -16,24 +17,21 @@
 
 namespace {
 
-// A run loop of vTest_Start is on the stack, and vTest_Stop has ended that run.
-bool g_run_loop_going = false;
-bool g_test_stopped = false;
 // The run being ended was ended by a failed read: the rate it achieved tells nothing.
 bool g_read_failed = false;
 
-// Both flags hold for the run loop only: once it has returned, nothing is left to stop.
+// Both flags of RunLoop hold for the run loop only: once it has returned, nothing is left to stop.
 // A run started from inside another run's message processing gives the flags back to the
 // outer loop when it ends.
 class TRun_Loop_Scope {
  public:
-  TRun_Loop_Scope() : going_(g_run_loop_going), stopped_(g_test_stopped) {
-    g_run_loop_going = true;
-    g_test_stopped = false;
+  TRun_Loop_Scope() : going_(RunLoop.OnStack), stopped_(RunLoop.Stopped) {
+    RunLoop.OnStack = true;
+    RunLoop.Stopped = false;
   }
   ~TRun_Loop_Scope() {
-    g_run_loop_going = going_;
-    g_test_stopped = stopped_;
+    RunLoop.OnStack = going_;
+    RunLoop.Stopped = stopped_;
   }
   TRun_Loop_Scope(const TRun_Loop_Scope&) = delete;
   TRun_Loop_Scope& operator=(const TRun_Loop_Scope&) = delete;
@@ -94,7 +92,7 @@ bool bWindow_Released(TForm* form) {
 // touching a control.
 void vRun_Abandon() {
   MeasurementStore.StopRequested = true;
-  g_test_stopped = true;
+  RunLoop.Stopped = true;
   vBoard_Open_Close(false);
   MeasurementStore.RunActive = false;
 }
@@ -103,7 +101,7 @@ void vRun_Abandon() {
 
 void (*RunCycleHook)() = nullptr;
 
-bool bTest_Stopped() { return g_test_stopped; }
+bool bTest_Stopped() { return RunLoop.Stopped; }
 
 void vTest_Start(TForm* form) {
   MeasurementStoreData& store = MeasurementStore;
@@ -123,7 +121,7 @@ void vTest_Start(TForm* form) {
   if (bBoard_Open_Read_Failed()) {
     // The range choice's read failed and showed its message: the run ends before its first
     // cycle, as a failed read of a cycle ends it. A close during that message may have ended it.
-    if (g_test_stopped) return;
+    if (RunLoop.Stopped) return;
     if (bWindow_Released(form)) {
       vRun_Abandon();
     } else {
@@ -138,7 +136,7 @@ void vTest_Start(TForm* form) {
   store.ReadIndex = 0;
   LastRunSpan = RunSpanData{llTime_Now_Microseconds(), 0, true, -1, 0};
   while (store.ReadIndex < CYCLE_CAPACITY) {
-    if (store.StopRequested || g_test_stopped) {
+    if (store.StopRequested || RunLoop.Stopped) {
       --store.ReadIndex;
       break;
     }
@@ -154,7 +152,7 @@ void vTest_Start(TForm* form) {
   LastRunSpan.EndMicroseconds = llTime_Now_Microseconds();
   LastRunSpan.Going = false;
   if (store.ReadIndex == CYCLE_CAPACITY) store.ReadIndex = CYCLE_CAPACITY - 1;
-  if (store.StopRequested || g_test_stopped) return;
+  if (store.StopRequested || RunLoop.Stopped) return;
   if (released || bWindow_Released(form)) {
     vRun_Abandon();
     return;
@@ -165,7 +163,7 @@ void vTest_Start(TForm* form) {
 void vTest_Stop(TForm* form) {
   MeasurementStoreData& store = MeasurementStore;
   store.StopRequested = true;
-  if (g_run_loop_going) g_test_stopped = true;
+  if (RunLoop.OnStack) RunLoop.Stopped = true;
   vBoard_Open_Close(false);
   vEnabled_Set<TButton>("Button_Settings_SelfTest", store.ReadIndex == CYCLE_CAPACITY - 1);
   vTest_Prepare(false);

@@ -5,6 +5,7 @@
 #include "board/driver_calls.h"
 #include "measure/store/measurement_store.h"
 #include "measure/store/run_span.h"
+#include "records/run_state.h"
 #include "util/form_main.h"
 
 RunRecordData RunRecord;
@@ -75,8 +76,7 @@ void vRun_Record_Self_Test(std::vector<RunFinding> findings) {
 }
 
 bool bRun_Records_Available() {
-  if (!RunRecord.RunStored || !RunRecord.Result || MeasurementStore.RunActive || Form_Main == nullptr) return false;
+  if (eRun_State() != RunState::Ended || !RunRecord.Result || Form_Main == nullptr) return false;
   if (Form_Main->ComponentCount() == 0) return false;
-  const TButton* start = tcGet_Control<TButton>("Button_Settings_Start_Stop");
-  return start != nullptr && start->Caption() == "ПУСК";
+  return tcGet_Control<TButton>("Button_Settings_Start_Stop") != nullptr;
 }

@@ -40,6 +40,6 @@ void vRun_Record_End(int requested_rate_hz);
 // A self-test ran through to its end after the stored run.
 void vRun_Record_Self_Test(std::vector<RunFinding> findings);
 
-// The three record items may be used: no run is in progress (the start button shows "ПУСК"
-// and no run is active) and a run's cycles are stored.
+// The three record items may be used: the run state is "ended" (no run is in progress and a
+// run's cycles are stored) and the window has its controls.
 bool bRun_Records_Available();

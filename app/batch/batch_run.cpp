@@ -25,6 +25,7 @@
 #include "records/record_set.h"
 #include "records/run_json.h"
 #include "records/run_record.h"
+#include "records/run_state.h"
 #include "records/run_summary.h"
 #include "records/sinks/record_sinks.h"
 #include "util/form_main.h"
@@ -43,7 +44,7 @@ void vBatch_Cycle() {
     // As the operator's "СТОП": the cycles stored so far are the run, and its result says why.
     g_stop_asked = true;
     vRun_Record_Interrupted();
-    if (g_form->Button_Settings_Start_Stop->Caption() == "СТОП") g_form->Button_Settings_Start_Stop->Click();
+    if (eRun_State() == RunState::Running) g_form->Button_Settings_Start_Stop->Click();
   }
 }
 

@@ -6,13 +6,7 @@
 #include <ostream>
 
 #include "app/command_line.h"
-
-// Exit statuses a station's script branches on.
-constexpr int BATCH_PASSED = 0;
-constexpr int BATCH_FAILED = 1;  // НЕ ГОДЕН, or the run was interrupted
-constexpr int BATCH_USAGE = 2;
-constexpr int BATCH_NO_BOARD = 3;  // no board, or a driver failure before the run
-constexpr int BATCH_OUTPUT = 4;    // an output could not be written
+#include "app/exit_status.h"  // the BATCH_* statuses a station's script branches on
 
 // Runs the batch mode; the device library is already chosen. The JSON result (with --json) goes
 // to `out`; progress, boxes and failures go to `err`.

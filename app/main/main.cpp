@@ -9,6 +9,7 @@
 #include "app/batch/batch_run.h"
 #include "app/batch/journal_print.h"
 #include "app/command_line.h"
+#include "app/exit_status.h"
 #include "app/form_main.h"
 #include "app/settings_file.h"
 #include "platform/forms/forms.h"
@@ -29,14 +30,14 @@ int main(int argc, char** argv) {
   }
   // The window's own file (the simulated fixture's example, say) is read, never written.
   if (!line.SettingsFile.empty()) {
-    if (!bSettings_Checked(line.SettingsFile, std::cerr)) return 2;  // as a refused option
+    if (!bSettings_Checked(line.SettingsFile, std::cerr)) return EXIT_USAGE;  // as a refused option
     vSettings_Set_Read_Only_File(line.SettingsFile);
   }
   std::unique_ptr<TFormsBackend> backend = CreateQtBackend(argc, argv);
   if (!backend) {
     const std::string problem = QtDisplayProblem();
     std::cerr << "Kivmar_ADC: " << (problem.empty() ? "no display available" : problem) << '\n';
-    return 1;
+    return EXIT_NO_DISPLAY;
   }
   TApplication app(std::move(backend));
   try {
