@@ -84,11 +84,6 @@ std::string sJournal_Only_Option(const CommandLine& line) {
   return "";
 }
 
-// The verdicts an entry can carry, as the archive keeps them.
-bool bVerdict_Named(const std::string& text) {
-  return text == VERDICT_PASSED || text == VERDICT_FAILED || text == VERDICT_SIMULATED;
-}
-
 // An entry's number as the archive gives it: digits only, from 1, within its 64-bit range.
 bool bEntry_Id_Taken(const std::string& text) {
   return !text.empty() && text.size() <= 18 && text.find_first_not_of("0123456789") == std::string::npos &&
@@ -146,8 +141,9 @@ CommandLine ParseCommandLine(const std::vector<std::string>& args) {
     line.Error = "--since needs a date YYYY-MM-DD, not " + line.Since;
   } else if (!line.Until.empty() && !bDate_Taken(line.Until)) {
     line.Error = "--until needs a date YYYY-MM-DD, not " + line.Until;
-  } else if (!line.Verdict.empty() && !bVerdict_Named(line.Verdict)) {
-    line.Error = "--verdict needs ГОДЕН, НЕ ГОДЕН or ИМИТАЦИЯ, not " + line.Verdict;
+  } else if (!line.Verdict.empty() && !bVerdict_Text(line.Verdict)) {
+    line.Error = std::string("--verdict needs ") + VERDICT_PASSED + ", " + VERDICT_FAILED + " or " + VERDICT_SIMULATED +
+                 ", not " + line.Verdict;
   } else if (!line.Verdict.empty() && line.Simulated) {
     line.Error = "--verdict and --simulated cannot be used together";
   } else if (!line.Entry.empty() && !bEntry_Id_Taken(line.Entry)) {

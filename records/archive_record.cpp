@@ -13,8 +13,8 @@ ArchiveEntry Archive_Entry_Of(const RunResult& result) {
   entry.Verdict = result.Verdict;
   entry.Judgement = result.Judgement;
   entry.Reasons = result.Reasons;
-  // What the figures judged, a simulated run's too: its verdict is ИМИТАЦИЯ, but its failures are
-  // kept for the journal to list (the figures count only ГОДЕН / НЕ ГОДЕН verdicts). A channel
+  // What the figures judged, a simulated run's too: its verdict is VERDICT_SIMULATED, but its
+  // failures are kept for the journal to list (the figures count only Archive_Counted()). A channel
   // whose "Стоп (допуска)" box is unticked never fails.
   if (result.Judgement == VERDICT_FAILED) {
     std::array<bool, TOLERANCE_RULE_COUNT> any{};
@@ -31,6 +31,8 @@ ArchiveEntry Archive_Entry_Of(const RunResult& result) {
   entry.Document = sRun_Json(result);
   return entry;
 }
+
+ArchiveCounted Archive_Counted() { return {VERDICT_PASSED, VERDICT_FAILED}; }
 
 ArchiveWrite eArchive_Result_Write(const RunResult& result, const std::string& url, const std::string& spool_path,
                                    std::string& error) {

@@ -13,6 +13,9 @@
 // The stored series are not copied. Its RunKey is the result's, so a reprint refers to its run.
 ArchiveEntry Archive_Entry_Of(const RunResult& result);
 
+// The verdicts the archive's figures count: a simulated run's is only listed.
+ArchiveCounted Archive_Counted();
+
 // Stores the result in the archive the URL names (spooled on this station when a shared server
 // cannot be reached). Failed comes with the reason.
 ArchiveWrite eArchive_Result_Write(const RunResult& result, const std::string& url, const std::string& spool_path,

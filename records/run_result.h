@@ -10,10 +10,8 @@
 #include "measure/store/measurement_store.h"
 #include "measure/store/series_statistics.h"
 #include "records/tolerance_rules.h"
+#include "records/verdict.h"
 
-extern const char* const VERDICT_PASSED;     // "ГОДЕН"
-extern const char* const VERDICT_FAILED;     // "НЕ ГОДЕН"
-extern const char* const VERDICT_SIMULATED;  // "ИМИТАЦИЯ": a run on the simulated device library
 
 struct RunIdentity {
   std::string BoardName;       // the listed name of the board opened for the run (DeviceNumber)

@@ -75,7 +75,7 @@ TEST_P(ArchiveFiguresTest, YieldAndParetoCountBoardsAsDefined) {
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.name);
-    ArchiveFigures f = archive->Figures(c.filter, error);
+    ArchiveFigures f = archive->Figures(c.filter, kCountedVerdicts, error);
     EXPECT_EQ(error, "");
     EXPECT_EQ(f.Boards, c.boards);
     EXPECT_EQ(f.Good, c.good);

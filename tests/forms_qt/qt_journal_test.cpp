@@ -70,6 +70,8 @@ class MemoryJournal : public TJournalSource {
     figures.ToleranceFailures = {{"Uср. макс.", 40}, {"Uразбр. макс.", 10}};
     return figures;
   }
+  std::vector<std::string> Verdicts() const override { return {"ГОДЕН", "НЕ ГОДЕН"}; }
+  std::string FailedVerdict() const override { return "НЕ ГОДЕН"; }
   void Reprint(int64_t id) override { reprints.push_back(id); }
   bool Export(const TJournalFilter& f, const std::string& path, std::string& error) override {
     exports.emplace_back(f, path);
