@@ -192,7 +192,9 @@ std::string sCommand_Line_Help() {
          "  --since DATE       journal entries from this day on (YYYY-MM-DD; 2026-3-2 is 2026-03-02)\n"
          "  --until DATE       journal entries up to this day\n"
          "  --station NAME     journal entries of this station only (its host name, whole)\n"
-         "  --verdict V        journal entries of this verdict only: ГОДЕН, НЕ ГОДЕН or ИМИТАЦИЯ\n"
+         "  --verdict V        journal entries of this verdict only: " +
+         std::string(VERDICT_PASSED) + ", " + VERDICT_FAILED + " or " + VERDICT_SIMULATED +
+         "\n"
          "  --simulated        journal entries of simulated runs only, with their figures' judgement\n"
          "                     and failing channels and tolerances\n"
          "  --entry ID         print entry ID's whole archived result (kivmar-run/1 JSON)\n"

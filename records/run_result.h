@@ -98,8 +98,8 @@ struct RunResult {
   RunChoices Choices;
   std::vector<ChannelResult> Channels;  // 32, in channel order
 
-  std::string Judgement;  // ГОДЕН / НЕ ГОДЕН from the figures alone
-  std::string Verdict;    // the judgement, or ИМИТАЦИЯ for every simulated run
+  std::string Judgement;  // VERDICT_PASSED / VERDICT_FAILED from the figures alone
+  std::string Verdict;    // the judgement, or VERDICT_SIMULATED for every simulated run
   std::vector<std::string> Reasons;
 
   bool SelfTestRan = false;
