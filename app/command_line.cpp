@@ -142,8 +142,8 @@ CommandLine ParseCommandLine(const std::vector<std::string>& args) {
   } else if (!line.Until.empty() && !bDate_Taken(line.Until)) {
     line.Error = "--until needs a date YYYY-MM-DD, not " + line.Until;
   } else if (!line.Verdict.empty() && !bVerdict_Text(line.Verdict)) {
-    line.Error = std::string("--verdict needs ") + VERDICT_PASSED + ", " + VERDICT_FAILED + " or " + VERDICT_SIMULATED +
-                 ", not " + line.Verdict;
+    line.Error = std::string("--verdict needs ") + VERDICT_PASSED + ", " + VERDICT_FAILED + " or " +
+                 VERDICT_SIMULATED + ", not " + line.Verdict;
   } else if (!line.Verdict.empty() && line.Simulated) {
     line.Error = "--verdict and --simulated cannot be used together";
   } else if (!line.Entry.empty() && !bEntry_Id_Taken(line.Entry)) {

@@ -47,7 +47,9 @@ TJournalFigures TArchiveJournal::Figures(const TJournalFilter& filter, std::stri
   return shown;
 }
 
-std::vector<std::string> TArchiveJournal::Verdicts() const { return {std::begin(VERDICT_TEXTS), std::end(VERDICT_TEXTS)}; }
+std::vector<std::string> TArchiveJournal::Verdicts() const {
+  return {std::begin(VERDICT_TEXTS), std::end(VERDICT_TEXTS)};
+}
 
 std::string TArchiveJournal::FailedVerdict() const { return VERDICT_FAILED; }
 

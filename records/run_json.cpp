@@ -102,10 +102,16 @@ struct JsonWriter {
   json& Out;
 
   template <class T>
-  void Field(const char* key, const T& value, const T& = T{}) { Out[key] = value; }
+  void Field(const char* key, const T& value, const T& = T{}) {
+    Out[key] = value;
+  }
   template <class F>
-  void Derived(const char* key, F value) { Out[key] = value(); }
-  void TextOrNull(const char* key, const std::string& text) { Out[key] = text.empty() ? json(nullptr) : json(text); }
+  void Derived(const char* key, F value) {
+    Out[key] = value();
+  }
+  void TextOrNull(const char* key, const std::string& text) {
+    Out[key] = text.empty() ? json(nullptr) : json(text);
+  }
   // A single-precision figure as the number it reads as: 0.17, not the 0.17000000178813934 of its
   // widening, and still that float when a reader narrows it back.
   void Figure(const char* key, float value, bool shown = true) {
@@ -150,7 +156,9 @@ struct JsonReader {
   const json& In;
 
   template <class T>
-  void Field(const char* key, T& value, const T& missing = T{}) { value = In.value(key, missing); }
+  void Field(const char* key, T& value, const T& missing = T{}) {
+    value = In.value(key, missing);
+  }
   template <class F>
   void Derived(const char*, F) {}
   void TextOrNull(const char* key, std::string& text) {
@@ -163,9 +171,12 @@ struct JsonReader {
   }
   void Rules(const char* key, std::array<bool, TOLERANCE_RULE_COUNT>& broken) {
     const json& rules = In.at(key);
-    for (int rule = 0; rule < TOLERANCE_RULE_COUNT; ++rule) broken[rule] = rules.value(TOLERANCE_CAPTIONS[rule], false);
+    for (int rule = 0; rule < TOLERANCE_RULE_COUNT; ++rule)
+      broken[rule] = rules.value(TOLERANCE_CAPTIONS[rule], false);
   }
-  void List(const char* key, std::vector<std::string>& texts) { texts = In.at(key).get<std::vector<std::string>>(); }
+  void List(const char* key, std::vector<std::string>& texts) {
+    texts = In.at(key).get<std::vector<std::string>>();
+  }
   template <class F>
   void Part(const char* key, F describe) {
     JsonReader reader{In.at(key)};

@@ -10,11 +10,14 @@ constexpr int VERDICT_COUNT = 3;
 // In the enumeration's order; also the order the journal offers them in a filter.
 inline constexpr const char* VERDICT_TEXTS[VERDICT_COUNT] = {"ГОДЕН", "НЕ ГОДЕН", "ИМИТАЦИЯ"};
 
-constexpr const char* sVerdict_Text(Verdict verdict) { return VERDICT_TEXTS[static_cast<int>(verdict)]; }
+constexpr const char* sVerdict_Text(Verdict verdict) {
+  return VERDICT_TEXTS[static_cast<int>(verdict)];
+}
 
 inline constexpr const char* VERDICT_PASSED = sVerdict_Text(Verdict::Passed);
 inline constexpr const char* VERDICT_FAILED = sVerdict_Text(Verdict::Failed);
-inline constexpr const char* VERDICT_SIMULATED = sVerdict_Text(Verdict::Simulated);  // a run on the simulated device library
+// A run on the simulated device library, whatever its figures say.
+inline constexpr const char* VERDICT_SIMULATED = sVerdict_Text(Verdict::Simulated);
 
 // True for one of the texts above, spelled exactly.
 bool bVerdict_Text(const std::string& text);

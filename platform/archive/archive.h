@@ -68,7 +68,8 @@ class Archive {
   virtual std::vector<ArchiveEntry> Page(const ArchiveFilter& filter, int offset, int limit,
                                          std::string& error) = 0;
   virtual int Count(const ArchiveFilter& filter, std::string& error) = 0;
-  virtual ArchiveFigures Figures(const ArchiveFilter& filter, const ArchiveCounted& counted, std::string& error) = 0;
+  virtual ArchiveFigures Figures(const ArchiveFilter& filter, const ArchiveCounted& counted,
+                                 std::string& error) = 0;
   // The entry with its Document; the reason in error when it is not Found (Absent too).
   virtual ArchiveLookup Find(int64_t id, ArchiveEntry& entry, std::string& error) = 0;
   bool Get(int64_t id, ArchiveEntry& entry, std::string& error) {

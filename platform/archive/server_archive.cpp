@@ -154,7 +154,8 @@ int ServerArchive::Count(const ArchiveFilter& filter, std::string& error) {
   return count;
 }
 
-ArchiveFigures ServerArchive::Figures(const ArchiveFilter& filter, const ArchiveCounted& counted, std::string& error) {
+ArchiveFigures ServerArchive::Figures(const ArchiveFilter& filter, const ArchiveCounted& counted,
+                                     std::string& error) {
   ArchiveFigures figures;
   Asked([&](SqlArchive& server, std::string& why) {
     why.clear();

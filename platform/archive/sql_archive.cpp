@@ -45,8 +45,9 @@ std::string Condition(const ArchiveFilter& filter, ArchiveDialect dialect, const
 }
 
 // The entries the figures count, among the filtered ones.
-std::string CountedCondition(const ArchiveFilter& filter, const ArchiveCounted& counted, ArchiveDialect dialect,
-                             const std::string& table, std::vector<ArchiveValue>& params) {
+std::string CountedCondition(const ArchiveFilter& filter, const ArchiveCounted& counted,
+                             ArchiveDialect dialect, const std::string& table,
+                             std::vector<ArchiveValue>& params) {
   std::string where = Condition(filter, dialect, table, params);
   where += " AND " + table + "refers_to = 0 AND " + table + "verdict IN (?, ?)";
   params.push_back(counted.Good);
@@ -192,7 +193,8 @@ int SqlArchive::Count(const ArchiveFilter& filter, std::string& error) {
   return static_cast<int>(ArchiveNumber(rows[0][0]));
 }
 
-ArchiveFigures SqlArchive::Figures(const ArchiveFilter& filter, const ArchiveCounted& counted, std::string& error) {
+ArchiveFigures SqlArchive::Figures(const ArchiveFilter& filter, const ArchiveCounted& counted,
+                                  std::string& error) {
   error.clear();
   ArchiveFigures figures;
   const ArchiveDialect dialect = connection_->Dialect();

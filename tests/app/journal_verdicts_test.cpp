@@ -16,8 +16,8 @@ TEST(JournalVerdicts, OnlyAVerdictSpelledExactlyIsOne) {
   const struct {
     const char* text;
     bool verdict;
-  } cases[] = {{"ГОДЕН", true},     {"НЕ ГОДЕН", true}, {"ИМИТАЦИЯ", true}, {"", false},
-               {"годен", false},    {"ГОДЕН ", false},  {"НЕГОДЕН", false}, {"ИМИТАЦИЯ: прогон", false}};
+  } cases[] = {{"ГОДЕН", true},  {"НЕ ГОДЕН", true}, {"ИМИТАЦИЯ", true}, {"", false},
+               {"годен", false}, {"ГОДЕН ", false},  {"НЕГОДЕН", false}, {"ИМИТАЦИЯ: прогон", false}};
   for (const auto& c : cases) EXPECT_EQ(bVerdict_Text(c.text), c.verdict) << c.text;
   EXPECT_STREQ(sVerdict_Text(Verdict::Passed), "ГОДЕН");
   EXPECT_STREQ(sVerdict_Text(Verdict::Failed), "НЕ ГОДЕН");

@@ -15,8 +15,16 @@ namespace {
 // Every field set, each to a value no other field holds, so a key read into the wrong member shows.
 RunResult Full_Result() {
   RunResult r;
-  r.Identity = {"PCI-1713 BoardID=3", 3, "comedi 0.7.76", true, "/dev/comedi2", "1.4.2", "stand-7",
-                "2026-12-16T11:53:49+03:00", "2026-12-16T11:54:07+03:00", 1797411247};
+  r.Identity = {"PCI-1713 BoardID=3",
+                3,
+                "comedi 0.7.76",
+                true,
+                "/dev/comedi2",
+                "1.4.2",
+                "stand-7",
+                "2026-12-16T11:53:49+03:00",
+                "2026-12-16T11:54:07+03:00",
+                1797411247};
   r.Serial = "SN-0042";
   r.Operator = "Иванов";
   r.RunKey = "0123456789abcdef0123456789abcdef";
@@ -127,7 +135,8 @@ TEST(RunJson, EveryFieldOfAFullResultReadsBack) {
   EXPECT_EQ(read.Verdict, written.Verdict);
   EXPECT_EQ(read.Reasons, written.Reasons);
   ASSERT_EQ(read.Channels.size(), written.Channels.size());
-  for (std::size_t i = 0; i < written.Channels.size(); ++i) Expect_Channel(read.Channels[i], written.Channels[i]);
+  for (std::size_t i = 0; i < written.Channels.size(); ++i)
+    Expect_Channel(read.Channels[i], written.Channels[i]);
   EXPECT_EQ(read.SelfTestRan, written.SelfTestRan);
   ASSERT_EQ(read.SelfTest.size(), written.SelfTest.size());
   for (std::size_t i = 0; i < written.SelfTest.size(); ++i) {
