@@ -82,11 +82,6 @@ std::string sJournal_Only_Option(const CommandLine& line) {
   return "";
 }
 
-// The verdicts an entry can carry, as the archive keeps them.
-bool bVerdict_Named(const std::string& text) {
-  return text == VERDICT_PASSED || text == VERDICT_FAILED || text == VERDICT_SIMULATED;
-}
-
 // An entry's number as the archive gives it: digits only, from 1, within its 64-bit range.
 bool bEntry_Id_Taken(const std::string& text) {
   return !text.empty() && text.size() <= 18 && text.find_first_not_of("0123456789") == std::string::npos &&
@@ -156,8 +151,9 @@ CommandLine ParseCommandLine(const std::vector<std::string>& args) {
     line.Error = "--since needs a date YYYY-MM-DD, not " + line.Since;
   } else if (!line.Until.empty() && !bDate_Taken(line.Until)) {
     line.Error = "--until needs a date YYYY-MM-DD, not " + line.Until;
-  } else if (!line.Verdict.empty() && !bVerdict_Named(line.Verdict)) {
-    line.Error = "--verdict needs ГОДЕН, НЕ ГОДЕН or ИМИТАЦИЯ, not " + line.Verdict;
+  } else if (!line.Verdict.empty() && !bVerdict_Text(line.Verdict)) {
+    line.Error = std::string("--verdict needs ") + VERDICT_PASSED + ", " + VERDICT_FAILED + " or " +
+                 VERDICT_SIMULATED + ", not " + line.Verdict;
   } else if (!line.Verdict.empty() && line.Simulated) {
     line.Error = "--verdict and --simulated cannot be used together";
   } else if (!line.Entry.empty() && !bEntry_Id_Taken(line.Entry)) {
@@ -206,7 +202,9 @@ std::string sCommand_Line_Help() {
          "  --since DATE       journal entries from this day on (YYYY-MM-DD; 2026-3-2 is 2026-03-02)\n"
          "  --until DATE       journal entries up to this day\n"
          "  --station NAME     journal entries of this station only (its host name, whole)\n"
-         "  --verdict V        journal entries of this verdict only: ГОДЕН, НЕ ГОДЕН or ИМИТАЦИЯ\n"
+         "  --verdict V        journal entries of this verdict only: " +
+         std::string(VERDICT_PASSED) + ", " + VERDICT_FAILED + " or " + VERDICT_SIMULATED +
+         "\n"
          "  --simulated        journal entries of simulated runs only, with their figures' judgement\n"
          "                     and failing channels and tolerances\n"
          "  --entry ID         print entry ID's whole archived result (kivmar-run/1 JSON)\n" +

@@ -1,5 +1,7 @@
 #include "app/journal_source.h"
 
+#include <iterator>
+
 #include "app/archive_station.h"
 #include "app/records_folder.h"
 #include "platform/forms/forms.h"
@@ -37,7 +39,7 @@ std::vector<TJournalRow> TArchiveJournal::Rows(const TJournalFilter& filter, int
 }
 
 TJournalFigures TArchiveJournal::Figures(const TJournalFilter& filter, std::string& error) {
-  const ArchiveFigures figures = archive_->Figures(Archive_Filter_Of(filter), error);
+  const ArchiveFigures figures = archive_->Figures(Archive_Filter_Of(filter), Archive_Counted(), error);
   TJournalFigures shown{figures.Boards, figures.Good, figures.NotGood, figures.FirstPassYieldPercent, {}, {}};
   for (const auto& [channel, count] : figures.ChannelFailures)
     shown.ChannelFailures.push_back({"Канал " + std::to_string(channel), count});
@@ -45,7 +47,11 @@ TJournalFigures TArchiveJournal::Figures(const TJournalFilter& filter, std::stri
   return shown;
 }
 
-std::vector<std::string> TArchiveJournal::Verdicts() const { return {"ГОДЕН", "НЕ ГОДЕН", "ИМИТАЦИЯ"}; }
+std::vector<std::string> TArchiveJournal::Verdicts() const {
+  return {std::begin(VERDICT_TEXTS), std::end(VERDICT_TEXTS)};
+}
+
+std::string TArchiveJournal::FailedVerdict() const { return VERDICT_FAILED; }
 
 void TArchiveJournal::Reprint(int64_t id) {
   const char* const caption = "Отчет о проверке";

@@ -14,6 +14,7 @@ class TArchiveJournal : public TJournalSource {
   std::vector<TJournalRow> Rows(const TJournalFilter& filter, int offset, int limit, std::string& error) override;
   TJournalFigures Figures(const TJournalFilter& filter, std::string& error) override;
   std::vector<std::string> Verdicts() const override;
+  std::string FailedVerdict() const override;
   void Reprint(int64_t id) override;
   bool Export(const TJournalFilter& filter, const std::string& path, std::string& error) override;
 

@@ -17,6 +17,8 @@
 namespace {
 
 constexpr int kEntries = 100000;
+// The verdicts the generated entries carry, counted as the program's results count them.
+const ArchiveCounted kCounted{"ГОДЕН", "НЕ ГОДЕН"};
 
 // The columns of the generated entries: one a minute from 1 January 2026, every tenth НЕ ГОДЕН
 // with three channels and two tolerances, seven operators.
@@ -103,7 +105,7 @@ void FirstPageWithCountAndFigures(benchmark::State& state, Place* place) {
   for (auto _ : state) {
     auto page = place->archive->Page({}, 0, 50, error);
     int count = place->archive->Count({}, error);
-    ArchiveFigures figures = place->archive->Figures({}, error);
+    ArchiveFigures figures = place->archive->Figures({}, kCounted, error);
     if (page.size() != 50 || count < kEntries || figures.Boards < kEntries) state.SkipWithError(error.c_str());
   }
 }
@@ -111,7 +113,7 @@ void FirstPageWithCountAndFigures(benchmark::State& state, Place* place) {
 void FiguresOnly(benchmark::State& state, Place* place) {
   std::string error;
   for (auto _ : state) {
-    ArchiveFigures figures = place->archive->Figures({}, error);
+    ArchiveFigures figures = place->archive->Figures({}, kCounted, error);
     if (figures.Boards < kEntries) state.SkipWithError(error.c_str());
   }
 }

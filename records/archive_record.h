@@ -5,6 +5,7 @@
 #include <string>
 
 #include "platform/archive/archive.h"
+#include "records/run_json.h"
 #include "records/run_result.h"
 
 // The entry of one report or batch run: searchable columns, the judgement and the failing
@@ -12,11 +13,10 @@
 // The stored series are not copied. Its RunKey is the result's, so a reprint refers to its run.
 ArchiveEntry Archive_Entry_Of(const RunResult& result);
 
+// The verdicts the archive's figures count: a simulated run's is only listed.
+ArchiveCounted Archive_Counted();
+
 // Stores the result in the archive the URL names (spooled on this station when a shared server
 // cannot be reached). Failed comes with the reason.
 ArchiveWrite eArchive_Result_Write(const RunResult& result, const std::string& url, const std::string& spool_path,
                                    std::string& error);
-
-// The result a JSON document holds, as the report needs it (no stored series). False with the
-// reason for a document that is not a "kivmar-run/1" result.
-bool bRun_Result_From_Json(const std::string& text, RunResult& result, std::string& error);

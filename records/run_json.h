@@ -10,3 +10,7 @@ extern const char* const RUN_JSON_FORMAT;
 // Pretty-printed with two-space indents, ending with a line feed. Text that is not UTF-8 is
 // replaced character by character (U+FFFD); everything else comes back exactly when parsed.
 std::string sRun_Json(const RunResult& result);
+
+// The result a JSON document holds, as the report needs it (no stored series). False with the
+// reason for a document that is not a "kivmar-run/1" result.
+bool bRun_Result_From_Json(const std::string& text, RunResult& result, std::string& error);

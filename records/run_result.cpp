@@ -10,10 +10,6 @@
 #include "records/record_text.h"
 #include "util/form_main.h"
 
-const char* const VERDICT_PASSED = "ГОДЕН";
-const char* const VERDICT_FAILED = "НЕ ГОДЕН";
-const char* const VERDICT_SIMULATED = "ИМИТАЦИЯ";
-
 namespace {
 
 // The window's control of this name, looked up quietly: a result is taken from what is there, and
@@ -124,8 +120,8 @@ void vRun_Result_Judge(RunResult& result, const SeriesTotals* totals) {
   if (!any_judged) reasons.push_back("Ни один канал не проверялся.");
   result.Judgement = reasons.empty() ? VERDICT_PASSED : VERDICT_FAILED;
   if (result.Identity.Simulated) {
-    reasons.insert(reasons.begin(), "ИМИТАЦИЯ: прогон выполнен на имитации платы (" + result.Identity.Library +
-                                        "), это не проверка платы.");
+    reasons.insert(reasons.begin(), std::string(VERDICT_SIMULATED) + ": прогон выполнен на имитации платы (" +
+                                        result.Identity.Library + "), это не проверка платы.");
     result.Verdict = VERDICT_SIMULATED;
   } else {
     result.Verdict = result.Judgement;

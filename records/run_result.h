@@ -10,10 +10,8 @@
 #include "measure/store/measurement_store.h"
 #include "measure/store/series_statistics.h"
 #include "records/tolerance_rules.h"
+#include "records/verdict.h"
 
-extern const char* const VERDICT_PASSED;     // "ГОДЕН"
-extern const char* const VERDICT_FAILED;     // "НЕ ГОДЕН"
-extern const char* const VERDICT_SIMULATED;  // "ИМИТАЦИЯ": a run on the simulated device library
 
 struct RunIdentity {
   std::string BoardName;       // the listed name of the board opened for the run (DeviceNumber)
@@ -100,8 +98,8 @@ struct RunResult {
   RunChoices Choices;
   std::vector<ChannelResult> Channels;  // 32, in channel order
 
-  std::string Judgement;  // ГОДЕН / НЕ ГОДЕН from the figures alone
-  std::string Verdict;    // the judgement, or ИМИТАЦИЯ for every simulated run
+  std::string Judgement;  // VERDICT_PASSED / VERDICT_FAILED from the figures alone
+  std::string Verdict;    // the judgement, or VERDICT_SIMULATED for every simulated run
   std::vector<std::string> Reasons;
 
   bool SelfTestRan = false;

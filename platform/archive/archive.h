@@ -16,8 +16,8 @@ struct ArchiveEntry {
   std::string Time;               // the run's end, local time with offset: "2026-12-16T11:53:49+03:00"
   std::string Serial, Operator, Station, Board, Verdict;
   std::vector<std::string> Reasons;
-  std::string Judgement;          // what the figures alone judge ("ГОДЕН" / "НЕ ГОДЕН"), whatever the verdict
-  std::vector<int> FailedChannels;            // channels whose tolerances made the judgement НЕ ГОДЕН
+  std::string Judgement;          // what the figures alone judge, whatever the verdict
+  std::vector<int> FailedChannels;            // channels whose tolerances failed the judgement
   std::vector<std::string> FailedTolerances;  // those tolerances' captions, e.g. "Uразбр. макс."
   std::string RunKey;             // the run's own random key: the same for every entry of one run (a
                                   // reprint carries its run's key), never shared by two runs
@@ -31,12 +31,15 @@ struct ArchiveEntry {
 // of the entry's own Time.
 struct ArchiveFilter { std::string SerialPart, Operator, Verdict, Since, Until, Station; };
 
+// The two verdicts the figures count, as the caller's results spell them; an entry of any other
+// verdict (a simulated run's, say) is listed, with its judgement and failures, but never counted.
+struct ArchiveCounted { std::string Good, NotGood; };
+
 // Over the filtered entries that count: never a reprint (RefersTo != 0), never a verdict other
-// than "ГОДЕН" / "НЕ ГОДЕН" (a simulated run's "ИМИТАЦИЯ" is listed, with its judgement and
-// failures, but never counted). Boards: distinct serials; Good: boards whose latest counted entry is
-// ГОДЕН; NotGood: the rest; first-pass yield: boards whose earliest counted entry is ГОДЕН over
-// Boards, in per cent (0 with no boards). The failures count every failed channel and tolerance
-// of every counted НЕ ГОДЕН entry, most first.
+// than counted.Good / counted.NotGood. Boards: distinct serials; Good: boards whose latest counted
+// entry is counted.Good; NotGood: the rest; first-pass yield: boards whose earliest counted entry
+// is counted.Good over Boards, in per cent (0 with no boards). The failures count every failed
+// channel and tolerance of every counted counted.NotGood entry, most first.
 struct ArchiveFigures {
   int Boards = 0, Good = 0, NotGood = 0;
   double FirstPassYieldPercent = 0;
@@ -65,7 +68,8 @@ class Archive {
   virtual std::vector<ArchiveEntry> Page(const ArchiveFilter& filter, int offset, int limit,
                                          std::string& error) = 0;
   virtual int Count(const ArchiveFilter& filter, std::string& error) = 0;
-  virtual ArchiveFigures Figures(const ArchiveFilter& filter, std::string& error) = 0;
+  virtual ArchiveFigures Figures(const ArchiveFilter& filter, const ArchiveCounted& counted,
+                                 std::string& error) = 0;
   // The entry with its Document; the reason in error when it is not Found (Absent too).
   virtual ArchiveLookup Find(int64_t id, ArchiveEntry& entry, std::string& error) = 0;
   bool Get(int64_t id, ArchiveEntry& entry, std::string& error) {

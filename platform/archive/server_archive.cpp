@@ -154,11 +154,12 @@ int ServerArchive::Count(const ArchiveFilter& filter, std::string& error) {
   return count;
 }
 
-ArchiveFigures ServerArchive::Figures(const ArchiveFilter& filter, std::string& error) {
+ArchiveFigures ServerArchive::Figures(const ArchiveFilter& filter, const ArchiveCounted& counted,
+                                     std::string& error) {
   ArchiveFigures figures;
   Asked([&](SqlArchive& server, std::string& why) {
     why.clear();
-    figures = server.Figures(filter, why);
+    figures = server.Figures(filter, counted, why);
     return why.empty();
   }, error);
   return figures;

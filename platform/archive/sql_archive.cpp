@@ -6,10 +6,6 @@
 
 namespace {
 
-// The two verdicts the figures count; any other (a simulated run's, say) is only listed.
-const char kGood[] = "ГОДЕН";
-const char kNotGood[] = "НЕ ГОДЕН";
-
 const char kListColumns[] =
     "id, uid, time, serial, operator, station, board, verdict, reasons, failed_channels, "
     "failed_tolerances, run_key, refers_to, files, judgement";
@@ -49,12 +45,13 @@ std::string Condition(const ArchiveFilter& filter, ArchiveDialect dialect, const
 }
 
 // The entries the figures count, among the filtered ones.
-std::string CountedCondition(const ArchiveFilter& filter, ArchiveDialect dialect, const std::string& table,
+std::string CountedCondition(const ArchiveFilter& filter, const ArchiveCounted& counted,
+                             ArchiveDialect dialect, const std::string& table,
                              std::vector<ArchiveValue>& params) {
   std::string where = Condition(filter, dialect, table, params);
   where += " AND " + table + "refers_to = 0 AND " + table + "verdict IN (?, ?)";
-  params.push_back(std::string(kGood));
-  params.push_back(std::string(kNotGood));
+  params.push_back(counted.Good);
+  params.push_back(counted.NotGood);
   return where;
 }
 
@@ -196,13 +193,14 @@ int SqlArchive::Count(const ArchiveFilter& filter, std::string& error) {
   return static_cast<int>(ArchiveNumber(rows[0][0]));
 }
 
-ArchiveFigures SqlArchive::Figures(const ArchiveFilter& filter, std::string& error) {
+ArchiveFigures SqlArchive::Figures(const ArchiveFilter& filter, const ArchiveCounted& counted,
+                                  std::string& error) {
   error.clear();
   ArchiveFigures figures;
   const ArchiveDialect dialect = connection_->Dialect();
   std::vector<ArchiveValue> params;
-  params.push_back(std::string(kGood));
-  std::string counted = CountedCondition(filter, dialect, "", params);
+  params.push_back(counted.Good);
+  std::string counted_where = CountedCondition(filter, counted, dialect, "", params);
   std::vector<ArchiveRow> rows;
   // One pass in each board's time order: its first and last counted verdicts, one row per board.
   if (!connection_->Query(
@@ -210,7 +208,7 @@ ArchiveFigures SqlArchive::Figures(const ArchiveFilter& filter, std::string& err
           "SELECT FIRST_VALUE(good) OVER board AS first_good, LAST_VALUE(good) OVER board AS last_good, "
           "ROW_NUMBER() OVER board AS nth FROM ("
           "SELECT serial, time_utc, id, CASE WHEN verdict = ? THEN 1 ELSE 0 END AS good "
-          "FROM archive_entries WHERE " + counted + ") AS counted "
+          "FROM archive_entries WHERE " + counted_where + ") AS counted "
           "WINDOW board AS (PARTITION BY serial ORDER BY time_utc, id "
           "ROWS BETWEEN UNBOUNDED PRECEDING AND UNBOUNDED FOLLOWING)) AS boards WHERE nth = 1",
           params, rows, error) || rows.empty())
@@ -222,17 +220,17 @@ ArchiveFigures SqlArchive::Figures(const ArchiveFilter& filter, std::string& err
   figures.FirstPassYieldPercent = figures.Boards == 0 ? 0.0 : 100.0 * first_pass / figures.Boards;
 
   params.clear();
-  counted = CountedCondition(filter, dialect, "e.", params);
-  params.push_back(std::string(kNotGood));
+  counted_where = CountedCondition(filter, counted, dialect, "e.", params);
+  params.push_back(counted.NotGood);
   if (!connection_->Query("SELECT f.channel, COUNT(*) FROM archive_channel_failures f "
-                          "JOIN archive_entries e ON e.id = f.entry_id WHERE " + counted +
+                          "JOIN archive_entries e ON e.id = f.entry_id WHERE " + counted_where +
                               " AND e.verdict = ? GROUP BY f.channel ORDER BY COUNT(*) DESC, f.channel",
                           params, rows, error))
     return figures;
   for (const ArchiveRow& row : rows)
     figures.ChannelFailures.emplace_back(static_cast<int>(ArchiveNumber(row[0])), static_cast<int>(ArchiveNumber(row[1])));
   if (!connection_->Query("SELECT f.tolerance, COUNT(*) FROM archive_tolerance_failures f "
-                          "JOIN archive_entries e ON e.id = f.entry_id WHERE " + counted +
+                          "JOIN archive_entries e ON e.id = f.entry_id WHERE " + counted_where +
                               " AND e.verdict = ? GROUP BY f.tolerance ORDER BY COUNT(*) DESC, f.tolerance",
                           params, rows, error))
     return figures;

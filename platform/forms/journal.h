@@ -33,8 +33,10 @@ class TJournalSource {
   virtual int Count(const TJournalFilter& filter, std::string& error) = 0;
   virtual std::vector<TJournalRow> Rows(const TJournalFilter& filter, int offset, int limit, std::string& error) = 0;
   virtual TJournalFigures Figures(const TJournalFilter& filter, std::string& error) = 0;
-  // The verdicts a filter can choose from, in the order offered.
-  virtual std::vector<std::string> Verdicts() const { return {"ГОДЕН", "НЕ ГОДЕН"}; }
+  // The verdicts a filter can choose from, in the order offered, as the journal's rows spell them.
+  virtual std::vector<std::string> Verdicts() const = 0;
+  // The verdict of a board that failed: its rows are marked, and the failure charts name it.
+  virtual std::string FailedVerdict() const = 0;
   // A row chosen for a reprint (a double click).
   virtual void Reprint(int64_t id) = 0;
   // Every filtered row to a file the operator named; false with the reason.

@@ -20,7 +20,7 @@ QString ShownTime(const std::string& time) {
 }  // namespace
 
 TQtJournalModel::TQtJournalModel(std::shared_ptr<TJournalSource> source, QObject* parent)
-    : QAbstractTableModel(parent), source_(std::move(source)) {}
+    : QAbstractTableModel(parent), source_(std::move(source)), failed_verdict_(source_->FailedVerdict()) {}
 
 bool TQtJournalModel::SetFilter(const TJournalFilter& filter, std::string& error) {
   beginResetModel();
@@ -50,7 +50,7 @@ int TQtJournalModel::columnCount(const QModelIndex& parent) const { return paren
 QVariant TQtJournalModel::data(const QModelIndex& index, int role) const {
   if (!index.isValid() || index.row() >= static_cast<int>(rows_.size())) return {};
   const TJournalRow& row = rows_[static_cast<size_t>(index.row())];
-  if (role == Qt::ForegroundRole && row.Verdict == "НЕ ГОДЕН") return QBrush(QColor(0xC0, 0, 0));
+  if (role == Qt::ForegroundRole && row.Verdict == failed_verdict_) return QBrush(QColor(0xC0, 0, 0));
   if (role != Qt::DisplayRole && role != Qt::ToolTipRole) return {};
   switch (index.column()) {
     case kTime: return ShownTime(row.Time);

@@ -34,6 +34,7 @@ class TQtJournalModel : public QAbstractTableModel {
 
  private:
   std::shared_ptr<TJournalSource> source_;
+  std::string failed_verdict_;  // its rows are shown in red
   TJournalFilter filter_;
   std::vector<TJournalRow> rows_;
   int total_ = 0;

@@ -35,7 +35,8 @@ std::string DateText(const QDate& date) { return date.toString("yyyy-MM-dd").toS
 
 }  // namespace
 
-void ShowFailureBars(QChartView* view, const QString& title, const std::vector<std::pair<std::string, int>>& counts) {
+void ShowFailureBars(QChartView* view, const QString& title, const QString& failed,
+                     const std::vector<std::pair<std::string, int>>& counts) {
   QChart* chart = view->chart();
   chart->removeAllSeries();
   for (QAbstractAxis* axis : chart->axes()) {
@@ -43,7 +44,7 @@ void ShowFailureBars(QChartView* view, const QString& title, const std::vector<s
     delete axis;
   }
   chart->setTitle(title);
-  auto* set = new QBarSet(Text("НЕ ГОДЕН"));
+  auto* set = new QBarSet(failed);
   set->setColor(QColor(0xC0, 0x30, 0x30));
   QStringList captions;
   int most = 1;
@@ -190,8 +191,9 @@ void TQtJournalWindow::ShowFigures(const TJournalFigures& figures) {
                         .arg(figures.Good)
                         .arg(figures.NotGood)
                         .arg(russian.toString(figures.FirstPassYieldPercent, 'f', 1)));
-  ShowFailureBars(channel_chart_, Text("Каналы, давшие НЕ ГОДЕН"), figures.ChannelFailures);
-  ShowFailureBars(tolerance_chart_, Text("Допуски, давшие НЕ ГОДЕН"), figures.ToleranceFailures);
+  const QString failed = ToQString(source_->FailedVerdict());
+  ShowFailureBars(channel_chart_, Text("Каналы, давшие ") + failed, failed, figures.ChannelFailures);
+  ShowFailureBars(tolerance_chart_, Text("Допуски, давшие ") + failed, failed, figures.ToleranceFailures);
 }
 
 void TQtJournalWindow::Export() {

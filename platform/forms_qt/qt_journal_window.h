@@ -1,8 +1,8 @@
 // The journal of tests, "Журнал проверок", in a window of its own: filters by serial (a part of
 // it), operator, verdict and dates; the figures over the filtered rows and two bar charts of
-// what made boards НЕ ГОДЕН (channels, tolerances); the rows newest first, a page at a time. A
-// double click asks for a reprint of the row; "Экспорт…" asks a file name and exports the
-// filtered rows. The window never shows a modal box: a reason goes into its status line.
+// what made boards fail (channels, tolerances; named by the journal's failed verdict); the rows
+// newest first, a page at a time. A double click asks for a reprint of the row; "Экспорт…" asks a
+// file name and exports the filtered rows. The window never shows a modal box: a reason goes into its status line.
 #pragma once
 
 #include <QWidget>
@@ -73,6 +73,7 @@ class TQtJournalWindow : public QWidget {
   PathAsker ask_path_;
 };
 
-// A bar chart of (caption, count) pairs, in their order: what a journal's figures show.
-void ShowFailureBars(QChartView* view, const QString& title,
+// A bar chart of (caption, count) pairs, in their order: what a journal's figures show; its bars
+// are named by the failed verdict.
+void ShowFailureBars(QChartView* view, const QString& title, const QString& failed,
                      const std::vector<std::pair<std::string, int>>& counts);

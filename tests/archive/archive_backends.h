@@ -15,6 +15,10 @@
 
 #include "platform/archive/archive.h"
 
+// The verdicts these tests' entries carry and the figures count, as the program's results spell
+// them: the archive itself names none.
+inline const ArchiveCounted kCountedVerdicts{"ГОДЕН", "НЕ ГОДЕН"};
+
 enum class Backend { Sqlite, Postgresql };
 
 std::string BackendName(const testing::TestParamInfo<Backend>& info);

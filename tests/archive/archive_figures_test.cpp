@@ -75,7 +75,7 @@ TEST_P(ArchiveFiguresTest, YieldAndParetoCountBoardsAsDefined) {
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.name);
-    ArchiveFigures f = archive->Figures(c.filter, error);
+    ArchiveFigures f = archive->Figures(c.filter, kCountedVerdicts, error);
     EXPECT_EQ(error, "");
     EXPECT_EQ(f.Boards, c.boards);
     EXPECT_EQ(f.Good, c.good);
@@ -85,6 +85,32 @@ TEST_P(ArchiveFiguresTest, YieldAndParetoCountBoardsAsDefined) {
     EXPECT_EQ(f.ToleranceFailures, c.tolerances);
     EXPECT_EQ(archive->Count(c.filter, error), c.listed);
   }
+}
+
+// The archive counts the verdicts its caller names, whatever they are; it knows none of its own.
+TEST_P(ArchiveFiguresTest, TheFiguresCountTheVerdictsTheCallerNames) {
+  auto archive = Open();
+  ASSERT_TRUE(archive);
+  Fill(*archive);
+  std::string error;
+  // ИМИТАЦИЯ counted as good: SN-4 is a board, good at its first pass; SN-1, SN-3 and SN-5 are
+  // judged by their НЕ ГОДЕН entries alone; SN-2 is not counted.
+  ArchiveFigures f = archive->Figures({}, {"ИМИТАЦИЯ", "НЕ ГОДЕН"}, error);
+  EXPECT_EQ(error, "");
+  EXPECT_EQ(f.Boards, 4);
+  EXPECT_EQ(f.Good, 1);
+  EXPECT_EQ(f.NotGood, 3);
+  EXPECT_DOUBLE_EQ(f.FirstPassYieldPercent, 25.0);
+  EXPECT_EQ(f.ChannelFailures, (std::vector<std::pair<int, int>>{{3, 3}, {7, 2}, {12, 1}}));
+  EXPECT_EQ(f.ToleranceFailures,
+            (std::vector<std::pair<std::string, int>>{{"Uср. макс.", 3}, {"Uразбр. макс.", 2}, {"Uср. мин.", 1}}));
+  // Verdicts no entry carries: nothing counts, everything is still listed.
+  f = archive->Figures({}, {"PASS", "FAIL"}, error);
+  EXPECT_EQ(error, "");
+  EXPECT_EQ(f.Boards, 0);
+  EXPECT_TRUE(f.ChannelFailures.empty());
+  EXPECT_TRUE(f.ToleranceFailures.empty());
+  EXPECT_EQ(archive->Count({}, error), 9);
 }
 
 INSTANTIATE_TEST_SUITE_P(Archive, ArchiveFiguresTest, testing::Values(Backend::Sqlite, Backend::Postgresql),

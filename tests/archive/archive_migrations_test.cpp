@@ -291,7 +291,7 @@ TEST_P(ArchiveMigrationsTest, AnUpgradeUnlinksRunsThatOnlySharedASecondAndKeepsT
     EXPECT_EQ(got.Document, stored[i].Document) << stored[i].Name << ": kept as it was";
   }
   EXPECT_EQ(archive->Count({}, error), static_cast<int>(stored.size()));
-  const ArchiveFigures figures = archive->Figures({}, error);
+  const ArchiveFigures figures = archive->Figures({}, kCountedVerdicts, error);
   EXPECT_EQ(figures.Boards, 3) << "boards A, B and C, each counted once";
   EXPECT_EQ(figures.Good, 2);
   // A new entry of an older key still finds its run's first.

@@ -136,7 +136,7 @@ TEST_P(ArchiveProcessesTest, AProcessKilledWhileWritingLeavesOnlyWholeEntries) {
         for (int c : got.FailedChannels) ++channels[c];
     }
     // The failures' own rows came with their entries, no more and no fewer.
-    ArchiveFigures figures = archive->Figures({}, error);
+    ArchiveFigures figures = archive->Figures({}, kCountedVerdicts, error);
     std::map<int, int> counted(figures.ChannelFailures.begin(), figures.ChannelFailures.end());
     EXPECT_EQ(counted, channels);
     // Numbers of the next round's writer never meet this round's.

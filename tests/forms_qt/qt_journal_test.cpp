@@ -70,6 +70,8 @@ class MemoryJournal : public TJournalSource {
     figures.ToleranceFailures = {{"Uср. макс.", 40}, {"Uразбр. макс.", 10}};
     return figures;
   }
+  std::vector<std::string> Verdicts() const override { return verdicts; }
+  std::string FailedVerdict() const override { return failed_verdict; }
   void Reprint(int64_t id) override { reprints.push_back(id); }
   bool Export(const TJournalFilter& f, const std::string& path, std::string& error) override {
     exports.emplace_back(f, path);
@@ -77,6 +79,14 @@ class MemoryJournal : public TJournalSource {
     return export_fail.empty();
   }
 
+  // Spelled as the records spell them; a journal may spell them otherwise (Spell).
+  std::vector<std::string> verdicts{"ГОДЕН", "НЕ ГОДЕН"};
+  std::string failed_verdict = "НЕ ГОДЕН";
+  void Spell(const std::string& good, const std::string& failed) {
+    for (TJournalRow& row : all) row.Verdict = row.Verdict == failed_verdict ? failed : good;
+    verdicts = {good, failed};
+    failed_verdict = failed;
+  }
   std::vector<TJournalRow> all;
   std::vector<TJournalFilter> filters;
   std::vector<int> offsets;
@@ -87,9 +97,11 @@ class MemoryJournal : public TJournalSource {
 
 class QtJournal : public QtFormFixture {
  protected:
+  virtual void Spell(MemoryJournal&) {}
   void SetUp() override {
     QtFormFixture::SetUp();
     journal = std::make_shared<MemoryJournal>();
+    Spell(*journal);
     Backend->ShowJournal(journal);
     ASSERT_EQ(Backend->JournalWindows().size(), 1u);
     window = static_cast<TQtJournalWindow*>(Backend->JournalWindows()[0]);
@@ -178,6 +190,30 @@ TEST_F(QtJournal, FiguresAndChartsShowWhatFailedMost) {
   window->ApplyFilter();
   EXPECT_EQ(window->ChannelChart()->chart()->series().size(), 1);
   EXPECT_EQ(window->ChannelChart()->chart()->axes().size(), 2);
+}
+
+// The window names no verdict of its own: the ones offered, the one marked and the one the
+// charts name are the journal's.
+class QtJournalSpelled : public QtJournal {
+ protected:
+  void Spell(MemoryJournal& journal) override { journal.Spell("OK", "BAD"); }
+};
+
+TEST_F(QtJournalSpelled, TheVerdictsShownAreTheJournals) {
+  QStringList offered;
+  for (int i = 0; i < window->VerdictBox()->count(); ++i) offered << window->VerdictBox()->itemText(i);
+  EXPECT_TRUE(offered.contains("OK")) << offered.join(",").toStdString();
+  EXPECT_TRUE(offered.contains("BAD")) << offered.join(",").toStdString();
+  EXPECT_FALSE(offered.contains(QString::fromUtf8("НЕ ГОДЕН")));
+  TQtJournalModel* model = window->Model();
+  EXPECT_EQ(model->data(model->index(0, TQtJournalModel::kVerdict), Qt::DisplayRole).toString(), "BAD");
+  EXPECT_TRUE(model->data(model->index(0, TQtJournalModel::kVerdict), Qt::ForegroundRole).isValid());
+  EXPECT_FALSE(model->data(model->index(1, TQtJournalModel::kVerdict), Qt::ForegroundRole).isValid());
+  EXPECT_EQ(window->ChannelChart()->chart()->title(), QString::fromUtf8("Каналы, давшие BAD"));
+  EXPECT_EQ(window->ToleranceChart()->chart()->title(), QString::fromUtf8("Допуски, давшие BAD"));
+  auto* bars = qobject_cast<QBarSeries*>(window->ChannelChart()->chart()->series()[0]);
+  ASSERT_NE(bars, nullptr);
+  EXPECT_EQ(bars->barSets()[0]->label(), "BAD");
 }
 
 TEST_F(QtJournal, ADoubleClickAsksForTheRowsReprint) {

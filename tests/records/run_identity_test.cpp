@@ -269,7 +269,7 @@ TEST_F(RunIdentityTest, RunsOfSeveralProcessesInOneSecondAreEachCounted) {
     keys.insert(e.RunKey);
   }
   EXPECT_EQ(keys.size(), static_cast<size_t>(kProcesses));
-  const ArchiveFigures figures = archive->Figures({}, error);
+  const ArchiveFigures figures = archive->Figures({}, Archive_Counted(), error);
   EXPECT_EQ(figures.Boards, kProcesses) << error;
   EXPECT_EQ(figures.Good, kProcesses);
 }
@@ -336,7 +336,7 @@ TEST_F(RunIdentityTest, SimulatedFailuresAreStoredButNeverCounted) {
   EXPECT_EQ(listed[0].Judgement, "НЕ ГОДЕН");
   EXPECT_EQ(listed[0].FailedChannels, (std::vector<int>{12, 13}));
   EXPECT_FALSE(listed[0].FailedTolerances.empty());
-  const ArchiveFigures figures = archive->Figures({}, error);
+  const ArchiveFigures figures = archive->Figures({}, Archive_Counted(), error);
   EXPECT_EQ(figures.Boards, 0) << error;
   EXPECT_TRUE(figures.ChannelFailures.empty());
   EXPECT_TRUE(figures.ToleranceFailures.empty());
