@@ -6,6 +6,7 @@
 #include <nlohmann/json.hpp>
 
 #include "archive_backends.h"
+#include "processes_at_once.h"
 #include "platform/archive/entry_codec.h"
 #include "tests/support/pg_test_server.h"
 #include "platform/archive/migrations.h"
@@ -190,33 +191,12 @@ TEST_P(ArchiveMigrationsTest, TwoProcessesMigratingAFreshArchiveAtOnceBothSuccee
     std::string error;
     url_ = Server() ? PgTestServer::Shared().NewDatabase(error) : folder_ + "/fresh-" + std::to_string(round) + ".sqlite3";
     ASSERT_FALSE(url_.empty()) << error;
-    int start[2];
-    ASSERT_EQ(pipe(start), 0);
-    std::fflush(stdout);
-    std::fflush(stderr);
-    pid_t pids[2];
-    for (pid_t& pid : pids) {
-      pid = fork();
-      ASSERT_GE(pid, 0);
-      if (pid == 0) {
-        close(start[1]);
-        char byte;
-        if (read(start[0], &byte, 1) != 0) _exit(9);
-        std::string why;
-        if (!OpenOrError(why)) {
-          std::fprintf(stderr, "not opened: %s\n", why.c_str());
-          _exit(10);
-        }
-        _exit(0);
-      }
-    }
-    close(start[0]);
-    close(start[1]);
-    for (pid_t pid : pids) {
-      int status = 0;
-      ASSERT_EQ(waitpid(pid, &status, 0), pid);
-      EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0) << "status " << status;
-    }
+    vProcesses_At_Once(2, [&](int) {
+      std::string why;
+      if (OpenOrError(why)) return 0;
+      std::fprintf(stderr, "not opened: %s\n", why.c_str());
+      return 10;
+    });
     auto raw = Raw();
     ASSERT_TRUE(raw);
     std::vector<ArchiveRow> rows;

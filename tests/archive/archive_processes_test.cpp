@@ -8,6 +8,7 @@
 #include <thread>
 
 #include "archive_backends.h"
+#include "processes_at_once.h"
 #include "tests/support/pg_test_server.h"
 
 namespace {
@@ -59,19 +60,7 @@ TEST_P(ArchiveProcessesTest, TwoProcessesWritingAtOnceLoseNothing) {
       return 0;
     };
   };
-  std::fflush(stdout);
-  std::fflush(stderr);
-  pid_t pids[2];
-  for (int who = 0; who < 2; ++who) {
-    pids[who] = fork();
-    ASSERT_GE(pids[who], 0);
-    if (pids[who] == 0) _exit(writer(who)());
-  }
-  for (pid_t pid : pids) {
-    int status = 0;
-    ASSERT_EQ(waitpid(pid, &status, 0), pid);
-    EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0) << "status " << status;
-  }
+  vProcesses_At_Once(2, [&](int who) { return writer(who)(); });
   auto archive = Open();
   ASSERT_TRUE(archive);
   std::string error;
@@ -155,44 +144,24 @@ TEST_P(ArchiveProcessesTest, EightProcessesOnAFreshArchiveStoreEveryEntryOnce) {
         Server() ? PgTestServer::Shared().NewDatabase(error) : folder_ + "/round-" + std::to_string(round) + ".sqlite3";
     ASSERT_FALSE(url.empty()) << error;
     const std::string spool = folder_ + "/spool-" + std::to_string(round) + ".sqlite3";
-    int start[2];
-    ASSERT_EQ(pipe(start), 0);
-    std::fflush(stdout);
-    std::fflush(stderr);
-    std::vector<pid_t> pids;
-    for (int who = 0; who < kProcesses; ++who) {
-      const pid_t pid = fork();
-      ASSERT_GE(pid, 0);
-      if (pid == 0) {
-        close(start[1]);
-        char byte;
-        if (read(start[0], &byte, 1) != 0) _exit(9);  // all of them go when the parent lets go
-        for (int i = 0; i < kEach; ++i) {
-          std::string why;
-          auto archive = OpenArchive(url, Server() ? spool : std::string(), why);
-          if (!archive) {
-            std::fprintf(stderr, "process %d, entry %d: not opened: %s\n", who, i, why.c_str());
-            _exit(10);
-          }
-          ArchiveEntry entry = SampleEntry("R" + std::to_string(round) + "-P" + std::to_string(who) + "-" +
-                                               std::to_string(i), "ГОДЕН", "2026-07-01T12:00:00+03:00");
-          // The server is up: nothing may wait in the spool, let alone be lost.
-          if (const ArchiveWrite written = archive->Add(entry, why); written != ArchiveWrite::Stored) {
-            std::fprintf(stderr, "process %d, entry %d: %s\n", who, i, why.c_str());
-            _exit(written == ArchiveWrite::Spooled ? 11 : 12);
-          }
+    vProcesses_At_Once(kProcesses, [&](int who) {
+      for (int i = 0; i < kEach; ++i) {
+        std::string why;
+        auto archive = OpenArchive(url, Server() ? spool : std::string(), why);
+        if (!archive) {
+          std::fprintf(stderr, "process %d, entry %d: not opened: %s\n", who, i, why.c_str());
+          return 10;
         }
-        _exit(0);
+        ArchiveEntry entry = SampleEntry("R" + std::to_string(round) + "-P" + std::to_string(who) + "-" +
+                                             std::to_string(i), "ГОДЕН", "2026-07-01T12:00:00+03:00");
+        // The server is up: nothing may wait in the spool, let alone be lost.
+        if (const ArchiveWrite written = archive->Add(entry, why); written != ArchiveWrite::Stored) {
+          std::fprintf(stderr, "process %d, entry %d: %s\n", who, i, why.c_str());
+          return written == ArchiveWrite::Spooled ? 11 : 12;
+        }
       }
-      pids.push_back(pid);
-    }
-    close(start[0]);
-    close(start[1]);
-    for (pid_t pid : pids) {
-      int status = 0;
-      ASSERT_EQ(waitpid(pid, &status, 0), pid);
-      EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0) << "status " << status;
-    }
+      return 0;
+    });
     auto archive = OpenArchive(url, Server() ? spool : std::string(), error);
     ASSERT_TRUE(archive) << error;
     std::set<std::string> serials;

@@ -5,6 +5,7 @@
 #include <set>
 
 #include "archive_backends.h"
+#include "processes_at_once.h"
 #include "platform/archive/server_archive.h"
 #include "platform/archive/spool.h"
 #include "tests/support/pg_test_server.h"
@@ -216,43 +217,23 @@ TEST_P(ArchiveSpoolTest, EightProcessesSpoolingAtOnceIntoANewSpoolLoseNothing) {
   constexpr int kProcesses = 8, kEach = 3;
   ASSERT_TRUE(Open());
   StopServer();
-  int start[2];
-  ASSERT_EQ(pipe(start), 0);
-  std::fflush(stdout);
-  std::fflush(stderr);
-  std::vector<pid_t> pids;
-  for (int who = 0; who < kProcesses; ++who) {
-    const pid_t pid = fork();
-    ASSERT_GE(pid, 0);
-    if (pid == 0) {
-      close(start[1]);
-      char byte;
-      if (read(start[0], &byte, 1) != 0) _exit(9);
-      for (int i = 0; i < kEach; ++i) {
-        std::string why;
-        auto archive = OpenOrError(why);
-        if (!archive) {
-          std::fprintf(stderr, "process %d, entry %d: not opened: %s\n", who, i, why.c_str());
-          _exit(10);
-        }
-        ArchiveEntry entry = SampleEntry("S-" + std::to_string(who) + "-" + std::to_string(i), "ГОДЕН",
-                                         "2026-08-01T10:00:00+03:00");
-        if (archive->Add(entry, why) != ArchiveWrite::Spooled) {
-          std::fprintf(stderr, "process %d, entry %d: %s\n", who, i, why.c_str());
-          _exit(11);
-        }
+  vProcesses_At_Once(kProcesses, [&](int who) {
+    for (int i = 0; i < kEach; ++i) {
+      std::string why;
+      auto archive = OpenOrError(why);
+      if (!archive) {
+        std::fprintf(stderr, "process %d, entry %d: not opened: %s\n", who, i, why.c_str());
+        return 10;
       }
-      _exit(0);
+      ArchiveEntry entry = SampleEntry("S-" + std::to_string(who) + "-" + std::to_string(i), "ГОДЕН",
+                                       "2026-08-01T10:00:00+03:00");
+      if (archive->Add(entry, why) != ArchiveWrite::Spooled) {
+        std::fprintf(stderr, "process %d, entry %d: %s\n", who, i, why.c_str());
+        return 11;
+      }
     }
-    pids.push_back(pid);
-  }
-  close(start[0]);
-  close(start[1]);
-  for (pid_t pid : pids) {
-    int status = 0;
-    ASSERT_EQ(waitpid(pid, &status, 0), pid);
-    EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0) << "status " << status;
-  }
+    return 0;
+  });
   EXPECT_EQ(Waiting(), kProcesses * kEach);
   StartServer();
   auto archive = Open();
