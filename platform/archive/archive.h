@@ -47,6 +47,15 @@ struct ArchiveFigures {
   std::vector<std::pair<std::string, int>> ToleranceFailures;
 };
 
+// A place in the journal's order (newest first): an entry's Time and Id, as a page gave them.
+// The empty key (Id 0) stands before the newest entry for ArchiveSide::Older and after the
+// oldest for ArchiveSide::Newer, so the first page is (empty, Older) and the last (empty, Newer).
+struct ArchiveKey {
+  std::string Time;
+  int64_t Id = 0;
+};
+enum class ArchiveSide { Older, Newer };
+
 // Spooled: the shared archive could not be reached; the entry waits in this station's spool and
 // is sent, in order and exactly once, at the next open or the next entry. The error then starts
 // with kArchiveSpooledMessage, what the window tells the operator (once), and goes on with the
@@ -67,6 +76,10 @@ class Archive {
   // Newest first (the entry's Time, then its Id). Document is left empty here; Get fills it.
   virtual std::vector<ArchiveEntry> Page(const ArchiveFilter& filter, int offset, int limit,
                                          std::string& error) = 0;
+  // Up to limit filtered entries next to key on its side, never the key's own entry, newest
+  // first whichever the side: the journal's pages by key, which read only the rows they show.
+  virtual std::vector<ArchiveEntry> PageAt(const ArchiveFilter& filter, const ArchiveKey& key,
+                                           ArchiveSide side, int limit, std::string& error) = 0;
   virtual int Count(const ArchiveFilter& filter, std::string& error) = 0;
   virtual ArchiveFigures Figures(const ArchiveFilter& filter, const ArchiveCounted& counted,
                                  std::string& error) = 0;

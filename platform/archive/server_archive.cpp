@@ -144,6 +144,17 @@ std::vector<ArchiveEntry> ServerArchive::Page(const ArchiveFilter& filter, int o
   return page;
 }
 
+std::vector<ArchiveEntry> ServerArchive::PageAt(const ArchiveFilter& filter, const ArchiveKey& key,
+                                                ArchiveSide side, int limit, std::string& error) {
+  std::vector<ArchiveEntry> page;
+  Asked([&](SqlArchive& server, std::string& why) {
+    why.clear();
+    page = server.PageAt(filter, key, side, limit, why);
+    return why.empty();
+  }, error);
+  return page;
+}
+
 int ServerArchive::Count(const ArchiveFilter& filter, std::string& error) {
   int count = 0;
   Asked([&](SqlArchive& server, std::string& why) {

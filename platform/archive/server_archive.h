@@ -26,6 +26,8 @@ class ServerArchive : public Archive {
 
   ArchiveWrite Add(ArchiveEntry& entry, std::string& error) override;
   std::vector<ArchiveEntry> Page(const ArchiveFilter& filter, int offset, int limit, std::string& error) override;
+  std::vector<ArchiveEntry> PageAt(const ArchiveFilter& filter, const ArchiveKey& key, ArchiveSide side,
+                                   int limit, std::string& error) override;
   int Count(const ArchiveFilter& filter, std::string& error) override;
   ArchiveFigures Figures(const ArchiveFilter& filter, const ArchiveCounted& counted,
                          std::string& error) override;

@@ -183,6 +183,38 @@ std::vector<ArchiveEntry> SqlArchive::Page(const ArchiveFilter& filter, int offs
   return entries;
 }
 
+std::vector<ArchiveEntry> SqlArchive::PageAt(const ArchiveFilter& filter, const ArchiveKey& key, ArchiveSide side,
+                                             int limit, std::string& error) {
+  error.clear();
+  std::vector<ArchiveValue> params;
+  std::string where = Condition(filter, connection_->Dialect(), "", params);
+  const bool older = side == ArchiveSide::Older;
+  if (key.Id != 0) {
+    int64_t key_utc = 0;
+    if (!ArchiveTimeSeconds(key.Time, key_utc)) {
+      error = "Неверное место в журнале: " + key.Time;
+      return {};
+    }
+    const char* beyond = older ? "<" : ">";
+    where += std::string(" AND (time_utc ") + beyond + " ? OR (time_utc = ? AND id " + beyond + " ?))";
+    params.push_back(key_utc);
+    params.push_back(key_utc);
+    params.push_back(key.Id);
+  }
+  params.push_back(int64_t{limit < 0 ? 0 : limit});
+  std::vector<ArchiveRow> rows;
+  std::vector<ArchiveEntry> entries;
+  if (!connection_->Query(std::string("SELECT ") + kListColumns + " FROM archive_entries WHERE " + where +
+                              (older ? " ORDER BY time_utc DESC, id DESC" : " ORDER BY time_utc ASC, id ASC") +
+                              " LIMIT ?",
+                          params, rows, error))
+    return entries;
+  entries.reserve(rows.size());
+  for (const ArchiveRow& row : rows) entries.push_back(ListedEntry(row));
+  if (!older) std::reverse(entries.begin(), entries.end());
+  return entries;
+}
+
 int SqlArchive::Count(const ArchiveFilter& filter, std::string& error) {
   error.clear();
   std::vector<ArchiveValue> params;

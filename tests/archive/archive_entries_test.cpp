@@ -189,6 +189,37 @@ TEST_P(ArchiveTest, PagesAreNewestFirstAndFiltersNarrowThem) {
     EXPECT_EQ(serials(c.filter, 0, 100), c.expected);
     EXPECT_EQ(archive->Count(c.filter, error), static_cast<int>(c.expected.size()));
   }
+
+  // By key: two entries at a time from either end, each page next to the one before, the same
+  // order as the whole list; the instant shared by is split between pages.
+  auto walk = [&](const ArchiveFilter& filter, ArchiveSide side) {
+    V out;
+    ArchiveKey key;
+    for (int pages = 0; pages < 10; ++pages) {
+      const std::vector<ArchiveEntry> page = archive->PageAt(filter, key, side, 2, error);
+      EXPECT_EQ(error, "");
+      if (page.empty()) break;
+      V got;
+      for (const ArchiveEntry& e : page) got.push_back(e.Serial);
+      out.insert(side == ArchiveSide::Older ? out.end() : out.begin(), got.begin(), got.end());
+      const ArchiveEntry& next = side == ArchiveSide::Older ? page.back() : page.front();
+      key = {next.Time, next.Id};
+    }
+    return out;
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(std::string("by key: ") + c.name);
+    EXPECT_EQ(walk(c.filter, ArchiveSide::Older), c.expected);
+    EXPECT_EQ(walk(c.filter, ArchiveSide::Newer), c.expected);
+  }
+  EXPECT_EQ(walk({}, ArchiveSide::Older), (V{"B-201", "A-102", "A-101", "A-103", "A-100", "B-200"}));
+  EXPECT_EQ(walk({}, ArchiveSide::Newer), (V{"B-201", "A-102", "A-101", "A-103", "A-100", "B-200"}));
+  std::vector<ArchiveEntry> last = archive->PageAt({}, {}, ArchiveSide::Newer, 2, error);
+  ASSERT_EQ(last.size(), 2u) << error;
+  EXPECT_EQ(last[0].Serial, "A-100");
+  EXPECT_EQ(last[1].Serial, "B-200");
+  EXPECT_TRUE(archive->PageAt({}, {"не время", 5}, ArchiveSide::Older, 2, error).empty());
+  EXPECT_NE(error, "");
 }
 
 TEST_P(ArchiveTest, AnEntryThatCouldNeverBeStoredIsRefusedWithAReason) {
