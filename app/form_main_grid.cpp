@@ -5,7 +5,7 @@
 
 #include "app/form_main.h"
 #include "board/range_codes.h"
-#include "measure/store/measurement_store.h"
+#include "store/measurement_store.h"
 #include "platform/os/message_box_a.h"
 
 namespace {

@@ -8,7 +8,7 @@
 #include "board/range_choice.h"
 #include "measure/evaluation.h"
 #include "measure/run_control.h"
-#include "measure/store/measurement_store.h"
+#include "store/measurement_store.h"
 #include "platform/os/beep.h"
 #include "records/run_record.h"
 #include "records/run_state.h"

@@ -11,7 +11,7 @@
 #include "app/records_folder.h"
 #include "app/settings_file.h"
 #include "board/driver_calls.h"
-#include "measure/store/measurement_store.h"
+#include "store/measurement_store.h"
 #include "platform/driver/backend.h"
 #include "records/channel_plot.h"
 #include "records/record_names.h"

@@ -3,7 +3,7 @@
 #include <filesystem>
 #include <system_error>
 
-#include "measure/store/measurement_store.h"
+#include "store/measurement_store.h"
 #include "platform/os/user_folders.h"
 #include "platform/os/version_info.h"
 

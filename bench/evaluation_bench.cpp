@@ -13,7 +13,7 @@
 #include "app/form_main.h"
 #include "app/settings_file.h"
 #include "measure/evaluation.h"
-#include "measure/store/measurement_store.h"
+#include "store/measurement_store.h"
 #include "platform/forms/forms.h"
 #include "platform/forms/headless_backend.h"
 #include "platform/os/beep.h"

@@ -11,7 +11,7 @@
 #include <cstring>
 #include <string>
 
-#include "measure/store/measurement_store.h"
+#include "store/measurement_store.h"
 #include "platform/forms_qt/qt_plot_window.h"
 #include "platform/forms_qt/qt_report_pdf.h"
 #include "records/channel_plot.h"

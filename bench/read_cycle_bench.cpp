@@ -12,7 +12,7 @@
 #include "board/discovery.h"
 #include "measure/read_cycle.h"
 #include "measure/run_control.h"
-#include "measure/store/measurement_store.h"
+#include "store/measurement_store.h"
 #include "platform/driver/simulated/simulated_board.h"
 #include "support/simulated_board_install.h"
 #include "platform/forms/forms.h"

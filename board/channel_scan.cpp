@@ -1,7 +1,7 @@
 #include "board/channel_scan.h"
 
 #include "board/driver_calls.h"
-#include "measure/store/measurement_store.h"
+#include "store/measurement_store.h"
 
 PT_MAIConfig ChannelConfig{CHANNEL_COUNT, 0, MeasurementStore.GainCodes};
 

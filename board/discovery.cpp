@@ -7,7 +7,7 @@
 #include "board/channel_scan.h"
 #include "board/driver_calls.h"
 #include "board/range_choice.h"
-#include "measure/store/measurement_store.h"
+#include "store/measurement_store.h"
 #include "platform/driver/adsapi.h"
 #include "platform/forms/forms.h"
 #include "util/form_main.h"

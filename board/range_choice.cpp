@@ -6,7 +6,7 @@
 #include "board/channel_scan.h"
 #include "board/driver_calls.h"
 #include "board/range_codes.h"
-#include "measure/store/measurement_store.h"
+#include "store/measurement_store.h"
 #include "platform/forms/forms.h"
 #include "platform/os/beep.h"
 #include "util/form_main.h"

@@ -8,8 +8,8 @@
 
 #include "measure/grid_controls.h"
 #include "measure/run_control.h"
-#include "measure/store/measurement_store.h"
-#include "measure/store/series_statistics.h"
+#include "store/measurement_store.h"
+#include "store/series_statistics.h"
 #include "platform/forms/forms.h"
 #include "platform/os/beep.h"
 #include "util/form_main.h"

@@ -2,7 +2,7 @@
 // alarm beeps and the stop of a run on an alarm.
 #pragma once
 
-#include "measure/store/series_statistics.h"
+#include "store/series_statistics.h"
 #include "records/tolerance_rules.h"
 
 class TForm;

@@ -2,7 +2,7 @@
 // component list stays as it was.
 #pragma once
 
-#include "measure/store/measurement_store.h"
+#include "store/measurement_store.h"
 
 class TCheckBox;
 class TEdit;

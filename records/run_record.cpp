@@ -3,8 +3,8 @@
 #include <ctime>
 
 #include "board/driver_calls.h"
-#include "measure/store/measurement_store.h"
-#include "measure/store/run_span.h"
+#include "store/measurement_store.h"
+#include "store/run_span.h"
 #include "records/run_state.h"
 #include "util/form_main.h"
 

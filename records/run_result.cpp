@@ -5,7 +5,7 @@
 #include "board/driver_calls.h"
 #include "platform/archive/archive.h"
 #include "platform/driver/backend.h"
-#include "measure/store/series_statistics.h"
+#include "store/series_statistics.h"
 #include "platform/os/host_name.h"
 #include "records/record_text.h"
 #include "util/form_main.h"

@@ -7,8 +7,8 @@
 #include <string>
 #include <vector>
 
-#include "measure/store/measurement_store.h"
-#include "measure/store/series_statistics.h"
+#include "store/measurement_store.h"
+#include "store/series_statistics.h"
 #include "records/tolerance_rules.h"
 #include "records/verdict.h"
 

@@ -1,7 +1,7 @@
 #include "records/run_state.h"
 
-#include "measure/store/measurement_store.h"
-#include "measure/store/run_loop.h"
+#include "store/measurement_store.h"
+#include "store/run_loop.h"
 #include "records/run_record.h"
 
 RunState eRun_State() {

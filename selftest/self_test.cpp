@@ -5,7 +5,7 @@
 #include <limits>
 #include <string>
 
-#include "measure/store/measurement_store.h"
+#include "store/measurement_store.h"
 #include "platform/forms/application.h"
 #include "platform/forms/message_box.h"
 #include "platform/forms/number_text.h"

@@ -1,6 +1,6 @@
-#include "measure/store/measurement_store.h"
-#include "measure/store/run_loop.h"
-#include "measure/store/run_span.h"
+#include "store/measurement_store.h"
+#include "store/run_loop.h"
+#include "store/run_span.h"
 
 MeasurementStoreData MeasurementStore{};
 RunSpanData LastRunSpan;

@@ -1,4 +1,4 @@
-#include "measure/store/series_statistics.h"
+#include "store/series_statistics.h"
 
 #include <cstring>
 

@@ -4,7 +4,7 @@
 
 #include <limits>
 
-#include "measure/store/measurement_store.h"
+#include "store/measurement_store.h"
 
 // The accumulators of one channel over a span of its stored cycles, formed in cycle order with
 // every step rounded to single precision.

@@ -15,7 +15,7 @@
 #include "app/batch/batch_run.h"
 #include "app/settings_file.h"
 #include "measure/run_control.h"
-#include "measure/store/series_statistics.h"
+#include "store/series_statistics.h"
 #include "platform/driver/driver_status.h"
 #include "platform/os/console.h"
 #include "records/run_record.h"

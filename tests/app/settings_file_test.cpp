@@ -16,7 +16,7 @@
 #include "app/records_folder.h"
 #include "forms/as_nobody.h"
 #include "forms/temp_folder.h"
-#include "measure/store/measurement_store.h"
+#include "store/measurement_store.h"
 #include "platform/forms/headless_backend.h"
 #include "platform/os/version_info.h"
 #include "platform/os/version_resource.h"

@@ -6,7 +6,7 @@
 #include <string>
 
 #include "comedi_kernel_fixture.h"
-#include "measure/store/measurement_store.h"
+#include "store/measurement_store.h"
 #include "platform/driver/comedi/comedi_board.h"
 #include "support/app_fixture.h"
 

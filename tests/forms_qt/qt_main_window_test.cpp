@@ -33,7 +33,7 @@
 #include "app/form_main.h"
 #include "app/settings_file.h"
 #include "board/driver_calls.h"
-#include "measure/store/measurement_store.h"
+#include "store/measurement_store.h"
 #include "platform/driver/simulated/scenario.h"
 #include "platform/driver/simulated/simulated_board.h"
 #include "support/simulated_board_install.h"

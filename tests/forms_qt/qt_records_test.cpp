@@ -20,7 +20,7 @@
 #include <cstring>
 #include <map>
 
-#include "measure/store/measurement_store.h"
+#include "store/measurement_store.h"
 #include "platform/forms_qt/qt_plot_window.h"
 #include "qt_form_fixture.h"
 #include "platform/forms_qt/pdf_description.h"

@@ -9,7 +9,7 @@
 #include <string>
 
 #include "measure/evaluation.h"
-#include "measure/store/series_statistics.h"
+#include "store/series_statistics.h"
 
 namespace {
 

@@ -14,7 +14,7 @@
 #include "board/discovery.h"
 #include "measure/evaluation.h"
 #include "measure/read_cycle.h"
-#include "measure/store/measurement_store.h"
+#include "store/measurement_store.h"
 #include "measure_fixture.h"
 
 namespace {

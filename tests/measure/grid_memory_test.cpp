@@ -11,7 +11,7 @@
 
 #include "measure/evaluation.h"
 #include "measure/grid_controls.h"
-#include "measure/store/measurement_store.h"
+#include "store/measurement_store.h"
 #include "measure_fixture.h"
 
 namespace {

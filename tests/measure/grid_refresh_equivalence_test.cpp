@@ -14,7 +14,7 @@
 
 #include "measure/evaluation.h"
 #include "measure/run_control.h"
-#include "measure/store/measurement_store.h"
+#include "store/measurement_store.h"
 #include "measure_fixture.h"
 #include "platform/os/beep.h"
 #include "util/form_main.h"

@@ -5,7 +5,7 @@
 
 #include "board/discovery.h"
 #include "measure/run_control.h"
-#include "measure/store/measurement_store.h"
+#include "store/measurement_store.h"
 #include "measure_fixture.h"
 
 namespace {

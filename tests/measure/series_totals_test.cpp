@@ -10,7 +10,7 @@
 #include <random>
 #include <string>
 
-#include "measure/store/series_statistics.h"
+#include "store/series_statistics.h"
 #include "records/tolerance_rules.h"
 
 namespace {

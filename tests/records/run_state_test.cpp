@@ -5,7 +5,7 @@
 #include <string>
 #include <vector>
 
-#include "measure/store/run_loop.h"
+#include "store/run_loop.h"
 #include "records/run_state.h"
 #include "records_fixture.h"
 

@@ -7,7 +7,7 @@
 #include <cstdint>
 #include <string>
 
-#include "measure/store/measurement_store.h"
+#include "store/measurement_store.h"
 #include "records_fixture.h"
 
 namespace {

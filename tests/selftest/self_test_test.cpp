@@ -8,7 +8,7 @@
 #include <string>
 #include <vector>
 
-#include "measure/store/measurement_store.h"
+#include "store/measurement_store.h"
 #include "platform/forms/application.h"
 #include "platform/forms/headless_backend.h"
 #include "selftest/self_test.h"

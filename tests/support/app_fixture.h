@@ -17,7 +17,7 @@
 #include "app/form_main.h"
 #include "board/driver_calls.h"
 #include "measure/evaluation.h"
-#include "measure/store/measurement_store.h"
+#include "store/measurement_store.h"
 #include "platform/driver/simulated/simulated_board.h"
 #include "support/simulated_board_install.h"
 #include "platform/forms/forms.h"

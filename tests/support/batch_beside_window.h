@@ -10,7 +10,7 @@
 #include "app/settings_file.h"
 #include "board/driver_calls.h"
 #include "measure/evaluation.h"
-#include "measure/store/measurement_store.h"
+#include "store/measurement_store.h"
 #include "platform/forms/application.h"
 #include "util/form_main.h"
 
