@@ -3,7 +3,7 @@
 #pragma once
 
 #include "store/series_statistics.h"
-#include "records/tolerance_rules.h"
+#include "tolerance/tolerance_rules.h"
 
 class TForm;
 

@@ -9,7 +9,7 @@
 
 #include "store/measurement_store.h"
 #include "store/series_statistics.h"
-#include "records/tolerance_rules.h"
+#include "tolerance/tolerance_rules.h"
 #include "records/verdict.h"
 
 

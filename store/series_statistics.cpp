@@ -2,7 +2,7 @@
 
 #include <cstring>
 
-#include "records/tolerance_rules.h"
+#include "tolerance/tolerance_rules.h"
 
 namespace {
 

@@ -11,7 +11,7 @@
 #include <string>
 
 #include "store/series_statistics.h"
-#include "records/tolerance_rules.h"
+#include "tolerance/tolerance_rules.h"
 
 namespace {
 
