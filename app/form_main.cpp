@@ -6,7 +6,7 @@
 #include <utility>
 #include <variant>
 
-#include "util/form_main.h"
+#include "util/main_window_controls.h"
 
 namespace {
 

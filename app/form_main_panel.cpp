@@ -13,7 +13,7 @@
 #include "records/run_record.h"
 #include "records/run_state.h"
 #include "selftest/self_test.h"
-#include "util/form_main.h"
+#include "util/main_window_controls.h"
 #include "util/numeric_text.h"
 
 namespace {

@@ -18,7 +18,7 @@
 #include "platform/forms/headless_backend.h"
 #include "platform/os/beep.h"
 #include "platform/os/processes.h"
-#include "util/form_main.h"
+#include "util/main_window_controls.h"
 
 namespace {
 

@@ -20,7 +20,7 @@
 #include "platform/os/beep.h"
 #include "platform/os/performance_counter.h"
 #include "platform/os/processes.h"
-#include "util/form_main.h"
+#include "util/main_window_controls.h"
 
 namespace {
 

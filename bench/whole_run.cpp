@@ -55,7 +55,7 @@
 #include "platform/os/message_box_a.h"
 #include "platform/os/performance_counter.h"
 #include "platform/os/processes.h"
-#include "util/form_main.h"
+#include "util/main_window_controls.h"
 
 // Every allocation of the program is counted: a cycle should make none.
 void* operator new(std::size_t size) {

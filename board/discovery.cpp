@@ -10,7 +10,7 @@
 #include "store/measurement_store.h"
 #include "platform/driver/adsapi.h"
 #include "platform/forms/forms.h"
-#include "util/form_main.h"
+#include "util/main_window_controls.h"
 
 namespace {
 

@@ -9,7 +9,7 @@
 #include "store/measurement_store.h"
 #include "platform/forms/forms.h"
 #include "platform/os/beep.h"
-#include "util/form_main.h"
+#include "util/main_window_controls.h"
 
 namespace {
 

@@ -12,7 +12,7 @@
 #include "store/series_statistics.h"
 #include "platform/forms/forms.h"
 #include "platform/os/beep.h"
-#include "util/form_main.h"
+#include "util/main_window_controls.h"
 
 namespace {
 

@@ -4,7 +4,7 @@
 #include <string>
 
 #include "platform/forms/forms.h"
-#include "util/form_main.h"
+#include "util/main_window_controls.h"
 
 namespace {
 

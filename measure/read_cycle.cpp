@@ -12,7 +12,7 @@
 #include "store/run_span.h"
 #include "platform/forms/forms.h"
 #include "platform/os/performance_counter.h"
-#include "util/form_main.h"
+#include "util/main_window_controls.h"
 
 int64_t llCounts_To_Microseconds(int64_t counts, int64_t frequency) {
   if (frequency <= 0) return 0;

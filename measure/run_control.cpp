@@ -12,7 +12,7 @@
 #include "platform/forms/forms.h"
 #include "platform/os/beep.h"
 #include "platform/os/message_box_a.h"
-#include "util/form_main.h"
+#include "util/main_window_controls.h"
 #include "util/numeric_text.h"
 
 namespace {

@@ -6,7 +6,7 @@
 #include "store/measurement_store.h"
 #include "store/run_span.h"
 #include "records/run_state.h"
-#include "util/form_main.h"
+#include "util/main_window_controls.h"
 
 RunRecordData RunRecord;
 

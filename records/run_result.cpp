@@ -8,7 +8,7 @@
 #include "store/series_statistics.h"
 #include "platform/os/host_name.h"
 #include "records/record_text.h"
-#include "util/form_main.h"
+#include "util/main_window_controls.h"
 
 namespace {
 

@@ -28,7 +28,7 @@
 #include "records/run_state.h"
 #include "records/run_summary.h"
 #include "records/sinks/record_sinks.h"
-#include "util/form_main.h"
+#include "util/main_window_controls.h"
 
 namespace {
 

@@ -14,7 +14,7 @@
 #include "app/settings_file.h"
 #include "platform/forms/forms.h"
 #include "platform/forms_qt/qt_view.h"
-#include "util/form_main.h"
+#include "util/main_window_controls.h"
 
 int main(int argc, char** argv) {
   // Help and version print without a display; a refused option ends before any window.

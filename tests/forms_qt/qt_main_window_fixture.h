@@ -26,7 +26,7 @@
 #include "qt_form_fixture.h"
 #include "support/app_fixture.h"
 #include "support/simulated_board_install.h"
-#include "util/form_main.h"
+#include "util/main_window_controls.h"
 
 class QtMainWindow : public ::testing::Test {
  protected:

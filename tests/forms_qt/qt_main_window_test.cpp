@@ -45,7 +45,7 @@
 #include "qt_main_window_fixture.h"
 #include "support/app_fixture.h"
 #include "records/run_record.h"
-#include "util/form_main.h"
+#include "util/main_window_controls.h"
 
 
 TEST_F(QtMainWindow, LooksAsLaidOut) {

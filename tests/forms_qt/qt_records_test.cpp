@@ -29,7 +29,7 @@
 #include "records/sinks/record_sinks.h"
 #include "records/report_layout.h"
 #include "records/run_record.h"
-#include "util/form_main.h"
+#include "util/main_window_controls.h"
 
 namespace {
 

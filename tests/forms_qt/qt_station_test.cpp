@@ -33,7 +33,7 @@
 #include "qt_form_fixture.h"
 #include "qt_main_window_fixture.h"
 #include "support/app_fixture.h"
-#include "util/form_main.h"
+#include "util/main_window_controls.h"
 
 namespace {
 

@@ -17,7 +17,7 @@
 #include "store/measurement_store.h"
 #include "measure_fixture.h"
 #include "platform/os/beep.h"
-#include "util/form_main.h"
+#include "util/main_window_controls.h"
 
 namespace {
 

@@ -28,7 +28,7 @@
 #include "support/fake_display_modes.h"
 #include "platform/os/performance_counter.h"
 #include "platform/os/processes.h"
-#include "util/form_main.h"
+#include "util/main_window_controls.h"
 
 #if __has_include("app/settings_file.h")
 #include "app/settings_file.h"

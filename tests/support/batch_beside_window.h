@@ -12,7 +12,7 @@
 #include "measure/evaluation.h"
 #include "store/measurement_store.h"
 #include "platform/forms/application.h"
-#include "util/form_main.h"
+#include "util/main_window_controls.h"
 
 inline int iBatch_Beside_Window(const CommandLine& line, std::ostream& out, std::ostream& err) {
   std::memset(&MeasurementStore, 0, sizeof MeasurementStore);

@@ -8,7 +8,7 @@
 #include <vector>
 
 #include "platform/forms/headless_backend.h"
-#include "util/form_main.h"
+#include "util/main_window_controls.h"
 
 namespace {
 

@@ -1,4 +1,4 @@
-#include "util/form_main.h"
+#include "util/main_window_controls.h"
 
 #include <gtest/gtest.h>
 
