@@ -34,6 +34,10 @@ cases=(
   'fail;app/planted.cpp;#include <QtWidgets/QWidget>;app/planted.cpp:1: app/ includes Qt'
   'fail;board/planted.cpp;#include "nowhere/thing.h";board/planted.cpp:1: board/ includes nowhere/thing.h, which is in no folder'
   'fail;gadgets/planted.cpp;#include <vector>;gadgets/planted.cpp: its folder has no row'
+  'fail;board/CMakeLists.txt;target_link_libraries(kivmar_board PUBLIC kivmar_measure);board/CMakeLists.txt: board/ links kivmar_measure of measure/'
+  'fail;store/CMakeLists.txt;target_link_libraries(kivmar_store\n  PUBLIC kivmar_util);store/CMakeLists.txt: store/ links kivmar_util of util/'
+  'fail;records/CMakeLists.txt;target_link_libraries(kivmar_records PRIVATE Qt6::Widgets);records/CMakeLists.txt: records/ links Qt6::Widgets'
+  'fail;util/CMakeLists.txt;target_link_libraries(kivmar_util PUBLIC kivmar_gadgets);util/CMakeLists.txt: util/ links kivmar_gadgets, which no folder'
   'fail;HACKING.md;| `gauges` | `store` |;the layer table names gauges/, which the tree does not hold'
   'pass;measure/planted.cpp;#include "store/run_loop.h";'
   'pass;store/planted.cpp;#include "tolerance/tolerance_rules.h";'
@@ -42,6 +46,7 @@ cases=(
   'pass;app/main/planted.cpp;#include "platform/forms_qt/qt_view.h";'
   'pass;platform/forms_qt/planted.cpp;#include <QWidget>;'
   'pass;tests/records/planted.cpp;#include "app/form_main.h";'
+  'pass;measure/CMakeLists.txt;target_link_libraries(kivmar_measure PUBLIC kivmar_store) # not kivmar_app;'
 )
 for case in "${cases[@]}"; do
   IFS=';' read -r expected file line message <<<"$case"
@@ -50,10 +55,15 @@ for case in "${cases[@]}"; do
     awk -v row="$line" '{ print } /^\| `tolerance`/ { print row }' "$work/HACKING.md.orig" > "$tree/HACKING.md"
     grep -qxF -- "$line" "$tree/HACKING.md" || fail "the row '$line' did not go into the table"
     made=
+  elif [ -f "$tree/$file" ]; then
+    # A line added to a file the tree holds (a folder's CMakeLists.txt), taken back after.
+    cp "$tree/$file" "$work/planted.orig"
+    printf '%b\n' "$line" >> "$tree/$file"
+    made=
   else
     made=$(dirname "$tree/$file")
     [ -d "$made" ] && made= || mkdir -p "$made"
-    printf '%s\n' "$line" > "$tree/$file"
+    printf '%b\n' "$line" > "$tree/$file"
   fi
   status=0
   out=$(bash "$check" "$tree" 2>&1) || status=$?
@@ -65,6 +75,8 @@ for case in "${cases[@]}"; do
   fi
   if [ "$file" = HACKING.md ]; then
     cp "$work/HACKING.md.orig" "$tree/HACKING.md"
+  elif [ -f "$work/planted.orig" ]; then
+    mv "$work/planted.orig" "$tree/$file"
   else
     rm "$tree/$file"
     [ -z "$made" ] || rmdir "$made"

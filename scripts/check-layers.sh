@@ -3,8 +3,9 @@
 # own folder's headers and those of the folders its folder's row in HACKING.md's layer table
 # names ("Qt" for Qt's headers, "anything" for every folder and Qt), nothing else. A source file in
 # a folder the table has no row for, and a row naming a folder the tree lacks, fail as well, so a
-# new folder gets its place in the table before it gets code. A file belongs to the longest folder
-# of the table its path starts with (app/main before app).
+# new folder gets its place in the table before it gets code. A folder's CMakeLists.txt links the
+# same way: only the libraries (kivmar_<name>, Qt6::...) of the folders its row names. A file
+# belongs to the longest folder of the table its path starts with (app/main before app).
 #   check-layers.sh [ROOT]   (default: the tree this script is in)
 set -euo pipefail
 root=$(cd "${1:-$(dirname "$0")/..}" && pwd)
@@ -54,6 +55,44 @@ listing | awk -v table="$table" '
       print "HACKING.md: the layer table names " f "/, which the tree does not hold"
       faults++
     }
+    # The build links the same way: each folder'"'"'s CMakeLists.txt links only the libraries
+    # (kivmar_<name>, and Qt6::) of the folders its row lets it include.
+    for (f in may) {
+      cmake[f] = ""
+      file = f "/CMakeLists.txt"
+      while ((getline l < file) > 0) { sub(/#.*/, "", l); cmake[f] = cmake[f] " " l }
+      close(file)
+      rest = cmake[f]
+      while (match(rest, /(kivmar_library|add_library)[(][ ]*kivmar_[a-z_]+/)) {
+        name = substr(rest, RSTART, RLENGTH); sub(/.*[( ]/, "", name)
+        built[name] = f
+        rest = substr(rest, RSTART + RLENGTH)
+      }
+    }
+    for (f in may) {
+      if (index(may[f], " * ")) continue
+      rest = cmake[f]
+      while (match(rest, /target_link_libraries[(][^)]*[)]/)) {
+        call = substr(rest, RSTART + 22, RLENGTH - 23)
+        rest = substr(rest, RSTART + RLENGTH)
+        n = split(call, word, /[ \t]+/)
+        for (i = 1; i <= n; i++) {
+          w = word[i]
+          if (w ~ /^Qt6::/ && !index(may[f], " Qt ")) {
+            print f "/CMakeLists.txt: " f "/ links " w ", which its row in HACKING.md does not let it"
+            faults++
+          }
+          if (w !~ /^kivmar_[a-z_]+$/) continue
+          if (!(w in built)) {
+            print f "/CMakeLists.txt: " f "/ links " w ", which no folder of HACKING.md'"'"'s layer table builds"
+            faults++
+          } else if (built[w] != f && !index(may[f], " " built[w] " ")) {
+            print f "/CMakeLists.txt: " f "/ links " w " of " built[w] "/, which its row in HACKING.md does not let it"
+            faults++
+          }
+        }
+      }
+    }
   }
   # A source file alone on its line: its folder must have a row.
   index($0, ":") == 0 {
@@ -86,6 +125,6 @@ listing | awk -v table="$table" '
     }
   }
   END {
-    if (faults) { print faults " include(s) or folder(s) against the layers" > "/dev/stderr"; exit 1 }
+    if (faults) { print faults " include(s), link(s) or folder(s) against the layers" > "/dev/stderr"; exit 1 }
   }
 '
