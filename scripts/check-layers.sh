@@ -20,7 +20,7 @@ sources() {
 # One line per source: "FILE" alone, then "FILE:LINE:TEXT" for each include line of the sources.
 listing() {
   sources
-  sources | xargs -d '\n' grep -HnE '^[[:space:]]*#[[:space:]]*include[[:space:]]*[<"]' || true
+  sources | xargs -r -d '\n' grep -HnE '^[[:space:]]*#[[:space:]]*include[[:space:]]*[<"]' || true
 }
 listing | awk -v table="$table" '
   function folder_of(path,    f, best) {
@@ -51,7 +51,11 @@ listing | awk -v table="$table" '
     }
     close(table)
     if (!rows) { print "FAIL: " table " holds no layer table under \"## Layers\"" > "/dev/stderr"; exit 2 }
-    for (f in may) if (system("test -d \"" f "\"") != 0) {
+    # The folders of the tree, from a fixed command: nothing read from the table reaches a shell.
+    folders = "find . -path ./.git -prune -o -path \"./build*\" -prune -o -type d -print"
+    while ((folders | getline d) > 0) { sub(/^\.\//, "", d); tree_folder[d] = 1 }
+    close(folders)
+    for (f in may) if (!(f in tree_folder)) {
       print "HACKING.md: the layer table names " f "/, which the tree does not hold"
       faults++
     }
