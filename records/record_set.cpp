@@ -42,7 +42,12 @@ enum class Named { Placed, Taken, Failed };
 class SetWrite {
  public:
   SetWrite(RunResult& result, const std::vector<const RecordSink*>& sinks, const SetNaming& naming)
-      : result_(result), sinks_(sinks), naming_(naming), files_(sinks.size()), errors_(sinks.size()) {}
+      : result_(result),
+        sinks_(sinks),
+        naming_(naming),
+        files_(sinks.size()),
+        errors_(sinks.size()),
+        named_(sinks.size(), false) {}
 
   std::vector<RecordSetRefusal> Run() {
     names_ = naming_.paths(1);
@@ -73,17 +78,18 @@ class SetWrite {
   void Refuse(size_t i) {
     errors_[i] = files_[i]->Error();
     files_[i].reset();
-    stopped_ = naming_.replace;
   }
 
   Named Name(size_t i) {
     if (naming_.replace) {
-      if (files_[i]->Commit()) return Named::Placed;
+      named_[i] = files_[i]->Commit();
+      if (named_[i]) return Named::Placed;
       Refuse(i);
       return Named::Failed;
     }
     switch (files_[i]->Place(names_[i])) {
       case TFileReplace::TPlace::Placed:
+        named_[i] = true;
         return Named::Placed;
       case TFileReplace::TPlace::Taken:
         return Named::Taken;
@@ -99,25 +105,23 @@ class SetWrite {
   bool PlaceAll() {
     for (size_t i = 0; i < sinks_.size() && !stopped_; ++i) {
       if (sinks_[i]->ListsFiles) continue;
-      if (!errors_[i].empty()) {
-        stopped_ = naming_.replace;
-        continue;
-      }
-      if (Name(i) == Named::Taken) return Withdrawn();
+      const Named named = errors_[i].empty() ? Name(i) : Named::Failed;
+      if (named == Named::Taken) return Withdrawn();
+      if (named == Named::Failed) stopped_ = naming_.replace;
     }
     // The sinks that list the files are written for these names, and last.
     std::vector<std::string> files;
     for (size_t i = 0; i < sinks_.size(); ++i)
-      if (!sinks_[i]->ListsFiles && files_[i] && errors_[i].empty()) files.push_back(Absolute(names_[i]));
+      if (!sinks_[i]->ListsFiles && named_[i]) files.push_back(Absolute(names_[i]));
     for (size_t i = 0; i < sinks_.size() && !stopped_; ++i) {
       if (!sinks_[i]->ListsFiles) continue;
       result_.Files = files;
       result_.Files.push_back(Absolute(names_[i]));
       Fill(i);
-      if (!files_[i]) continue;
-      const Named named = Name(i);
+      const Named named = files_[i] ? Name(i) : Named::Failed;
       if (named == Named::Taken) return Withdrawn();
       if (named == Named::Placed) files.push_back(Absolute(names_[i]));
+      if (named == Named::Failed) stopped_ = naming_.replace;
     }
     result_.Files = files;
     return true;
@@ -125,6 +129,7 @@ class SetWrite {
 
   bool Withdrawn() {
     for (size_t i = 0; i < sinks_.size(); ++i) {
+      named_[i] = false;
       if (!files_[i]) continue;
       files_[i]->Withdraw();
       // A file that lists the names is written again for the next ones.
@@ -153,6 +158,7 @@ class SetWrite {
   const SetNaming& naming_;
   std::vector<std::unique_ptr<TFileReplace>> files_;
   std::vector<std::string> errors_;
+  std::vector<bool> named_;  // the file has its name for now (kept once the whole set has them)
   std::vector<std::string> names_;
   bool stopped_ = false;  // a chosen place's first refusal: nothing after it is written
 };
@@ -166,7 +172,11 @@ std::vector<const RecordSink*> Every_Sink() {
 }  // namespace
 
 std::vector<RecordSetRefusal> vRecord_Set_Write(RunResult& result, const std::string& folder) {
-  const std::vector<const RecordSink*> sinks = Every_Sink();
+  return vRecord_Set_Write(result, folder, Every_Sink());
+}
+
+std::vector<RecordSetRefusal> vRecord_Set_Write(RunResult& result, const std::string& folder,
+                                                const std::vector<const RecordSink*>& sinks) {
   const SetNaming naming = {[&](int copy) {
                               std::vector<std::string> names;
                               for (const RecordSink* sink : sinks)

@@ -22,6 +22,9 @@ struct RecordSetRefusal {
 // makes the names in Files absolute); sets result.Files to the files written. Each file that
 // could not be written is one refusal.
 std::vector<RecordSetRefusal> vRecord_Set_Write(RunResult& result, const std::string& folder);
+// The same for the sinks given, in their order.
+std::vector<RecordSetRefusal> vRecord_Set_Write(RunResult& result, const std::string& folder,
+                                                const std::vector<const RecordSink*>& sinks);
 
 // The paths a save at `path` writes: the first sink's file there, each other beside it.
 std::vector<std::string> RecordSetPathsAt(const std::vector<const RecordSink*>& sinks, const std::string& path);

@@ -112,7 +112,7 @@ int iBatch_Run(const CommandLine& line, std::ostream& out, std::ostream& err) {
   // Everything the outputs need is checked before the board is opened: a refusal after a whole
   // test would waste it.
   std::string folder;
-  if (const int refused = iBatch_Checks(line, folder, err); refused >= 0) return refused;
+  if (const int refused = iBatch_Checks(line, folder, err); refused != EXIT_GO_ON) return refused;
   vTermination_Requests_Catch();
   vBroken_Pipe_Ignore();
   g_stop_asked = false;
