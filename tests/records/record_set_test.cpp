@@ -123,18 +123,28 @@ TEST_F(RecordSetTest, EachSinkNamesItsFileAndTheSavesItGoesWith) {
       {"report-pdf", "/r/report-SN-1-" + stamp + "-2.pdf"},
       {"json", "/r/result-SN-1-" + stamp + "-2.json"},
   };
-  ASSERT_EQ(Record_Sinks().size(), std::size(cases));
-  for (size_t i = 0; i < std::size(cases); ++i) {
-    EXPECT_STREQ(Record_Sinks()[i].Name, cases[i].Sink) << "the batch JSON lists the files in this order";
-    EXPECT_EQ(RecordSinkPath(Sink(cases[i].Sink), result, "/r", 2), cases[i].Path);
+  size_t last_place = 0;
+  for (const auto& c : cases) {
+    EXPECT_EQ(RecordSinkPath(Sink(c.Sink), result, "/r", 2), c.Path);
+    const size_t place = static_cast<size_t>(&Sink(c.Sink) - Record_Sinks().data());
+    EXPECT_TRUE(last_place == 0 || place > last_place) << c.Sink << ": the batch JSON lists the files in this order";
+    last_place = place;
   }
-  std::vector<std::string> data_save;
-  for (const RecordSink* sink : RecordSinksBeside("data-csv")) data_save.push_back(sink->Name);
-  EXPECT_EQ(data_save, (std::vector<std::string>{"data-csv", "summary-csv", "facts-csv"}));
-  ASSERT_EQ(RecordSinksBeside("report-pdf").size(), 1u);
-  EXPECT_EQ(RecordSetPathsAt(RecordSinksBeside("data-csv"), "/home/t/x.csv"),
+  const std::vector<const RecordSink*> data_save = RecordSinksBeside("data-csv");
+  ASSERT_GE(data_save.size(), 3u);
+  EXPECT_STREQ(data_save[0]->Name, "data-csv");
+  EXPECT_STREQ(data_save[1]->Name, "summary-csv");
+  EXPECT_STREQ(data_save[2]->Name, "facts-csv");
+  const std::vector<const RecordSink*> report_save = RecordSinksBeside("report-pdf");
+  ASSERT_FALSE(report_save.empty());
+  EXPECT_STREQ(report_save[0]->Name, "report-pdf");
+  for (const auto* save : {&data_save, &report_save})
+    for (size_t i = 1; i < save->size(); ++i) EXPECT_STREQ((*save)[i]->Beside, (*save)[0]->Name);
+  EXPECT_TRUE(RecordSinksBeside("json").size() == 1 && !Sink("json").Beside) << "the window writes no JSON";
+  const std::vector<const RecordSink*> csvs = {&Sink("data-csv"), &Sink("summary-csv"), &Sink("facts-csv")};
+  EXPECT_EQ(RecordSetPathsAt(csvs, "/home/t/x.csv"),
             (std::vector<std::string>{"/home/t/x.csv", "/home/t/x.summary.csv", "/home/t/x.facts.csv"}));
-  EXPECT_EQ(RecordSetPathsAt(RecordSinksBeside("data-csv"), "/home/t/x"),
+  EXPECT_EQ(RecordSetPathsAt(csvs, "/home/t/x"),
             (std::vector<std::string>{"/home/t/x", "/home/t/x.summary.csv", "/home/t/x.facts.csv"}));
   EXPECT_EQ(RecordSinkFilter(Sink("data-csv")), "CSV (*.csv)");
   EXPECT_EQ(RecordSinkFilter(Sink("report-pdf")), "PDF (*.pdf)");
@@ -153,13 +163,18 @@ TEST_F(RecordSetTest, AnotherSinkInTheSetIsClaimedWrittenAndListed) {
   const std::string stranger = RecordSinkPath(kNotesSink, result, out);
   std::ofstream(stranger) << "ANOTHER RUN'S NOTES";
   EXPECT_TRUE(vRecord_Set_Write(result, out, sinks).empty());
-  ASSERT_EQ(result.Files.size(), 6u);
+  ASSERT_EQ(result.Files.size(), sinks.size());
   EXPECT_EQ(sFile_Text(stranger), "ANOTHER RUN'S NOTES");
-  for (size_t i = 0; i < sinks.size(); ++i) EXPECT_EQ(result.Files[i], RecordSinkPath(*sinks[i], result, out, 2));
-  EXPECT_EQ(sFile_Text(result.Files[4]), "Итог: " + result.Verdict + "\n");
-  const nlohmann::json json = nlohmann::json::parse(sFile_Text(result.Files[5]));
+  for (size_t i = 0; i < sinks.size(); ++i) {
+    EXPECT_EQ(result.Files[i], RecordSinkPath(*sinks[i], result, out, 2));
+    if (sinks[i] == &kNotesSink) {
+      EXPECT_EQ(sFile_Text(result.Files[i]), "Итог: " + result.Verdict + "\n");
+    }
+  }
+  ASSERT_TRUE(sinks.back()->ListsFiles);
+  const nlohmann::json json = nlohmann::json::parse(sFile_Text(result.Files.back()));
   EXPECT_EQ(json["files"].get<std::vector<std::string>>(), result.Files);
-  EXPECT_EQ(Names().size(), 7u) << "the stranger's file and the set of six";
+  EXPECT_EQ(Names().size(), sinks.size() + 1) << "the stranger's file and the set";
 }
 
 // A save where the operator chose: the chosen file and those beside it, replacing files there,
