@@ -19,7 +19,8 @@ struct OutcomeWords {
 // A stored entry is told of by nobody. A spooled one's error starts with the notice itself, the
 // window's words.
 const OutcomeWords kOutcomeWords[] = {
-    {ArchiveWrite::Spooled, Teller::Window, kArchiveSpooledMessage, false, "Уведомление", MB_ICONWARNING, true},
+    {ArchiveWrite::Spooled, Teller::Window, kArchiveSpooledMessage, false, "Уведомление", MB_ICONWARNING,
+     true},
     {ArchiveWrite::Failed, Teller::Window, "Отчет записан, но в архив проверок не внесен: ", true, "Ошибка!",
      MB_ICONERROR},
     {ArchiveWrite::Spooled, Teller::Batch, "Kivmar_ADC: ", true},
@@ -48,6 +49,7 @@ void vArchive_Outcome_Show(ArchiveWrite write, const std::string& error) {
 }
 
 bool bArchive_Outcome_Print(ArchiveWrite write, const std::string& error, std::ostream& err) {
-  if (const OutcomeWords* words = Outcome_Words(write, Teller::Batch)) err << Outcome_Text(*words, error) << "\n";
+  if (const OutcomeWords* words = Outcome_Words(write, Teller::Batch))
+    err << Outcome_Text(*words, error) << "\n";
   return write != ArchiveWrite::Failed;
 }

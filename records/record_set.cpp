@@ -187,9 +187,11 @@ std::vector<RecordSetRefusal> vRecord_Set_Write(RunResult& result, const std::st
   return SetWrite(result, sinks, naming).Run();
 }
 
-std::vector<std::string> RecordSetPathsAt(const std::vector<const RecordSink*>& sinks, const std::string& path) {
+std::vector<std::string> RecordSetPathsAt(const std::vector<const RecordSink*>& sinks,
+                                          const std::string& path) {
   std::vector<std::string> paths;
-  for (const RecordSink* sink : sinks) paths.push_back(paths.empty() ? path : RecordSinkPathBeside(*sink, path));
+  for (const RecordSink* sink : sinks)
+    paths.push_back(paths.empty() ? path : RecordSinkPathBeside(*sink, path));
   return paths;
 }
 

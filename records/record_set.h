@@ -27,7 +27,8 @@ std::vector<RecordSetRefusal> vRecord_Set_Write(RunResult& result, const std::st
                                                 const std::vector<const RecordSink*>& sinks);
 
 // The paths a save at `path` writes: the first sink's file there, each other beside it.
-std::vector<std::string> RecordSetPathsAt(const std::vector<const RecordSink*>& sinks, const std::string& path);
+std::vector<std::string> RecordSetPathsAt(const std::vector<const RecordSink*>& sinks,
+                                          const std::string& path);
 // The sinks written at `path` as RecordSetPathsAt names them, in order, replacing files there;
 // sets result.Files to the absolute paths of the files written. The first refusal ends the
 // writing: the files after it are not written, and it is the one refusal returned.

@@ -49,9 +49,9 @@ class TApplication {
   // through its ordinary close path, at once or as soon as an open box and the handlers on the
   // stack have returned. Nobody is there to read a box: if the close event refuses the close
   // (the settings could not be saved), the refusal goes to standard error and the program ends
-  // all the same, with the end-refused exit code. Boxes shown from then on (the notice of a lowered rate after
-  // the run stops, say) do not wait either: their caption and text go to standard error and
-  // they take the answer of Esc.
+  // all the same, with the end-refused exit code. Boxes shown from then on (the notice of a
+  // lowered rate after the run stops, say) do not wait either: their caption and text go to
+  // standard error and they take the answer of Esc.
   void RequestEnd();
   bool EndRequested() const { return end_requested_; }
 

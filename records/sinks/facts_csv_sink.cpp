@@ -5,7 +5,9 @@
 
 namespace {
 
-void vFacts_Csv_Fill(const RunResult& result, TFileReplace& file) { file.Write(sRun_Facts_Csv(result)); }
+void vFacts_Csv_Fill(const RunResult& result, TFileReplace& file) {
+  file.Write(sRun_Facts_Csv(result));
+}
 
 }  // namespace
 

@@ -5,7 +5,9 @@
 
 namespace {
 
-void vJson_Fill(const RunResult& result, TFileReplace& file) { file.Write(sRun_Json(result)); }
+void vJson_Fill(const RunResult& result, TFileReplace& file) {
+  file.Write(sRun_Json(result));
+}
 
 }  // namespace
 

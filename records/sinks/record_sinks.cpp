@@ -43,10 +43,12 @@ std::string RecordSinkPathBeside(const RecordSink& sink, const std::string& lead
   return base + sink.Extension;
 }
 
-std::string RecordSinkPath(const RecordSink& sink, const RunResult& result, const std::string& folder, int copy) {
+std::string RecordSinkPath(const RecordSink& sink, const RunResult& result, const std::string& folder,
+                           int copy) {
   if (const RecordSink* lead = sink.Beside ? Find_Record_Sink(sink.Beside) : nullptr)
     return RecordSinkPathBeside(sink, RecordSinkPath(*lead, result, folder, copy));
-  return sRecord_File_Path(folder, sink.Prefix, result.Serial, result.Identity.EndSeconds, sink.Extension, copy);
+  return sRecord_File_Path(folder, sink.Prefix, result.Serial, result.Identity.EndSeconds, sink.Extension,
+                           copy);
 }
 
 std::string RecordSinkFilter(const RecordSink& sink) {

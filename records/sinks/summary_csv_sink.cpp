@@ -5,7 +5,9 @@
 
 namespace {
 
-void vSummary_Csv_Fill(const RunResult& result, TFileReplace& file) { file.Write(sRun_Summary_Csv(result)); }
+void vSummary_Csv_Fill(const RunResult& result, TFileReplace& file) {
+  file.Write(sRun_Summary_Csv(result));
+}
 
 }  // namespace
 

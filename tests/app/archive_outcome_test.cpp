@@ -23,7 +23,8 @@ class AnsweringArchive : public Archive {
     return answer_;
   }
   std::vector<ArchiveEntry> Page(const ArchiveFilter&, int, int, std::string&) override { return {}; }
-  std::vector<ArchiveEntry> PageAt(const ArchiveFilter&, const ArchiveKey&, ArchiveSide, int, std::string&) override {
+  std::vector<ArchiveEntry> PageAt(const ArchiveFilter&, const ArchiveKey&, ArchiveSide, int,
+                                   std::string&) override {
     return {};
   }
   int Count(const ArchiveFilter&, std::string&) override { return 1; }
@@ -109,7 +110,8 @@ TEST_F(ArchiveOutcome, TheBatchModeTellsEachOutcomeOnItsOwnLine) {
   } cases[] = {
       {ArchiveWrite::Stored, "", "", true},
       {ArchiveWrite::Spooled, spooled, "Kivmar_ADC: " + spooled + "\n", true},
-      {ArchiveWrite::Failed, "диск полон", "Kivmar_ADC: результат не внесен в архив проверок: диск полон\n", false},
+      {ArchiveWrite::Failed, "диск полон", "Kivmar_ADC: результат не внесен в архив проверок: диск полон\n",
+       false},
   };
   for (const auto& c : cases) {
     std::ostringstream err;

@@ -266,7 +266,7 @@ TEST_F(ToolkitTest, ARefusedCloseOnARequestedEndStillEndsWithCode1) {
 // The status of that end is the program's to name: the toolkit only carries it.
 TEST_F(ToolkitTest, ARefusedCloseOnARequestedEndEndsWithTheStatusTheProgramNamed) {
   form->Show();
-  form->OnClose = [&](TObject*, TCloseAction&) { throw EIniFileException("Unable to write to /x/Settings.ini"); };
+  form->OnClose = [&](TObject*, TCloseAction&) { throw EIniFileException("Unable to write /x/Settings.ini"); };
   app->SetEndRefusedExitCode(7);
   testing::internal::CaptureStderr();
   app->RequestEnd();

@@ -96,11 +96,15 @@ TEST_F(RecordSetTest, AFileThatCannotBeWrittenIsLeftOutOfTheList) {
 }
 
 // Outputs a test adds beside the list's: a short text of the verdict, and one that cannot be written.
-void vNotes_Fill(const RunResult& result, TFileReplace& file) { file.Write("Итог: " + result.Verdict + "\n"); }
+void vNotes_Fill(const RunResult& result, TFileReplace& file) {
+  file.Write("Итог: " + result.Verdict + "\n");
+}
 void vRefused_Fill(const RunResult&, TFileReplace& file) { file.Abandon("нет шрифта"); }
 constexpr RecordSink kNotesSink = {"notes-txt", "notes", nullptr, ".txt", "TXT", false, vNotes_Fill};
-constexpr RecordSink kNotesBesideSink = {"notes-beside", nullptr, "data-csv", ".notes.txt", "TXT", false, vNotes_Fill};
-constexpr RecordSink kRefusedBesideSink = {"refused", nullptr, "data-csv", ".refused.txt", "TXT", false, vRefused_Fill};
+constexpr RecordSink kNotesBesideSink = {"notes-beside", nullptr, "data-csv", ".notes.txt", "TXT", false,
+                                         vNotes_Fill};
+constexpr RecordSink kRefusedBesideSink = {"refused", nullptr, "data-csv", ".refused.txt", "TXT", false,
+                                           vRefused_Fill};
 
 const RecordSink& Sink(const char* name) {
   const RecordSink* sink = Find_Record_Sink(name);
@@ -123,11 +127,11 @@ TEST_F(RecordSetTest, EachSinkNamesItsFileAndTheSavesItGoesWith) {
       {"report-pdf", "/r/report-SN-1-" + stamp + "-2.pdf"},
       {"json", "/r/result-SN-1-" + stamp + "-2.json"},
   };
-  size_t last_place = 0;
+  std::ptrdiff_t last_place = -1;
   for (const auto& c : cases) {
     EXPECT_EQ(RecordSinkPath(Sink(c.Sink), result, "/r", 2), c.Path);
-    const size_t place = static_cast<size_t>(&Sink(c.Sink) - Record_Sinks().data());
-    EXPECT_TRUE(last_place == 0 || place > last_place) << c.Sink << ": the batch JSON lists the files in this order";
+    const std::ptrdiff_t place = &Sink(c.Sink) - Record_Sinks().data();
+    EXPECT_GT(place, last_place) << c.Sink << ": the batch JSON lists the files in this order";
     last_place = place;
   }
   const std::vector<const RecordSink*> data_save = RecordSinksBeside("data-csv");
