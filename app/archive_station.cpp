@@ -3,8 +3,7 @@
 #include "app/records_folder.h"
 #include "records/archive_record.h"
 
-const char* const ARCHIVE_SPOOLED_TEXT =
-    "Архив недоступен: запись сохранена на этой станции и будет передана позже.";
+const char* const ARCHIVE_SPOOLED_TEXT = kArchiveSpooledMessage;
 
 namespace {
 std::string ArchiveOption;

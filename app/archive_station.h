@@ -11,6 +11,7 @@
 #include "platform/archive/archive.h"
 #include "records/run_result.h"
 
+// The window's notice of an entry that waits in the spool (the archive's own words).
 extern const char* const ARCHIVE_SPOOLED_TEXT;
 
 void vArchive_Set_Option(const std::string& url);

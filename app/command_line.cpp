@@ -232,5 +232,5 @@ int iCommand_Line_Apply(const CommandLine& line, std::ostream& out, std::ostream
     err << "Kivmar_ADC: " << error << "\n";
     return EXIT_USAGE;
   }
-  return -1;
+  return EXIT_GO_ON;
 }

@@ -39,6 +39,6 @@ CommandLine ParseCommandLine(const std::vector<std::string>& args);
 std::string sCommand_Line_Help();
 
 // Acts on the options before any window exists: prints the help or the version, or installs
-// the chosen device library (the simulated board when none is named). Returns the program's exit status when it is to end now, or -1
-// to go on to the window.
+// the chosen device library (the simulated board when none is named). Returns the program's
+// exit status when it is to end now, or EXIT_GO_ON to go on to the window.
 int iCommand_Line_Apply(const CommandLine& line, std::ostream& out, std::ostream& err);

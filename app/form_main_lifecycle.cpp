@@ -30,6 +30,8 @@ void TForm_Main::FormCreate(TObject* /*Sender*/) {
   vSettings_Load(this, *SettingsIni);
   // A file named at the start is only read: the close then writes no settings anywhere.
   if (!read_only.empty()) SettingsIni.reset();
+  // An end asked from outside whose close could not save the settings ends with the window's status.
+  Application->SetEndRefusedExitCode(EXIT_END_UNSAVED);
   vProcess_Priority_Raise();
   Timer_PostOpen->SetEnabled(true);
 }

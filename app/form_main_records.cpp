@@ -4,6 +4,7 @@
 #include <utility>
 #include <vector>
 
+#include "app/archive_outcome.h"
 #include "app/archive_station.h"
 #include "app/environment_guards.h"
 #include "app/journal_source.h"
@@ -15,8 +16,8 @@
 #include "platform/driver/backend.h"
 #include "records/channel_plot.h"
 #include "records/record_names.h"
+#include "records/record_set.h"
 #include "records/run_record.h"
-#include "records/run_summary.h"
 #include "records/sinks/record_sinks.h"
 #include "records/utf8_text.h"
 
@@ -24,6 +25,9 @@ namespace {
 
 const char* const ERROR_CAPTION = "Ошибка!";
 const char* const RECORD_ITEMS[] = {"MenuItem_Records_Save", "MenuItem_Records_Report", "MenuItem_Records_Plot"};
+// The sinks the two saves of the menu write, each with the sinks that go beside it.
+const char* const DATA_SINK = "data-csv";
+const char* const REPORT_SINK = "report-pdf";
 
 // The operator named in the latest report, proposed for the next one.
 std::string LastOperator;
@@ -55,18 +59,18 @@ bool bReplace_Agreed(const std::vector<std::string>& paths) {
                                  "Подтверждение", MB_YESNO | MB_ICONQUESTION) == IDYES;
 }
 
-// Writes the result through each sink to its destination; the first refusal is shown with its
-// reason and ends the writing.
-bool bSinks_Write(const RunResult& result, const std::vector<std::pair<const char*, std::string>>& outputs) {
-  for (const auto& [name, path] : outputs) {
-    std::string error;
-    const RecordSink* sink = Find_Record_Sink(name);
-    if (sink == nullptr || !sink->Write(result, path, error)) {
-      vWrite_Refused(path, error);
-      return false;
-    }
-  }
-  return true;
+// A save of the window: the sink named and those beside it, the first at the path the operator
+// chose, after one question about the other files it would replace. The first refusal is shown
+// with its reason and ends the writing. False when nothing more is to be done with the result.
+bool bSave_Sinks(RunResult& result, const char* lead, const std::string& path) {
+  const std::vector<const RecordSink*> sinks = RecordSinksBeside(lead);
+  std::vector<std::string> beside = RecordSetPathsAt(sinks, path);
+  beside.erase(beside.begin());
+  if (!bReplace_Agreed(beside) || !bRun_Records_Available()) return false;
+  const std::vector<RecordSetRefusal> refused = RecordSetWriteAt(result, sinks, path);
+  if (refused.empty()) return true;
+  vWrite_Refused(refused[0].Path, refused[0].Error);
+  return false;
 }
 
 // A text for the records that is not UTF-8 would not come back as typed: refused with a word.
@@ -131,12 +135,13 @@ void TForm_Main::vRecords_Menu_Enable() {
 void TForm_Main::MenuItem_Records_SaveClick(TObject* /*Sender*/) {
   if (!bRun_Records_Available()) return;
   std::string path = sRun_File_Path(sRecords_Folder(), RunRecord.Result->Identity.EndSeconds);
-  if (!Application->SaveFileDialog("Сохранить данные прогона", "CSV (*.csv)", path)) return;
+  if (!Application->SaveFileDialog("Сохранить данные прогона", RecordSinkFilter(*Find_Record_Sink(DATA_SINK)),
+                                   path))
+    return;
   // The window may have closed, or a run begun, while the dialog was open.
   if (!bRun_Records_Available()) return;
-  const std::string summary_path = sSummary_Path(path), facts_path = sFacts_Path(path);
-  if (!bReplace_Agreed({summary_path, facts_path}) || !bRun_Records_Available()) return;
-  bSinks_Write(*RunRecord.Result, {{"data-csv", path}, {"summary-csv", summary_path}, {"facts-csv", facts_path}});
+  RunResult result = *RunRecord.Result;
+  bSave_Sinks(result, DATA_SINK, path);
 }
 
 void TForm_Main::MenuItem_Records_ReportClick(TObject* /*Sender*/) {
@@ -154,34 +159,22 @@ void TForm_Main::MenuItem_Records_ReportClick(TObject* /*Sender*/) {
   if (!bText_Typed_Whole(operator_name, "Оператор")) return;
   LastOperator = operator_name;
   std::string path = sReport_File_Path(sRecords_Folder(), serial, RunRecord.Result->Identity.EndSeconds);
-  if (!Application->SaveFileDialog(caption, "PDF (*.pdf)", path) || !bRun_Records_Available()) return;
+  if (!Application->SaveFileDialog(caption, RecordSinkFilter(*Find_Record_Sink(REPORT_SINK)), path) ||
+      !bRun_Records_Available())
+    return;
   RunResult result = *RunRecord.Result;
   result.Serial = serial;
   result.Operator = operator_name;
-  std::error_code absolute_error;
-  const std::filesystem::path absolute = std::filesystem::absolute(path, absolute_error);
-  result.Files = {absolute_error ? path : absolute.string()};
-  if (!bSinks_Write(result, {{"report-pdf", path}})) return;
+  // The archive keeps the absolute paths of the files written.
+  if (!bSave_Sinks(result, REPORT_SINK, path)) return;
   vArchive_Report(result);
 }
 
 // Every printed report is one archive entry; the operator hears of a spooled one once a session.
 void TForm_Main::vArchive_Report(const RunResult& result) {
-  static bool spool_told = false;
   std::string error;
-  switch (eArchive_Station_Write(result, error)) {
-    case ArchiveWrite::Stored:
-      return;
-    case ArchiveWrite::Spooled:
-      if (spool_told) return;
-      spool_told = true;
-      Application->MessageBox(ARCHIVE_SPOOLED_TEXT, "Уведомление", MB_OK | MB_ICONWARNING);
-      return;
-    case ArchiveWrite::Failed:
-      Application->MessageBox("Отчет записан, но в архив проверок не внесен: " + error, ERROR_CAPTION,
-                              MB_OK | MB_ICONERROR);
-      return;
-  }
+  const ArchiveWrite written = eArchive_Station_Write(result, error);
+  vArchive_Outcome_Show(written, error);
 }
 
 void TForm_Main::MenuItem_JournalClick(TObject* /*Sender*/) {

@@ -2,12 +2,14 @@
 
 #include <iterator>
 
+#include "app/archive_outcome.h"
 #include "app/archive_station.h"
 #include "app/records_folder.h"
 #include "platform/forms/forms.h"
 #include "platform/os/file_replace.h"
 #include "records/archive_record.h"
 #include "records/record_names.h"
+#include "records/record_set.h"
 #include "records/record_text.h"
 #include "records/run_csv.h"
 #include "records/sinks/record_sinks.h"
@@ -63,18 +65,18 @@ void TArchiveJournal::Reprint(int64_t id) {
                             MB_OK | MB_ICONERROR);
     return;
   }
+  const std::vector<const RecordSink*> sinks = RecordSinksBeside("report-pdf");
   std::string path = sReport_File_Path(sRecords_Folder(), result.Serial, result.Identity.EndSeconds);
-  if (!Application->SaveFileDialog(caption, "PDF (*.pdf)", path)) return;
-  result.Files = {path};
-  if (!bReport_Pdf_Write(result, path, error)) {
-    Application->MessageBox("Не удалось записать файл \"" + path + "\": " + error + ".", "Ошибка!",
-                            MB_OK | MB_ICONERROR);
+  if (!Application->SaveFileDialog(caption, RecordSinkFilter(*sinks.front()), path)) return;
+  if (const std::vector<RecordSetRefusal> refused = RecordSetWriteAt(result, sinks, path); !refused.empty()) {
+    Application->MessageBox("Не удалось записать файл \"" + refused[0].Path + "\": " + refused[0].Error + ".",
+                            "Ошибка!", MB_OK | MB_ICONERROR);
     return;
   }
   // The reprint is one more entry of the same run, referring to its first.
   ArchiveEntry reprint = Archive_Entry_Of(result);
-  if (archive_->Add(reprint, error) == ArchiveWrite::Failed)
-    Application->MessageBox("Отчет записан, но в архив не внесен: " + error, "Ошибка!", MB_OK | MB_ICONERROR);
+  const ArchiveWrite written = archive_->Add(reprint, error);
+  vArchive_Outcome_Show(written, error);
 }
 
 std::string sJournal_Csv_Header() {

@@ -1,6 +1,7 @@
 #include "records/record_names.h"
 
 #include "records/record_text.h"
+#include "records/sinks/record_sinks.h"
 #include "records/utf8_text.h"
 
 namespace {
@@ -68,9 +69,14 @@ std::string sRecord_File_Path(const std::string& folder, const std::string& pref
 }
 
 std::string sRun_File_Path(const std::string& folder, std::int64_t end_seconds) {
-  return sRecord_File_Path(folder, "run", "", end_seconds, ".csv");
+  RunResult result;
+  result.Identity.EndSeconds = end_seconds;
+  return RecordSinkPath(*Find_Record_Sink("data-csv"), result, folder);
 }
 
 std::string sReport_File_Path(const std::string& folder, const std::string& serial, std::int64_t end_seconds) {
-  return sRecord_File_Path(folder, "report", serial, end_seconds, ".pdf");
+  RunResult result;
+  result.Serial = serial;
+  result.Identity.EndSeconds = end_seconds;
+  return RecordSinkPath(*Find_Record_Sink("report-pdf"), result, folder);
 }

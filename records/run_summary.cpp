@@ -82,19 +82,3 @@ std::string sRun_Facts_Csv(const RunResult& result) {
   }
   return CSV_BYTE_ORDER_MARK + header + "\n" + row + "\n";
 }
-
-namespace {
-
-std::string sBeside_Data(const std::string& data_path, const std::string& ending) {
-  const std::string suffix = ".csv";
-  std::string base = data_path;
-  if (base.size() >= suffix.size() && base.compare(base.size() - suffix.size(), suffix.size(), suffix) == 0)
-    base.erase(base.size() - suffix.size());
-  return base + ending;
-}
-
-}  // namespace
-
-std::string sSummary_Path(const std::string& data_path) { return sBeside_Data(data_path, ".summary.csv"); }
-
-std::string sFacts_Path(const std::string& data_path) { return sBeside_Data(data_path, ".facts.csv"); }

@@ -25,7 +25,3 @@ std::vector<RunSetting> vRun_Facts(const RunResult& result);
 // The facts CSV: a header row of their labels and one row of their values, so the files of many
 // runs join into one table.
 std::string sRun_Facts_Csv(const RunResult& result);
-
-// The files beside the data file: "<name>.summary.csv" and "<name>.facts.csv" for "<name>.csv".
-std::string sSummary_Path(const std::string& data_path);
-std::string sFacts_Path(const std::string& data_path);

@@ -71,5 +71,5 @@ int iBatch_Checks(const CommandLine& line, std::string& folder, std::ostream& er
     err << "Kivmar_ADC: архив проверок не открыт: " << error << "\n";
     return BATCH_OUTPUT;
   }
-  return -1;
+  return EXIT_GO_ON;
 }

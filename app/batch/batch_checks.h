@@ -23,5 +23,5 @@ bool bArchive_Url_Checked(std::ostream& err);
 // file is a file that reads (else BATCH_USAGE; the file is then the one the run uses), the
 // folder of the outputs is there or made, and takes files (else BATCH_OUTPUT), the archive's URL
 // is accepted (else BATCH_USAGE) and the archive opens, or spools for a server that is away (else
-// BATCH_OUTPUT). Returns -1 to go on, with folder the absolute folder of the outputs.
+// BATCH_OUTPUT). Returns EXIT_GO_ON to go on, with folder the absolute folder of the outputs.
 int iBatch_Checks(const CommandLine& line, std::string& folder, std::ostream& err);

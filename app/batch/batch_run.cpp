@@ -6,6 +6,7 @@
 #include <system_error>
 #include <vector>
 
+#include "app/archive_outcome.h"
 #include "app/archive_station.h"
 #include "app/batch/batch_backend.h"
 #include "app/batch/batch_checks.h"
@@ -111,7 +112,7 @@ int iBatch_Run(const CommandLine& line, std::ostream& out, std::ostream& err) {
   // Everything the outputs need is checked before the board is opened: a refusal after a whole
   // test would waste it.
   std::string folder;
-  if (const int refused = iBatch_Checks(line, folder, err); refused >= 0) return refused;
+  if (const int refused = iBatch_Checks(line, folder, err); refused != EXIT_GO_ON) return refused;
   vTermination_Requests_Catch();
   vBroken_Pipe_Ignore();
   g_stop_asked = false;
@@ -158,17 +159,8 @@ int iBatch_Run(const CommandLine& line, std::ostream& out, std::ostream& err) {
   bRecords_Folder_Make(sRecords_Folder());
   bool written = bOutputs_Write(result, folder, err);
   std::string archive_error;
-  switch (eArchive_Station_Write(result, archive_error)) {
-    case ArchiveWrite::Stored:
-      break;
-    case ArchiveWrite::Spooled:
-      err << "Kivmar_ADC: " << archive_error << "\n";
-      break;
-    case ArchiveWrite::Failed:
-      err << "Kivmar_ADC: результат не внесен в архив проверок: " << archive_error << "\n";
-      written = false;
-      break;
-  }
+  const ArchiveWrite archived = eArchive_Station_Write(result, archive_error);
+  if (!bArchive_Outcome_Print(archived, archive_error, err)) written = false;
   if (line.Json && !bJson_Out(result, out, err)) written = false;
   err << "Итог: " << result.Verdict;
   if (result.Verdict != result.Judgement) err << " (по показаниям: " << result.Judgement << ")";

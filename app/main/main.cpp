@@ -19,7 +19,7 @@
 int main(int argc, char** argv) {
   // Help and version print without a display; a refused option ends before any window.
   const CommandLine line = ParseCommandLine(std::vector<std::string>(argv + 1, argv + argc));
-  if (const int status = iCommand_Line_Apply(line, std::cout, std::cerr); status >= 0) return status;
+  if (const int status = iCommand_Line_Apply(line, std::cout, std::cerr); status != EXIT_GO_ON) return status;
   InitDecimalSeparatorFromLocale();
   vArchive_Set_Option(line.ArchiveUrl);
   if (line.Journal) return iJournal_Print(line, std::cout, std::cerr);

@@ -132,7 +132,7 @@ void TApplication::CarryOutPendingCloses() {
 
 void TApplication::CloseAbandoned(TForm* form) {
   if (!end_requested_ || form != main_form_) return;
-  exit_code_ = 1;
+  exit_code_ = end_refused_exit_code_;
   Terminate();
 }
 

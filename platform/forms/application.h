@@ -1,6 +1,7 @@
 // The application object: title, forms, message loop, message boxes, exception display.
 #pragma once
 
+#include <cstdlib>
 #include <exception>
 #include <memory>
 #include <string>
@@ -37,18 +38,20 @@ class TApplication {
   void ProcessMessages();
   void Terminate() { terminated_ = true; }
   bool Terminated() const { return terminated_; }
-  // What the program entry returns: 0, 1 when a requested end could not save the settings, or
-  // what the program set before it ended.
+  // What the program entry returns: 0, the program's status for a requested end whose close was
+  // refused (EXIT_FAILURE unless the program names its own), or what the program set before it
+  // ended.
   int ExitCode() const { return exit_code_; }
   void SetExitCode(int code) { exit_code_ = code; }
+  void SetEndRefusedExitCode(int code) { end_refused_exit_code_ = code; }
 
   // A request to end from outside the window (a termination signal). The main form closes
   // through its ordinary close path, at once or as soon as an open box and the handlers on the
   // stack have returned. Nobody is there to read a box: if the close event refuses the close
   // (the settings could not be saved), the refusal goes to standard error and the program ends
-  // all the same, with exit code 1. Boxes shown from then on (the notice of a lowered rate after
-  // the run stops, say) do not wait either: their caption and text go to standard error and
-  // they take the answer of Esc.
+  // all the same, with the end-refused exit code. Boxes shown from then on (the notice of a
+  // lowered rate after the run stops, say) do not wait either: their caption and text go to
+  // standard error and they take the answer of Esc.
   void RequestEnd();
   bool EndRequested() const { return end_requested_; }
 
@@ -83,6 +86,7 @@ class TApplication {
   bool terminated_ = false;
   bool end_requested_ = false;
   int exit_code_ = 0;
+  int end_refused_exit_code_ = EXIT_FAILURE;
   int modal_depth_ = 0;
 };
 

@@ -3,12 +3,22 @@
 #include "records/run_csv.h"
 #include "records/sinks/record_sinks.h"
 
+namespace {
+
 void vData_Csv_Fill(const RunResult& result, TFileReplace& file) {
   file.Write(CSV_BYTE_ORDER_MARK);
   file.Write(sRun_Csv_Header());
   for (int i = 0; i < result.Series.Count && !file.Failed(); ++i) file.Write(sRun_Csv_Row(result, i));
 }
 
-bool bData_Csv_Write(const RunResult& result, const std::string& destination, std::string& error) {
-  return bSink_File_Write(vData_Csv_Fill, result, destination, error);
-}
+}  // namespace
+
+extern constinit const RecordSink kDataCsvSink = {
+    .Name = "data-csv",
+    .Prefix = "run",
+    .Beside = nullptr,
+    .Extension = ".csv",
+    .Format = "CSV",
+    .ListsFiles = false,
+    .Fill = vData_Csv_Fill,
+};

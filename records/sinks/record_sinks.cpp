@@ -1,21 +1,20 @@
 #include "records/sinks/record_sinks.h"
 
 #include "platform/os/file_replace.h"
-#include "records/run_json.h"
+#include "records/record_names.h"
 
-namespace {
+// The sinks, each defined in its own file beside this one. A new output is one more file there
+// and one more line in each of the two lists below.
+extern const RecordSink kDataCsvSink;
+extern const RecordSink kSummaryCsvSink;
+extern const RecordSink kFactsCsvSink;
+extern const RecordSink kReportPdfSink;
+extern const RecordSink kJsonSink;
 
-void vJson_Fill(const RunResult& result, TFileReplace& file) { file.Write(sRun_Json(result)); }
-
-}  // namespace
-
+// In the order a batch run's JSON lists the files of its set.
 const std::vector<RecordSink>& Record_Sinks() {
   static const std::vector<RecordSink> sinks = {
-      {"data-csv", bData_Csv_Write, vData_Csv_Fill},
-      {"summary-csv", bSummary_Csv_Write, vSummary_Csv_Fill},
-      {"facts-csv", bFacts_Csv_Write, vFacts_Csv_Fill},
-      {"report-pdf", bReport_Pdf_Write, vReport_Pdf_Fill},
-      {"json", bJson_Write, vJson_Fill},
+      kDataCsvSink, kSummaryCsvSink, kFactsCsvSink, kReportPdfSink, kJsonSink,
   };
   return sinks;
 }
@@ -26,10 +25,39 @@ const RecordSink* Find_Record_Sink(const std::string& name) {
   return nullptr;
 }
 
-bool bSink_File_Write(void (*fill)(const RunResult&, TFileReplace&), const RunResult& result,
-                      const std::string& destination, std::string& error) {
+std::vector<const RecordSink*> RecordSinksBeside(const std::string& name) {
+  const RecordSink* lead = Find_Record_Sink(name);
+  if (lead == nullptr) return {};
+  std::vector<const RecordSink*> sinks = {lead};
+  for (const RecordSink& sink : Record_Sinks())
+    if (sink.Beside != nullptr && name == sink.Beside) sinks.push_back(&sink);
+  return sinks;
+}
+
+std::string RecordSinkPathBeside(const RecordSink& sink, const std::string& lead_path) {
+  const RecordSink* lead = sink.Beside ? Find_Record_Sink(sink.Beside) : nullptr;
+  if (lead == nullptr) return lead_path;
+  const std::string lead_extension = lead->Extension;
+  std::string base = lead_path;
+  if (base.ends_with(lead_extension)) base.erase(base.size() - lead_extension.size());
+  return base + sink.Extension;
+}
+
+std::string RecordSinkPath(const RecordSink& sink, const RunResult& result, const std::string& folder,
+                           int copy) {
+  if (const RecordSink* lead = sink.Beside ? Find_Record_Sink(sink.Beside) : nullptr)
+    return RecordSinkPathBeside(sink, RecordSinkPath(*lead, result, folder, copy));
+  return sRecord_File_Path(folder, sink.Prefix, result.Serial, result.Identity.EndSeconds, sink.Extension,
+                           copy);
+}
+
+std::string RecordSinkFilter(const RecordSink& sink) {
+  return std::string(sink.Format) + " (*" + sink.Extension + ")";
+}
+
+bool RecordSink::Write(const RunResult& result, const std::string& destination, std::string& error) const {
   TFileReplace file(destination);
-  fill(result, file);
+  Fill(result, file);
   if (file.Commit()) return true;
   error = file.Error();
   return false;

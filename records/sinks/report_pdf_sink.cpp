@@ -4,6 +4,8 @@
 #include "records/report_layout.h"
 #include "records/sinks/record_sinks.h"
 
+namespace {
+
 void vReport_Pdf_Fill(const RunResult& result, TFileReplace& file) {
   std::string pdf, error;
   if (!bReport_Page_Draw(Report_Layout(result), pdf, error)) {
@@ -13,6 +15,18 @@ void vReport_Pdf_Fill(const RunResult& result, TFileReplace& file) {
   file.Write(pdf);
 }
 
+}  // namespace
+
+extern constinit const RecordSink kReportPdfSink = {
+    .Name = "report-pdf",
+    .Prefix = "report",
+    .Beside = nullptr,
+    .Extension = ".pdf",
+    .Format = "PDF",
+    .ListsFiles = false,
+    .Fill = vReport_Pdf_Fill,
+};
+
 bool bReport_Pdf_Write(const RunResult& result, const std::string& destination, std::string& error) {
-  return bSink_File_Write(vReport_Pdf_Fill, result, destination, error);
+  return kReportPdfSink.Write(result, destination, error);
 }

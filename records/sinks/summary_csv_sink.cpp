@@ -1,17 +1,22 @@
-// The summary CSV (each channel's figures) and the facts CSV (the verdict, the identity and the
-// settings) written beside the data file.
+// The summary CSV (each channel's figures), written beside the data file.
 #include "platform/os/file_replace.h"
 #include "records/run_summary.h"
 #include "records/sinks/record_sinks.h"
 
-void vSummary_Csv_Fill(const RunResult& result, TFileReplace& file) { file.Write(sRun_Summary_Csv(result)); }
+namespace {
 
-bool bSummary_Csv_Write(const RunResult& result, const std::string& destination, std::string& error) {
-  return bSink_File_Write(vSummary_Csv_Fill, result, destination, error);
+void vSummary_Csv_Fill(const RunResult& result, TFileReplace& file) {
+  file.Write(sRun_Summary_Csv(result));
 }
 
-void vFacts_Csv_Fill(const RunResult& result, TFileReplace& file) { file.Write(sRun_Facts_Csv(result)); }
+}  // namespace
 
-bool bFacts_Csv_Write(const RunResult& result, const std::string& destination, std::string& error) {
-  return bSink_File_Write(vFacts_Csv_Fill, result, destination, error);
-}
+extern constinit const RecordSink kSummaryCsvSink = {
+    .Name = "summary-csv",
+    .Prefix = nullptr,
+    .Beside = "data-csv",
+    .Extension = ".summary.csv",
+    .Format = "CSV",
+    .ListsFiles = false,
+    .Fill = vSummary_Csv_Fill,
+};

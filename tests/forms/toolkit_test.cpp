@@ -263,6 +263,18 @@ TEST_F(ToolkitTest, ARefusedCloseOnARequestedEndStillEndsWithCode1) {
   EXPECT_EQ(app->ExitCode(), 1);
 }
 
+// The status of that end is the program's to name: the toolkit only carries it.
+TEST_F(ToolkitTest, ARefusedCloseOnARequestedEndEndsWithTheStatusTheProgramNamed) {
+  form->Show();
+  form->OnClose = [&](TObject*, TCloseAction&) { throw EIniFileException("Unable to write /x/Settings.ini"); };
+  app->SetEndRefusedExitCode(7);
+  testing::internal::CaptureStderr();
+  app->RequestEnd();
+  testing::internal::GetCapturedStderr();
+  EXPECT_TRUE(app->Terminated());
+  EXPECT_EQ(app->ExitCode(), 7);
+}
+
 TEST_F(ToolkitTest, AnExceptionInCreationIsShownAndTheFormStillExists) {
   struct Failing : TForm {
     explicit Failing(TComponent* o) : TForm(o) {
