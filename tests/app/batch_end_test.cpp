@@ -12,6 +12,7 @@
 #include <sstream>
 #include <string>
 
+#include "records/sinks/record_sinks.h"
 #include "app/batch/batch_run.h"
 #include "app/settings_file.h"
 #include "measure/run_control.h"
@@ -207,7 +208,7 @@ TEST_F(BatchEnd, AnOutputFolderRemovedDuringTheRunIsMadeAgain) {
   ASSERT_EQ(iBatch(scenario, result), BATCH_PASSED) << Err.str();
   SetPerformanceClock(&Clock);
   ASSERT_TRUE(removed) << "the folder was there at cycle 500 and went";
-  ASSERT_EQ(result["files"].size(), 5u) << Err.str();
+  ASSERT_EQ(result["files"].size(), Record_Sinks().size()) << Err.str();
   for (const auto& file : result["files"]) EXPECT_TRUE(std::filesystem::exists(file.get<std::string>())) << file;
 }
 

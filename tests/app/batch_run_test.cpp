@@ -1,5 +1,6 @@
 // The batch mode in the program's own process: its JSON holds exactly the grid's figures of the
 // same scenario run in the window, and its exit statuses follow the verdict.
+#include "records/sinks/record_sinks.h"
 #include "app/batch/batch_run.h"
 
 #include <gtest/gtest.h>
@@ -281,7 +282,7 @@ TEST_F(BatchRun, AnOutputThatCannotBeWrittenExitsFourAndIsLeftOutOfTheList) {
   std::ifstream in(json_path);
   const nlohmann::json result = nlohmann::json::parse(in);
   const std::vector<std::string> files = result["files"].get<std::vector<std::string>>();
-  ASSERT_EQ(files.size(), 4u) << result["files"];
+  ASSERT_EQ(files.size(), Record_Sinks().size() - 1) << result["files"];
   for (const std::string& path : files) {
     EXPECT_TRUE(std::filesystem::exists(path)) << path;
     EXPECT_FALSE(path.ends_with(".csv") && !path.ends_with(".summary.csv") && !path.ends_with(".facts.csv"))

@@ -1,5 +1,6 @@
 // A batch run's set of files: runs whose names would be the same never replace each other's
 // files, a set never mixes two runs, and the JSON names the files that are there.
+#include "records/sinks/record_sinks.h"
 #include "records/record_set.h"
 
 #include <gtest/gtest.h>
@@ -53,14 +54,14 @@ TEST_F(RecordSetTest, RunsOfTheSameNamesEachKeepTheirOwnFiles) {
   for (const char* who : {"Иванов", "Петров", "Сидоров"}) {
     RunResult result = Result("ПЛ-0007", who);
     EXPECT_TRUE(vRecord_Set_Write(result, out).empty());
-    ASSERT_EQ(result.Files.size(), 5u);
+    ASSERT_EQ(result.Files.size(), Record_Sinks().size());
     files.push_back(result.Files);
   }
   EXPECT_EQ(sFile_Text(stranger), "ANOTHER RUN'S REPORT");
-  EXPECT_EQ(Names().size(), 16u) << "the stranger's file and five of each run";
+  EXPECT_EQ(Names().size(), 1 + 3 * Record_Sinks().size()) << "the stranger's file and a whole set of each run";
   const char* const copies[] = {"-2", "-3", "-4"};
   for (size_t run = 0; run < files.size(); ++run) {
-    const nlohmann::json json = nlohmann::json::parse(sFile_Text(files[run][4]));
+    const nlohmann::json json = nlohmann::json::parse(sFile_Text(files[run].back()));
     EXPECT_EQ(json["operator"], std::vector<std::string>({"Иванов", "Петров", "Сидоров"})[run]);
     EXPECT_EQ(json["files"].get<std::vector<std::string>>(), files[run]);
     for (const std::string& path : files[run]) {
@@ -89,10 +90,10 @@ TEST_F(RecordSetTest, AFileThatCannotBeWrittenIsLeftOutOfTheList) {
   ASSERT_EQ(refused.size(), 1u);
   EXPECT_EQ(refused[0].Error, "нет шрифта");
   EXPECT_NE(refused[0].Path.find("/report-SN-1-"), std::string::npos) << refused[0].Path;
-  ASSERT_EQ(result.Files.size(), 4u);
-  const nlohmann::json json = nlohmann::json::parse(sFile_Text(result.Files[3]));
+  ASSERT_EQ(result.Files.size(), Record_Sinks().size() - 1);
+  const nlohmann::json json = nlohmann::json::parse(sFile_Text(result.Files.back()));
   EXPECT_EQ(json["files"].get<std::vector<std::string>>(), result.Files);
-  EXPECT_EQ(Names().size(), 4u) << "no report, and no temporary file left";
+  EXPECT_EQ(Names().size(), Record_Sinks().size() - 1) << "no report, and no temporary file left";
 }
 
 // Outputs a test adds beside the list's: a short text of the verdict, and one that cannot be written.
