@@ -11,6 +11,7 @@
 #include <cstdio>
 #include <cstdlib>
 #include <filesystem>
+#include <functional>
 #include <sstream>
 
 #include "app/archive_station.h"
@@ -449,6 +450,57 @@ INSTANTIATE_TEST_SUITE_P(BothBackEnds, JournalStreamArchive, testing::Values(Bac
                          [](const testing::TestParamInfo<Backend>& info) {
                            return info.param == Backend::Sqlite ? "Sqlite" : "Postgresql";
                          });
+
+// The archive as the listing asks it, with something done before a given page is asked.
+class ArchiveStoppedAt : public Archive {
+ public:
+  ArchiveStoppedAt(Archive& archive, size_t page, std::function<void()> stop)
+      : archive_(archive), page_(page), stop_(std::move(stop)) {}
+  ArchiveWrite Add(ArchiveEntry& entry, std::string& error) override { return archive_.Add(entry, error); }
+  std::vector<ArchiveEntry> Page(const ArchiveFilter& filter, int offset, int limit, std::string& error) override {
+    return archive_.Page(filter, offset, limit, error);
+  }
+  std::vector<ArchiveEntry> PageAt(const ArchiveFilter& filter, const ArchiveKey& key, ArchiveSide side, int limit,
+                                   std::string& error) override {
+    if (++asked_ == page_) stop_();
+    return archive_.PageAt(filter, key, side, limit, error);
+  }
+  int Count(const ArchiveFilter& filter, std::string& error) override { return archive_.Count(filter, error); }
+  ArchiveFigures Figures(const ArchiveFilter& filter, const ArchiveCounted& counted, std::string& error) override {
+    return archive_.Figures(filter, counted, error);
+  }
+  ArchiveLookup Find(int64_t id, ArchiveEntry& entry, std::string& error) override {
+    return archive_.Find(id, entry, error);
+  }
+  std::string Where() const override { return archive_.Where(); }
+
+ private:
+  Archive& archive_;
+  size_t page_, asked_ = 0;
+  std::function<void()> stop_;
+};
+
+class JournalStreamServer : public JournalStreamArchive {};
+
+TEST_P(JournalStreamServer, AServerThatStopsBetweenPagesEndsTheListingWithTheArchivesStatus) {
+  const std::vector<ArchiveEntry> expected = Whole(Journal({}), 6);
+  PgTestServer& server = PgTestServer::Shared();
+  std::string error;
+  ArchiveStoppedAt stopping(*archive_, 3, [&] { EXPECT_TRUE(server.Stop(error)) << error; });
+  std::ostringstream out, err;
+  const int status = iJournal_Entries_Print(stopping, Journal({"--json"}), out, err, 3);
+  EXPECT_TRUE(server.Start(error)) << error;
+  EXPECT_EQ(status, JOURNAL_ARCHIVE);
+  EXPECT_NE(err.str().find("архив проверок не прочитан: "), std::string::npos) << err.str();
+  // The two pages read, whole, in an array left open.
+  EXPECT_FALSE(nlohmann::json::accept(out.str()));
+  const nlohmann::json read = nlohmann::json::parse(out.str() + "\n]");
+  ASSERT_EQ(read.size(), expected.size());
+  for (size_t i = 0; i < expected.size(); ++i) EXPECT_EQ(read[i]["id"], expected[i].Id);
+}
+
+INSTANTIATE_TEST_SUITE_P(Server, JournalStreamServer, testing::Values(Backend::Postgresql),
+                         [](const testing::TestParamInfo<Backend>&) { return "Postgresql"; });
 
 TEST(JournalOptions, LimitTakesAWholeNumberFromOneAndBelongsToTheListing) {
   EXPECT_EQ(ParseCommandLine({"--journal", "--limit", "25"}).Limit, "25");
