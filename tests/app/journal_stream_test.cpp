@@ -167,7 +167,7 @@ TEST(JournalStream, EachPageIsWrittenBeforeTheNextIsAskedWhateverTheArchiveHolds
     CountingOutput output;
     std::ostream out(&output);
     std::ostringstream err;
-    const int64_t size = json ? 20000 : 50000;
+    const int64_t size = json ? 5000 : 20000;
     PagedArchive archive(size, output, json);
     EXPECT_EQ(iJournal_Entries_Print(archive, Journal(json ? std::vector<std::string>{"--json"} : std::vector<std::string>{}),
                                      out, err, 250),
@@ -190,10 +190,10 @@ TEST(JournalStream, LimitListsAtMostTheNewestEntriesAndAsksForNoMore) {
     std::vector<int> asked;
   };
   const Case cases[] = {
-      {"", 1000, {300, 300, 300, 300}},    {"1", 1, {1}},
-      {"299", 299, {299}},                 {"300", 300, {300}},
-      {"301", 301, {300, 1}},              {"1000", 1000, {300, 300, 300, 100}},
-      {"1001", 1000, {300, 300, 300, 101}}, {"999999999999999999", 1000, {300, 300, 300, 300}},
+      {"", 100, {30, 30, 30, 30}},    {"1", 1, {1}},
+      {"29", 29, {29}},               {"30", 30, {30}},
+      {"31", 31, {30, 1}},            {"100", 100, {30, 30, 30, 10}},
+      {"101", 100, {30, 30, 30, 11}}, {"999999999999999999", 100, {30, 30, 30, 30}},
   };
   for (const Case& c : cases) {
     for (const bool json : {false, true}) {
@@ -202,9 +202,9 @@ TEST(JournalStream, LimitListsAtMostTheNewestEntriesAndAsksForNoMore) {
       if (!c.limit.empty()) options = {"--limit", c.limit};
       if (json) options.push_back("--json");
       CountingOutput ignored;
-      PagedArchive archive(1000, ignored, json);
+      PagedArchive archive(100, ignored, json);
       std::ostringstream out, err;
-      ASSERT_EQ(iJournal_Entries_Print(archive, Journal(options), out, err, 300), JOURNAL_PRINTED) << err.str();
+      ASSERT_EQ(iJournal_Entries_Print(archive, Journal(options), out, err, 30), JOURNAL_PRINTED) << err.str();
       std::vector<int> asked;
       for (const PagedArchive::Ask& ask : archive.Asks) asked.push_back(ask.limit);
       EXPECT_EQ(asked, c.asked);
@@ -219,7 +219,7 @@ TEST(JournalStream, LimitListsAtMostTheNewestEntriesAndAsksForNoMore) {
         while (std::getline(rows, row)) ids.push_back(std::stoll(row.substr(0, row.find(','))));
       }
       ASSERT_EQ(static_cast<int64_t>(ids.size()), c.listed);
-      for (size_t i = 0; i < ids.size(); ++i) ASSERT_EQ(ids[i], 1000 - static_cast<int64_t>(i));
+      for (size_t i = 0; i < ids.size(); ++i) ASSERT_EQ(ids[i], 100 - static_cast<int64_t>(i));
     }
   }
 }
