@@ -75,6 +75,7 @@ bool bDate_Taken(std::string& text) {
 std::string sJournal_Only_Option(const CommandLine& line) {
   if (!line.Since.empty()) return "--since";
   if (!line.Until.empty()) return "--until";
+  if (!line.Limit.empty()) return "--limit";
   if (!line.Station.empty()) return "--station";
   if (!line.Verdict.empty()) return "--verdict";
   if (line.Simulated) return "--simulated";
@@ -82,8 +83,9 @@ std::string sJournal_Only_Option(const CommandLine& line) {
   return "";
 }
 
-// An entry's number as the archive gives it: digits only, from 1, within its 64-bit range.
-bool bEntry_Id_Taken(const std::string& text) {
+// A number from 1 within 64 bits, digits only: an entry's number as the archive gives it, and
+// how many entries --limit lets through.
+bool bPositive_Number_Taken(const std::string& text) {
   return !text.empty() && text.size() <= 18 && text.find_first_not_of("0123456789") == std::string::npos &&
          text.find_first_not_of('0') != std::string::npos;
 }
@@ -104,7 +106,7 @@ std::string sExit_Status_Help(const std::string& mode) {
 
 CommandLine ParseCommandLine(const std::vector<std::string>& args) {
   CommandLine line;
-  bool given[13] = {};  // each option with a value, in the order tested below
+  bool given[14] = {};  // each option with a value, in the order tested below
   for (size_t i = 0; i < args.size() && line.Error.empty(); ++i) {
     const std::string& arg = args[i];
     if (bOption_Flag(arg, "--help", "-h", line.Help, line.Error) ||
@@ -127,7 +129,8 @@ CommandLine ParseCommandLine(const std::vector<std::string>& args) {
                bOption_Value(args, i, "--until", line.Until, given[9], line.Error) ||
                bOption_Value(args, i, "--station", line.Station, given[10], line.Error) ||
                bOption_Value(args, i, "--verdict", line.Verdict, given[11], line.Error) ||
-               bOption_Value(args, i, "--entry", line.Entry, given[12], line.Error)) {
+               bOption_Value(args, i, "--entry", line.Entry, given[12], line.Error) ||
+               bOption_Value(args, i, "--limit", line.Limit, given[13], line.Error)) {
       // taken
     } else {
       line.Error = "unknown option " + arg;
@@ -156,13 +159,15 @@ CommandLine ParseCommandLine(const std::vector<std::string>& args) {
                  VERDICT_SIMULATED + ", not " + line.Verdict;
   } else if (!line.Verdict.empty() && line.Simulated) {
     line.Error = "--verdict and --simulated cannot be used together";
-  } else if (!line.Entry.empty() && !bEntry_Id_Taken(line.Entry)) {
+  } else if (!line.Entry.empty() && !bPositive_Number_Taken(line.Entry)) {
     line.Error = "--entry needs an entry number, not " + line.Entry;
+  } else if (!line.Limit.empty() && !bPositive_Number_Taken(line.Limit)) {
+    line.Error = "--limit needs a number of entries from 1, not " + line.Limit;
   } else if (!line.Entry.empty() && (!line.Serial.empty() || !line.Operator.empty() || !line.Station.empty() ||
                                      !line.Verdict.empty() || !line.Since.empty() || !line.Until.empty() ||
-                                     line.Simulated)) {
+                                     !line.Limit.empty() || line.Simulated)) {
     line.Error = "--entry prints one entry: it takes no --serial, --operator, --station, --verdict, --since, "
-                 "--until or --simulated";
+                 "--until, --limit or --simulated";
   } else if (!line.Board.empty() &&
              (line.Board.size() > 4 || line.Board.find_first_not_of("0123456789") != std::string::npos)) {
     line.Error = "--board needs a device number, not " + line.Board;
@@ -175,7 +180,8 @@ std::string sCommand_Line_Help() {
          "       Kivmar_ADC --batch [--board N] [--settings FILE] [--serial S] [--operator O] [--out DIR]\n"
          "                  [--self-test] [--json] [--driver NAME] [--simulation FILE] [--archive URL]\n"
          "       Kivmar_ADC --journal [--archive URL] [--serial S] [--operator O] [--station NAME]\n"
-         "                  [--verdict V | --simulated] [--since YYYY-MM-DD] [--until YYYY-MM-DD] [--json]\n"
+         "                  [--verdict V | --simulated] [--since YYYY-MM-DD] [--until YYYY-MM-DD]\n"
+         "                  [--limit N] [--json]\n"
          "       Kivmar_ADC --journal --entry ID [--archive URL]\n"
          "Tester of PCI-1713x analog-input boards and their divider fixture.\n"
          "\n"
@@ -197,10 +203,13 @@ std::string sCommand_Line_Help() {
          "  --out DIR          folder of the records (default: the records folder)\n"
          "  --self-test        run the fixture self-test after a complete run\n"
          "  --json             print the result (batch) or the entries (journal) as JSON\n"
-         "  --journal          print the archive's entries, newest first (an archive that is not\n"
-         "                     there is an error, never made)\n"
+         "  --journal          print the archive's entries, newest first, each as soon as it is read\n"
+         "                     (an archive that is not there is an error, never made); a listing cut\n"
+         "                     short by the archive or by standard output stops after a whole entry,\n"
+         "                     a JSON array left unclosed, and ends with its status below\n"
          "  --since DATE       journal entries from this day on (YYYY-MM-DD; 2026-3-2 is 2026-03-02)\n"
          "  --until DATE       journal entries up to this day\n"
+         "  --limit N          at most the N newest journal entries (N a whole number from 1)\n"
          "  --station NAME     journal entries of this station only (its host name, whole)\n"
          "  --verdict V        journal entries of this verdict only: " +
          std::string(VERDICT_PASSED) + ", " + VERDICT_FAILED + " or " + VERDICT_SIMULATED +

@@ -25,6 +25,7 @@ struct CommandLine {
   std::string ArchiveUrl;    // --archive URL
   std::string Since;         // --since YYYY-MM-DD
   std::string Until;         // --until YYYY-MM-DD
+  std::string Limit;         // --limit N: at most the N newest entries; empty: every one
   std::string Station;       // --station NAME: only this station's entries
   std::string Verdict;       // --verdict V: only entries of this verdict
   bool Simulated = false;    // --simulated: only simulated runs, with what their figures judged

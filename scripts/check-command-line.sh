@@ -15,7 +15,8 @@ out=$(run --version) || fail "--version ended with $?"
 for bad in "--bogus" "--driver advantech" "--driver comedi --simulation /tmp/x.ini" "--driver" \
            "--driver simulated --driver comedi" "--simulation /tmp/a.ini --simulation=/tmp/b.ini" \
            "--batch --json --json" "--journal --journal" "-h --help" \
-           "--journal --since 2026-13-45" "--journal --since yesterday"; do
+           "--journal --since 2026-13-45" "--journal --since yesterday" \
+           "--journal --limit 0" "--journal --limit many" "--limit 5"; do
   status=0
   err=$(run $bad 2>&1 >/dev/null) || status=$?
   [ "$status" -eq 2 ] || fail "'$bad' ended with $status"

@@ -58,6 +58,19 @@ status=0
 run --journal --entry 999999 > "$work/unknown.out" 2> "$work/unknown.err" || status=$?
 [ "$status" -eq 6 ] || fail "--entry of an entry that is not there ended with $status"
 [ ! -s "$work/unknown.out" ] || fail "--entry of an entry that is not there printed $(cat "$work/unknown.out")"
+run --journal --json --limit 2 > "$work/journal-limit.json" || fail "--journal --json --limit 2 ended with $?"
+# A standard output that takes nothing is status 4: a full disk, and a pipe whose reader has gone
+# before the first byte (the status, not the broken pipe's signal).
+status=0
+run --journal --json > /dev/full 2> /dev/null || status=$?
+[ "$status" -eq 4 ] || fail "--journal --json into a full disk ended with $status"
+status=$("$python" -c '
+import os, subprocess, sys
+reader, writer = os.pipe()
+os.close(reader)
+print(subprocess.run(sys.argv[1:], stdout=writer, stderr=subprocess.DEVNULL).returncode)' \
+  env "${environment[@]}" "$prog" --journal --json)
+[ "$status" -eq 4 ] || fail "--journal --json into a pipe with no reader ended with $status"
 
 "$python" - "$docs" "$work" <<'PY'
 import copy, glob, json, os, sys, warnings
@@ -109,6 +122,10 @@ journal = load(os.path.join(work, "journal.json"))
 assert len(journal) == 3, journal
 valid(journal_schema, journal, "--journal --json")
 valid(journal_schema, load(os.path.join(work, "journal-simulated.json")), "--journal --simulated --json")
+# --limit: the newest entries of the whole listing, as many as asked.
+limited = load(os.path.join(work, "journal-limit.json"))
+valid(journal_schema, limited, "--journal --json --limit 2")
+assert limited == journal[:2], limited
 # --entry prints the run's whole result, as the batch mode printed it.
 by_key = {d["run_key"]: d for d in runs.values()}
 for entry in journal:

@@ -2,17 +2,19 @@
 
 #include <nlohmann/json.hpp>
 
+#include <algorithm>
+#include <cstdint>
+
 #include "app/archive_station.h"
 #include "app/batch/batch_checks.h"
 #include "app/journal_source.h"
+#include "platform/os/console.h"
 #include "records/record_text.h"
 #include "records/run_csv.h"
 #include "records/run_result.h"
 #include "records/utf8_text.h"
 
 namespace {
-
-constexpr int PRINT_PAGE = 500;
 
 // --simulated: a simulated run's verdict is ИМИТАЦИЯ whatever its figures say, so each row adds
 // what they judged and what failed.
@@ -147,40 +149,84 @@ ArchiveFilter Filter_Of(const CommandLine& line) {
   return filter;
 }
 
-int iEntries_Print(Archive& archive, const CommandLine& line, std::ostream& out, std::ostream& err) {
-  const ArchiveFilter filter = Filter_Of(line);
-  std::string error;
-  json entries = json::array();
-  if (!line.Json) {
-    std::string header = sJournal_Csv_Header().substr(3);  // the terminal needs no byte-order mark
-    if (line.Simulated) header.insert(header.size() - 1, kSimulatedColumns);
-    out << header;
+// One entry as an element of the listed array, indented as a pretty print of the whole array
+// indents it, so that the array written entry by entry reads as the one printed whole. A line
+// break is only ever the pretty print's own: a string's own is escaped.
+std::string sArray_Element(const json& entry) {
+  const std::string text = entry.dump(2, ' ', false, json::error_handler_t::replace);
+  std::string element = "  ";
+  element.reserve(text.size() + text.size() / 4);
+  for (char c : text) {
+    element += c;
+    if (c == '\n') element += "  ";
   }
-  for (int offset = 0;; offset += PRINT_PAGE) {
-    const std::vector<ArchiveEntry> page = archive.Page(filter, offset, PRINT_PAGE, error);
-    if (!error.empty()) {
-      err << "Kivmar_ADC: архив проверок не прочитан: " << error << "\n";
-      return JOURNAL_ARCHIVE;
-    }
+  return sTerminal_Text(element, true);
+}
+
+std::string sArchive_Unread(const std::string& error) {
+  return "Kivmar_ADC: архив проверок не прочитан: " + error + "\n";
+}
+
+int iOutput_Refused(std::ostream& err) {
+  err << "Kivmar_ADC: журнал не выведен целиком: стандартный вывод не принимает текст\n";
+  return JOURNAL_OUTPUT;
+}
+
+}  // namespace
+
+int iJournal_Entries_Print(Archive& archive, const CommandLine& line, std::ostream& out, std::ostream& err,
+                           int page_size) {
+  const ArchiveFilter filter = Filter_Of(line);
+  int64_t left = line.Limit.empty() ? INT64_MAX : std::stoll(line.Limit);
+  std::string text;  // the page's rows: written at once, so a page is out before the next is asked
+  if (line.Json) {
+    text = "[";
+  } else {
+    text = sJournal_Csv_Header().substr(3);  // the terminal needs no byte-order mark
+    if (line.Simulated) text.insert(text.size() - 1, kSimulatedColumns);
+  }
+  // What was read is written before the reason: every entry whole, and a JSON array left open, so
+  // a reader that looks only at the text still finds that it was cut.
+  const auto cut = [&](const std::string& error) {
+    out << text;
+    out.flush();
+    err << sArchive_Unread(error);
+    return JOURNAL_ARCHIVE;
+  };
+  std::string error;
+  bool listed = false;
+  ArchiveKey key;  // the empty key: from the newest entry
+  while (left > 0) {
+    const int asked = static_cast<int>(std::min<int64_t>(page_size, left));
+    const std::vector<ArchiveEntry> page = archive.PageAt(filter, key, ArchiveSide::Older, asked, error);
+    if (!error.empty()) return cut(error);
     for (const ArchiveEntry& e : page) {
-      if (!line.Json) {
+      if (line.Json) {
+        ArchiveEntry whole;
+        if (!archive.Get(e.Id, whole, error)) return cut(error);
+        text += listed ? ",\n" : "\n";
+        text += sArray_Element(Entry_Json(e, whole.Document));
+      } else {
         std::string row = sJournal_Csv_Row(e);
         if (line.Simulated) row.insert(row.size() - 1, sSimulated_Columns(e));
-        out << sTerminal_Text(row.substr(0, row.size() - 1), false) << "\n";
-        continue;
+        text += sTerminal_Text(row.substr(0, row.size() - 1), false);
+        text += "\n";
       }
-      ArchiveEntry whole;
-      if (!archive.Get(e.Id, whole, error)) {
-        err << "Kivmar_ADC: архив проверок не прочитан: " << error << "\n";
-        return JOURNAL_ARCHIVE;
-      }
-      entries.push_back(Entry_Json(e, whole.Document));
+      listed = true;
     }
-    if (static_cast<int>(page.size()) < PRINT_PAGE) break;
+    // A reader that has gone (a closed pipe, a full disk) is heard of here, before the archive is
+    // asked for more.
+    if (!(out << text).flush()) return iOutput_Refused(err);
+    text.clear();
+    left -= static_cast<int64_t>(page.size());
+    if (static_cast<int>(page.size()) < asked) break;
+    key = {page.back().Time, page.back().Id};
   }
-  if (line.Json) out << sTerminal_Text(entries.dump(2, ' ', false, json::error_handler_t::replace), true) << "\n";
-  return JOURNAL_PRINTED;
+  if (line.Json) out << (listed ? "\n]\n" : "]\n");
+  return out.flush() ? JOURNAL_PRINTED : iOutput_Refused(err);
 }
+
+namespace {
 
 // The entry's archived result as it was stored: the run's kivmar-run/1 document.
 int iEntry_Print(Archive& archive, const std::string& id, std::ostream& out, std::ostream& err) {
@@ -193,7 +239,7 @@ int iEntry_Print(Archive& archive, const std::string& id, std::ostream& out, std
       err << "Kivmar_ADC: " << error << "\n";
       return JOURNAL_NO_ENTRY;
     case ArchiveLookup::Failed:
-      err << "Kivmar_ADC: архив проверок не прочитан: " << error << "\n";
+      err << sArchive_Unread(error);
       return JOURNAL_ARCHIVE;
   }
   out << sTerminal_Text(entry.Document, true);
@@ -205,6 +251,7 @@ int iEntry_Print(Archive& archive, const std::string& id, std::ostream& out, std
 
 int iJournal_Print(const CommandLine& line, std::ostream& out, std::ostream& err) {
   if (!bArchive_Url_Checked(err)) return JOURNAL_USAGE;
+  vBroken_Pipe_Ignore();  // a reader that has gone is a status of the journal's own, not a signal
   // Only an archive some run has made: a mistyped path is said to be one, never made empty.
   std::string error;
   std::unique_ptr<Archive> archive = OpenExistingArchive(sArchive_Url(), sArchive_Spool_Path(), error);
@@ -212,12 +259,8 @@ int iJournal_Print(const CommandLine& line, std::ostream& out, std::ostream& err
     err << "Kivmar_ADC: архив проверок не открыт: " << error << "\n";
     return JOURNAL_ARCHIVE;
   }
-  const int status = line.Entry.empty() ? iEntries_Print(*archive, line, out, err)
+  const int status = line.Entry.empty() ? iJournal_Entries_Print(*archive, line, out, err)
                                         : iEntry_Print(*archive, line.Entry, out, err);
   if (status != JOURNAL_PRINTED) return status;
-  if (!out.flush()) {
-    err << "Kivmar_ADC: журнал не выведен целиком: стандартный вывод не принимает текст\n";
-    return JOURNAL_OUTPUT;
-  }
-  return JOURNAL_PRINTED;
+  return out.flush() ? JOURNAL_PRINTED : iOutput_Refused(err);
 }

@@ -275,8 +275,8 @@ TEST(JournalOptions, FiltersAndOneEntryBelongToTheJournal) {
       {{"--journal", "--entry", "1234567890123456789"}, "--entry needs an entry number, not 1234567890123456789"},
       {{"--journal", "--entry", "4", "--entry", "5"}, "--entry given more than once"},
       {{"--journal", "--entry", "4", "--serial", "SN"},
-       "--entry prints one entry: it takes no --serial, --operator, --station, --verdict, --since, --until or "
-       "--simulated"},
+       "--entry prints one entry: it takes no --serial, --operator, --station, --verdict, --since, --until, "
+       "--limit or --simulated"},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.args.back());
