@@ -4,6 +4,7 @@
 #include <QColor>
 #include <QDateTime>
 #include <algorithm>
+#include <cstdlib>
 #include <limits>
 
 #include "platform/forms_qt/qt_look.h"
@@ -23,7 +24,7 @@ QString ShownTime(const std::string& time) {
 // The page where a place in the journal lands (0 the newest row, 1 the oldest), read by key: by
 // the journal's ends, or just older than the time that far between the newest and the oldest
 // row's. index: 0 for the newest page, -1 for the oldest, -2 for one between them.
-std::vector<TJournalRow> vJournal_Page_At_Place(TJournalReader& reader, const TJournalFilter& filter, double place,
+std::vector<TJournalRow> PageAtPlace(TJournalReader& reader, const TJournalFilter& filter, double place,
                                                 int limit, int& index, std::string& error) {
   index = 0;
   if (place <= 0) return reader.Rows(filter, {}, TJournalSide::Older, limit, error);
@@ -42,10 +43,17 @@ std::vector<TJournalRow> vJournal_Page_At_Place(TJournalReader& reader, const TJ
                          static_cast<qint64>(place * static_cast<double>(from.toSecsSinceEpoch() - to.toSecsSinceEpoch()));
   // Written with the newest row's own offset, as the journal writes its times; the largest Id
   // stands just before every row of that second.
-  const QDateTime at = QDateTime::fromSecsSinceEpoch(seconds, Qt::OffsetFromUTC, from.offsetFromUtc());
-  const TJournalKey key{at.toString(Qt::ISODate).toStdString(), std::numeric_limits<int64_t>::max()};
+  const int offset = from.offsetFromUtc();
+  const QDateTime at = QDateTime::fromSecsSinceEpoch(seconds + offset, Qt::UTC);
+  const QString zone = QString::asprintf("%c%02d:%02d", offset < 0 ? '-' : '+', std::abs(offset) / 3600,
+                                         std::abs(offset) % 3600 / 60);
+  const TJournalKey key{(at.toString("yyyy-MM-ddTHH:mm:ss") + zone).toStdString(), std::numeric_limits<int64_t>::max()};
   index = -2;  // between the ends: the caller knows the place
-  return reader.Rows(filter, key, TJournalSide::Older, limit, error);
+  std::vector<TJournalRow> page = reader.Rows(filter, key, TJournalSide::Older, limit, error);
+  if (!error.empty() || !page.empty()) return page;
+  // Nothing older than that time (rows filed since, say): the oldest page is the nearest.
+  index = -1;
+  return reader.Rows(filter, {}, TJournalSide::Newer, limit, error);
 }
 
 }  // namespace
@@ -69,6 +77,7 @@ void TQtJournalModel::SetFilter(const TJournalFilter& filter) {
   ++generation_;
   rows_.clear();
   first_index_ = 0;
+  pages_asked_ = 0;  // the pages asked under the old filter are dropped when they come
   newest_held_ = true;
   oldest_held_ = false;
   total_.reset();
@@ -85,6 +94,8 @@ void TQtJournalModel::SetFilter(const TJournalFilter& filter) {
       if (generation != generation_) return;
       if (!error.empty()) return Failed(generation, error);
       total_ = total;
+      // Rows held down to the oldest stand, now, exactly where the count puts them.
+      if (oldest_held_ && !newest_held_) first_index_ = std::max(0, total - static_cast<int>(rows_.size()));
       Told();
     }, Qt::QueuedConnection);
   });
@@ -108,7 +119,7 @@ void TQtJournalModel::Failed(uint64_t generation, const std::string& error) {
 }
 
 void TQtJournalModel::AskPage(PageKind kind, const TJournalKey& key, double place) {
-  page_asked_ = true;
+  ++pages_asked_;
   const uint64_t generation = generation_;
   const TJournalFilter filter = filter_;
   pages_.Ask(generation, [this, generation, filter, kind, key, place](TJournalReader* reader,
@@ -117,7 +128,7 @@ void TQtJournalModel::AskPage(PageKind kind, const TJournalKey& key, double plac
     std::vector<TJournalRow> page;
     int jump_index = 0;
     if (reader && kind == PageKind::Jump) {
-      page = vJournal_Page_At_Place(*reader, filter, place, kPageRows, jump_index, error);
+      page = PageAtPlace(*reader, filter, place, kPageRows, jump_index, error);
     } else if (reader) {
       const TJournalSide side = kind == PageKind::Newer ? TJournalSide::Newer : TJournalSide::Older;
       page = reader->Rows(filter, key, side, kPageRows, error);
@@ -131,11 +142,12 @@ void TQtJournalModel::AskPage(PageKind kind, const TJournalKey& key, double plac
 void TQtJournalModel::TakePage(uint64_t generation, PageKind kind, std::vector<TJournalRow> page, int jump_index,
                                double place, const std::string& error) {
   if (generation != generation_) return;
-  page_asked_ = false;
+  --pages_asked_;
   if (!error.empty()) return Failed(generation, error);
   const int count = static_cast<int>(page.size());
   const bool short_page = count < kPageRows;
   if (kind == PageKind::First || kind == PageKind::Jump) {
+    const int extent = first_index_ + static_cast<int>(rows_.size());  // as far as known
     beginResetModel();
     rows_ = std::move(page);
     newest_held_ = kind == PageKind::First || jump_index == 0;
@@ -144,7 +156,7 @@ void TQtJournalModel::TakePage(uint64_t generation, PageKind kind, std::vector<T
       first_index_ = std::max(0, (total_ ? *total_ : count) - count);
     } else if (jump_index < -1) {
       // Between the ends: as far into the count as the place, an estimate the scroll bar shows.
-      first_index_ = total_ ? static_cast<int>(place * *total_) : count;
+      first_index_ = static_cast<int>(place * (total_ ? *total_ : extent));
     } else {
       first_index_ = jump_index;
     }
@@ -190,7 +202,7 @@ void TQtJournalModel::TakePage(uint64_t generation, PageKind kind, std::vector<T
 }
 
 bool TQtJournalModel::CanFetchNewer() const {
-  return !newest_held_ && !page_asked_ && error_.empty() && !rows_.empty();
+  return !newest_held_ && pages_asked_ == 0 && error_.empty() && !rows_.empty();
 }
 
 void TQtJournalModel::FetchNewer() {
@@ -232,7 +244,7 @@ QVariant TQtJournalModel::headerData(int section, Qt::Orientation orientation, i
 }
 
 bool TQtJournalModel::canFetchMore(const QModelIndex& parent) const {
-  return !parent.isValid() && !oldest_held_ && !page_asked_ && error_.empty() && !rows_.empty();
+  return !parent.isValid() && !oldest_held_ && pages_asked_ == 0 && error_.empty() && !rows_.empty();
 }
 
 void TQtJournalModel::fetchMore(const QModelIndex& parent) {

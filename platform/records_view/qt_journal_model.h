@@ -41,7 +41,7 @@ class TQtJournalModel : public QAbstractTableModel {
   // The reason the latest question under this filter was not answered, empty while all were.
   const std::string& Error() const { return error_; }
   // A page asked and not here yet.
-  bool PageAsked() const { return page_asked_; }
+  bool PageAsked() const { return pages_asked_ > 0; }
   // Told on the window's thread whenever a page, the count, the figures or a reason has come.
   void SetChanged(std::function<void()> changed) { changed_ = std::move(changed); }
 
@@ -77,7 +77,7 @@ class TQtJournalModel : public QAbstractTableModel {
   int first_index_ = 0;
   bool newest_held_ = true;   // no row newer than the first held
   bool oldest_held_ = false;  // a page came back short: no row older than the last held
-  bool page_asked_ = false;
+  int pages_asked_ = 0;  // under this filter, not come yet
   std::optional<int> total_;
   std::optional<TJournalFigures> figures_;
   std::string error_;

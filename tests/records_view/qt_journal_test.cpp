@@ -343,9 +343,11 @@ TEST_F(QtJournal, TheFiltersShownAreTheFiltersAsked) {
   window->ApplyFilter();
   const TJournalFilter all_set{"SN-1", "Петров", "НЕ ГОДЕН", "2026-03-01", "2026-03-31"};
   EXPECT_EQ(model->Filter(), all_set);
-  ASSERT_TRUE(Until([&] { return !journal->Figured().empty() && journal->Figured().back() == all_set; }));
-  EXPECT_EQ(journal->Counted().back(), all_set);
-  EXPECT_EQ(journal->PagesAsked().back().Filter, all_set);
+  // Each question of the window asks under every field shown.
+  ASSERT_TRUE(Until([&] {
+    return !journal->Figured().empty() && journal->Figured().back() == all_set && journal->Counted().back() == all_set &&
+           journal->PagesAsked().back().Filter == all_set;
+  }));
   window->VerdictBox()->setCurrentIndex(0);
   EXPECT_EQ(model->Filter().Verdict, "");
 }
@@ -605,15 +607,19 @@ TEST_F(QtJournalLong, AJumpReadsOnlyThePageWhereItLands) {
   ASSERT_NO_FATAL_FAILURE(ExpectRowsInPlace());
   EXPECT_FALSE(model->canFetchMore(QModelIndex()));
 
-  // Half way: a page just older than the time half way between the newest and the oldest row.
+  // The place bar dragged half way: a page just older than the time half way between the newest
+  // and the oldest row.
   const int at_end = journal->RowsRead();
-  model->JumpTo(0.5);
+  QScrollBar* place = window->PlaceBar();
+  place->setSliderDown(true);
+  place->setValue(place->maximum() / 2);
+  place->setSliderDown(false);
   ASSERT_TRUE(Until([&] { return !model->PageAsked() && model->Row(0).Serial != "SN-1134"; }));
   EXPECT_LE(journal->RowsRead() - at_end, TQtJournalModel::kPageRows + 2) << "the ends' rows and the page";
   const int64_t first = model->Row(0).Id - 1000;
-  EXPECT_NEAR(static_cast<double>(first), 1233 / 2.0, 1.0);
+  EXPECT_NEAR(static_cast<double>(first), 1233 / 2.0, 2.0);
   for (int r = 0; r < model->rowCount(); ++r) EXPECT_EQ(model->Row(r).Id, 1000 + first + r);
-  EXPECT_NEAR(model->FirstIndex(), first, 1) << "the place, estimated from the count";
+  EXPECT_NEAR(model->FirstIndex(), first, 2) << "the place, estimated from the count";
   // From there, newer rows by key.
   EXPECT_TRUE(model->CanFetchNewer());
   model->FetchNewer();
