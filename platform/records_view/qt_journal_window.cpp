@@ -161,13 +161,20 @@ TQtJournalWindow::TQtJournalWindow(std::shared_ptr<TJournalSource> source, QWidg
   });
   connect(export_, &QPushButton::clicked, this, [this] { Export(); });
   connect(table_->verticalScrollBar(), &QScrollBar::valueChanged, this, [this] { TableScrolled(); });
+  // A new filter or a jump shows its first row on top (the table would keep its old place).
+  connect(model_, &QAbstractItemModel::modelReset, table_, &QTableView::scrollToTop);
   // A page let go above the rows shown, or read in above them, leaves the same rows in sight.
   connect(model_, &QAbstractItemModel::rowsInserted, this, [this](const QModelIndex&, int first, int last) {
-    if (first == 0 && model_->rowCount() > last + 1)
-      table_->verticalScrollBar()->setValue(table_->verticalScrollBar()->value() + last + 1);
+    if (first != 0 || model_->rowCount() <= last + 1) return;
+    const int top = table_->verticalScrollBar()->value();
+    table_->doItemsLayout();  // the scroll bar's range takes the new rows first
+    table_->verticalScrollBar()->setValue(top + last + 1);
   });
   connect(model_, &QAbstractItemModel::rowsRemoved, this, [this](const QModelIndex&, int first, int last) {
-    if (first == 0) table_->verticalScrollBar()->setValue(table_->verticalScrollBar()->value() - (last + 1));
+    if (first != 0) return;
+    const int top = table_->verticalScrollBar()->value();
+    table_->doItemsLayout();
+    table_->verticalScrollBar()->setValue(top - (last + 1));
   });
   // The place bar: dragged, or sent to an end, it jumps; its arrows and page steps scroll the rows.
   connect(place_, &QScrollBar::sliderReleased, this, [this] {
@@ -222,6 +229,10 @@ void TQtJournalWindow::ShowAnswers() {
     figures_shown_ = true;
   }
   ShowStatus();
+  // Rows held from a place below the newest (a jump) with none above them in the table: a page
+  // of newer ones is read in above, so the table can scroll up to them.
+  if (model_->CanFetchNewer() && table_->verticalScrollBar()->value() == table_->verticalScrollBar()->minimum())
+    model_->FetchNewer();
   ShowPlace();
 }
 

@@ -599,32 +599,33 @@ TEST_F(QtJournalLong, AJumpReadsOnlyThePageWhereItLands) {
   window->show();
   ASSERT_TRUE(Until([&] { return model->rowCount() > 0 && model->Total(); }));
   const int before = journal->RowsRead();
-  // The place bar sent to its end: the oldest page, read from the end.
+  const int pages = 2 * TQtJournalModel::kPageRows;  // where it lands, and the newer page above it
+  // The place bar sent to its end: the oldest page, read from the end, and one above it by key.
   window->PlaceBar()->triggerAction(QAbstractSlider::SliderToMaximum);
-  ASSERT_TRUE(Until([&] { return !model->PageAsked() && model->Row(0).Serial != "SN-0"; }));
-  EXPECT_EQ(journal->RowsRead() - before, TQtJournalModel::kPageRows) << "only the page where it landed";
-  EXPECT_EQ(model->FirstIndex(), 1234 - TQtJournalModel::kPageRows);
+  ASSERT_TRUE(Until([&] { return !model->PageAsked() && model->rowCount() == pages; }));
+  EXPECT_EQ(journal->RowsRead() - before, pages) << "only the pages where it landed";
+  EXPECT_EQ(model->FirstIndex(), 1234 - pages);
   ASSERT_NO_FATAL_FAILURE(ExpectRowsInPlace());
+  EXPECT_EQ(model->Row(pages - 1).Serial, "SN-1233");
   EXPECT_FALSE(model->canFetchMore(QModelIndex()));
 
   // The place bar dragged half way: a page just older than the time half way between the newest
-  // and the oldest row.
+  // and the oldest row, shown at the table's top, with a page of newer rows above it.
   const int at_end = journal->RowsRead();
   QScrollBar* place = window->PlaceBar();
   place->setSliderDown(true);
   place->setValue(place->maximum() / 2);
   place->setSliderDown(false);
-  ASSERT_TRUE(Until([&] { return !model->PageAsked() && model->Row(0).Serial != "SN-1134"; }));
-  EXPECT_LE(journal->RowsRead() - at_end, TQtJournalModel::kPageRows + 2) << "the ends' rows and the page";
-  const int64_t first = model->Row(0).Id - 1000;
-  EXPECT_NEAR(static_cast<double>(first), 1233 / 2.0, 2.0);
-  for (int r = 0; r < model->rowCount(); ++r) EXPECT_EQ(model->Row(r).Id, 1000 + first + r);
-  EXPECT_NEAR(model->FirstIndex(), first, 2) << "the place, estimated from the count";
-  // From there, newer rows by key.
-  EXPECT_TRUE(model->CanFetchNewer());
-  model->FetchNewer();
-  ASSERT_TRUE(Until([&] { return !model->PageAsked(); }));
-  EXPECT_EQ(model->Row(0).Id, 1000 + first - TQtJournalModel::kPageRows);
+  ASSERT_TRUE(Until([&] {
+    return !model->PageAsked() && model->rowCount() == pages && model->Row(pages - 1).Serial != "SN-1233";
+  }));
+  EXPECT_LE(journal->RowsRead() - at_end, pages + 2) << "the ends' rows and the pages";
+  const int64_t landed = model->Row(TQtJournalModel::kPageRows).Id - 1000;
+  EXPECT_NEAR(static_cast<double>(landed), 1233 / 2.0, 2.0);
+  for (int r = 0; r < model->rowCount(); ++r)
+    EXPECT_EQ(model->Row(r).Id, 1000 + landed - TQtJournalModel::kPageRows + r) << r;
+  EXPECT_EQ(window->Table()->rowAt(0), TQtJournalModel::kPageRows) << "the row it landed on, on top";
+  EXPECT_NEAR(model->FirstIndex(), landed - TQtJournalModel::kPageRows, 2) << "the place, estimated from the count";
 }
 
 }  // namespace
