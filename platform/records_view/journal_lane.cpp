@@ -36,6 +36,7 @@ void TJournalLane::Serve() {
     }
     std::string reader_error;
     if (!reader) reader = source_->NewReader(reader_error);
+    if (!reader && reader_error.empty()) reader_error = "журнал не открыт";
     question(reader.get(), reader_error);
   }
 }

@@ -158,9 +158,18 @@ class MemoryJournal : public TJournalSource {
 
   std::unique_ptr<TJournalReader> NewReader(std::string& error) override {
     std::lock_guard<std::mutex> lock(mutex_);
+    error = refuse_readers;
+    if (!error.empty()) return nullptr;
     ++readers;
-    error.clear();
     return std::make_unique<Reader>(*this);
+  }
+  void SetRefuseReaders(const std::string& reason) {
+    std::lock_guard<std::mutex> lock(mutex_);
+    refuse_readers = reason;
+  }
+  int Readers() {
+    std::lock_guard<std::mutex> lock(mutex_);
+    return readers;
   }
   std::vector<std::string> Verdicts() const override { return verdicts; }
   std::string FailedVerdict() const override { return failed_verdict; }
@@ -233,7 +242,7 @@ class MemoryJournal : public TJournalSource {
   }
 
   std::mutex mutex_;
-  std::string fail;
+  std::string fail, refuse_readers;
   std::map<std::string, Gate> pages_gates, count_gates, figures_gates;
   std::vector<Asked> asked;
   std::vector<TJournalFilter> counted, figured;
@@ -459,6 +468,27 @@ TEST_F(QtJournal, AJournalThatDoesNotAnswerSaysWhyAndShowsNoRows) {
   window->ApplyFilter();
   ASSERT_TRUE(Until([&] { return model->rowCount() == TQtJournalModel::kPageRows && model->Figures(); }));
   EXPECT_EQ(window->StatusLabel()->text(), "");
+}
+
+// A journal that cannot be reached at all: no reader is made; one is made when it can be.
+class QtJournalUnreachable : public QtJournal {
+ protected:
+  std::shared_ptr<MemoryJournal> Journal() override {
+    auto journal = std::make_shared<MemoryJournal>();
+    journal->SetRefuseReaders("Сервер архива archive-host недоступен");
+    return journal;
+  }
+};
+
+TEST_F(QtJournalUnreachable, TheWindowSaysWhyAndReadsOnceTheJournalAnswers) {
+  ASSERT_TRUE(Until([&] { return window->StatusLabel()->text().contains(QString::fromUtf8("archive-host недоступен")); }));
+  EXPECT_EQ(model->rowCount(), 0);
+  EXPECT_EQ(journal->Readers(), 0);
+  journal->SetRefuseReaders("");
+  window->ApplyFilter();
+  ASSERT_TRUE(Until([&] { return model->rowCount() == TQtJournalModel::kPageRows && model->Figures(); }));
+  EXPECT_EQ(window->StatusLabel()->text(), "");
+  EXPECT_EQ(journal->Readers(), 2) << "one reader for the pages, one for the count and the figures";
 }
 
 // Counting and working out the figures take their time: the first page is there before.
