@@ -62,8 +62,13 @@ TQtJournalModel::TQtJournalModel(std::shared_ptr<TJournalSource> source, QObject
     : QAbstractTableModel(parent),
       source_(std::move(source)),
       failed_verdict_(source_->FailedVerdict()),
-      pages_(source_),
-      figures_lane_(source_) {}
+      pages_(source_, [this](TJournalLane::Answer answer) { Deliver(std::move(answer)); }),
+      figures_lane_(source_, [this](TJournalLane::Answer answer) { Deliver(std::move(answer)); }) {}
+
+void TQtJournalModel::Deliver(TJournalLane::Answer answer) {
+  // Posted to this model's thread, the window's; the lanes stop delivering before the model goes.
+  QMetaObject::invokeMethod(this, std::move(answer), Qt::QueuedConnection);
+}
 
 TQtJournalModel::~TQtJournalModel() = default;
 
@@ -90,24 +95,24 @@ void TQtJournalModel::SetFilter(const TJournalFilter& filter) {
   figures_lane_.Ask(generation, [this, generation, filter](TJournalReader* reader, const std::string& reader_error) {
     std::string error = reader_error;
     const int total = reader ? reader->Count(filter, error) : 0;
-    QMetaObject::invokeMethod(this, [this, generation, total, error] {
+    return [this, generation, total, error] {
       if (generation != generation_) return;
       if (!error.empty()) return Failed(generation, error);
       total_ = total;
       // Rows held down to the oldest stand, now, exactly where the count puts them.
       if (oldest_held_ && !newest_held_) first_index_ = std::max(0, total - static_cast<int>(rows_.size()));
       Told();
-    }, Qt::QueuedConnection);
+    };
   });
   figures_lane_.Ask(generation, [this, generation, filter](TJournalReader* reader, const std::string& reader_error) {
     std::string error = reader_error;
     TJournalFigures figures = reader ? reader->Figures(filter, error) : TJournalFigures{};
-    QMetaObject::invokeMethod(this, [this, generation, figures = std::move(figures), error] {
+    return [this, generation, figures = std::move(figures), error] {
       if (generation != generation_) return;
       if (!error.empty()) return Failed(generation, error);
       figures_ = figures;
       Told();
-    }, Qt::QueuedConnection);
+    };
   });
   Told();
 }
@@ -133,9 +138,10 @@ void TQtJournalModel::AskPage(PageKind kind, const TJournalKey& key, double plac
       const TJournalSide side = kind == PageKind::Newer ? TJournalSide::Newer : TJournalSide::Older;
       page = reader->Rows(filter, key, side, kPageRows, error);
     }
-    QMetaObject::invokeMethod(this, [this, generation, kind, page = std::move(page), jump_index, place, error]() mutable {
-      TakePage(generation, kind, std::move(page), jump_index, place, error);
-    }, Qt::QueuedConnection);
+    // Copied into the answer: a std::function is copied as it is handed on.
+    return [this, generation, kind, page = std::move(page), jump_index, place, error] {
+      TakePage(generation, kind, page, jump_index, place, error);
+    };
   });
 }
 

@@ -68,6 +68,7 @@ class TQtJournalModel : public QAbstractTableModel {
                 const std::string& error);
   void Failed(uint64_t generation, const std::string& error);
   void Told() const;
+  void Deliver(TJournalLane::Answer answer);
 
   std::shared_ptr<TJournalSource> source_;
   std::string failed_verdict_;  // its rows are shown in red
@@ -82,7 +83,8 @@ class TQtJournalModel : public QAbstractTableModel {
   std::optional<TJournalFigures> figures_;
   std::string error_;
   std::function<void()> changed_;
-  // Last: their threads end (each after the question it answers) before the rest goes.
+  // Last: they stop delivering before the rest goes (a question still answered is finished on
+  // its thread, its answer dropped).
   TJournalLane pages_;
   TJournalLane figures_lane_;  // the count, then the figures: slow questions wait apart from pages
 };

@@ -3,6 +3,7 @@
 #include <QApplication>
 #include <algorithm>
 
+#include "platform/records_view/journal_lane.h"
 #include "platform/records_view/qt_journal_window.h"
 #include "platform/records_view/qt_plot_window.h"
 #include "platform/records_view/qt_record_windows.h"
@@ -20,6 +21,9 @@ std::unique_ptr<RecordViews> CreateQtRecordViews() { return std::make_unique<QtR
 QtRecordViews::~QtRecordViews() {
   for (const QPointer<QWidget>& plot : plots_) delete plot.data();
   for (const QPointer<QWidget>& journal : journals_) delete journal.data();
+  // A journal window closed while its archive stalled left a question to finish: it ends within
+  // the archive's statement bound, and must before the program's Qt and connections go.
+  JournalLanesFinish();
 }
 
 std::vector<QWidget*> QtRecordViews::Open(const std::vector<QPointer<QWidget>>& windows) {

@@ -25,6 +25,7 @@
 #include <optional>
 
 #include "forms_qt/qt_form_fixture.h"
+#include "platform/records_view/journal_lane.h"
 #include "platform/records_view/qt_journal_model.h"
 #include "platform/records_view/qt_journal_window.h"
 #include "platform/records_view/qt_record_windows.h"
@@ -559,6 +560,21 @@ TEST_F(QtJournalStalled, TheWindowStaysUsableAndSaysWhyWhenTheBoundEndsTheWait) 
   EXPECT_TRUE(window->StatusLabel()->text().startsWith(QString::fromUtf8("Журнал не ответил: ")));
   EXPECT_TRUE(window->isVisible());
   EXPECT_EQ(QApplication::activeModalWidget(), nullptr) << "no box waits for an answer";
+}
+
+TEST_F(QtJournalStalled, ClosingTheWindowDoesNotWaitForTheJournal) {
+  window->show();
+  ASSERT_TRUE(Until([&] { return journal->Pages().Entered() == 1 && journal->Counts().Entered() == 1; }));
+  QElapsedTimer closing;
+  closing.start();
+  window->close();
+  QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+  EXPECT_TRUE(views->JournalWindows().empty());
+  EXPECT_LT(closing.elapsed(), 2000) << "the questions still held finish on their own";
+  // Their answers, when the journal gives them at last, reach no window.
+  journal->OpenEveryGate();
+  JournalLanesFinish();
+  QCoreApplication::sendPostedEvents();
 }
 
 // Answers that come after the filter changed are not the filter's: they are dropped, and the
