@@ -107,6 +107,7 @@ TQtJournalWindow::TQtJournalWindow(std::shared_ptr<TJournalSource> source, QWidg
   filters->addStretch();
   filters->addWidget(export_);
 
+  count_ = new QLabel(this);
   figures_ = new QLabel(this);
   channel_chart_ = new QChartView(new QChart(), this);
   tolerance_chart_ = new QChartView(new QChart(), this);
@@ -140,7 +141,10 @@ TQtJournalWindow::TQtJournalWindow(std::shared_ptr<TJournalSource> source, QWidg
 
   auto* layout = new QVBoxLayout(this);
   layout->addLayout(filters);
-  layout->addWidget(figures_);
+  auto* counts = new QHBoxLayout();
+  counts->addWidget(count_);
+  counts->addWidget(figures_, 1);
+  layout->addLayout(counts);
   layout->addLayout(charts);
   layout->addLayout(rows, 1);
   layout->addWidget(status_);
@@ -228,6 +232,7 @@ void TQtJournalWindow::ShowAnswers() {
     ShowFigures(*model_->Figures());
     figures_shown_ = true;
   }
+  count_->setText(Text("Записей: ") + (model_->Total() ? QString::number(*model_->Total()) : Text("…")));
   ShowStatus();
   // Rows held from a place below the newest (a jump) with none above them in the table: a page
   // of newer ones is read in above, so the table can scroll up to them.

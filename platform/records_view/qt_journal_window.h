@@ -1,5 +1,5 @@
 // The journal of tests, "Журнал проверок", in a window of its own: filters by serial (a part of
-// it), operator, verdict and dates; the figures over the filtered rows and two bar charts of
+// it), operator, verdict and dates; the number of filtered rows, the figures over them and two bar charts of
 // what made boards fail (channels, tolerances; named by the journal's failed verdict); the rows
 // newest first, a page at a time, and a scroll bar of the whole journal that jumps to any place
 // in it. The window never waits on the journal: the first page shows as soon as it is read, the
@@ -51,6 +51,8 @@ class TQtJournalWindow : public QWidget {
   QDateEdit* UntilDate() const { return until_; }
   QPushButton* ExportButton() const { return export_; }
   QLabel* FiguresLabel() const { return figures_; }
+  // The number of filtered entries, "Записей: N", or "Записей: …" while they are counted.
+  QLabel* CountLabel() const { return count_; }
   QLabel* StatusLabel() const { return status_; }
   QChartView* ChannelChart() const { return channel_chart_; }
   QChartView* ToleranceChart() const { return tolerance_chart_; }
@@ -79,6 +81,7 @@ class TQtJournalWindow : public QWidget {
   QCheckBox* until_on_ = nullptr;
   QDateEdit* until_ = nullptr;
   QPushButton* export_ = nullptr;
+  QLabel* count_ = nullptr;
   QLabel* figures_ = nullptr;
   QLabel* status_ = nullptr;
   QChartView* channel_chart_ = nullptr;

@@ -509,6 +509,7 @@ TEST_F(QtJournalSlow, TheFirstPageShowsWhileTheCountAndTheFiguresAreWorkedOut) {
   EXPECT_FALSE(model->Total().has_value());
   EXPECT_FALSE(model->Figures().has_value());
   EXPECT_EQ(window->FiguresLabel()->text(), QString::fromUtf8("Показатели считаются…"));
+  EXPECT_EQ(window->CountLabel()->text(), QString::fromUtf8("Записей: …"));
   EXPECT_EQ(Cell(0, TQtJournalModel::kSerial), "SN-0");
   // Scrolling on goes on too: the next page does not wait behind the count.
   ASSERT_NO_FATAL_FAILURE(ScrollAndWait(true));
@@ -520,6 +521,8 @@ TEST_F(QtJournalSlow, TheFirstPageShowsWhileTheCountAndTheFiguresAreWorkedOut) {
   journal->Counts().Open();
   ASSERT_TRUE(Until([&] { return model->Total().has_value(); }));
   EXPECT_EQ(*model->Total(), 250);
+  EXPECT_EQ(window->CountLabel()->text(), QString::fromUtf8("Записей: 250"));
+  EXPECT_EQ(window->PlaceBar()->maximum() + window->PlaceBar()->pageStep(), 250) << "the count's reach";
   EXPECT_FALSE(model->Figures().has_value());
   journal->FiguresGate().Open();
   ASSERT_TRUE(Until([&] { return model->Figures().has_value(); }));
