@@ -216,6 +216,7 @@ class MemoryJournal : public TJournalSource {
   Gate& Counts(const std::string& serial_part = "") { return GateOf(count_gates, serial_part); }
   Gate& FiguresGate(const std::string& serial_part = "") { return GateOf(figures_gates, serial_part); }
   void OpenEveryGate() {
+    std::lock_guard<std::mutex> lock(mutex_);  // a reader may be adding a gate
     for (auto* gates : {&pages_gates, &count_gates, &figures_gates})
       for (auto& [part, gate] : *gates) gate.Open();
   }
