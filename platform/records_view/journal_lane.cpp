@@ -94,10 +94,13 @@ TJournalLane::~TJournalLane() {
 void TJournalLane::Ask(uint64_t generation, Question question) {
   {
     std::lock_guard<std::mutex> lock(state_->mutex);
-    while (!state_->waiting.empty() && state_->waiting.front().first < generation) state_->waiting.pop_front();
+    while (!state_->waiting.empty() && state_->waiting.front().first < generation)
+      state_->waiting.pop_front();
     state_->waiting.emplace_back(generation, std::move(question));
   }
   state_->wake.notify_all();
 }
 
-void JournalLanesFinish() { Retired().Finish(); }
+void JournalLanesFinish() {
+  Retired().Finish();
+}

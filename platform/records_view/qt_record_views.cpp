@@ -12,11 +12,15 @@
 namespace {
 
 // Widgets need a QApplication; the batch mode's printing runs a QGuiApplication only.
-bool WindowsCanBeShown() { return qobject_cast<QApplication*>(QCoreApplication::instance()) != nullptr; }
+bool WindowsCanBeShown() {
+  return qobject_cast<QApplication*>(QCoreApplication::instance()) != nullptr;
+}
 
 }  // namespace
 
-std::unique_ptr<RecordViews> CreateQtRecordViews() { return std::make_unique<QtRecordViews>(); }
+std::unique_ptr<RecordViews> CreateQtRecordViews() {
+  return std::make_unique<QtRecordViews>();
+}
 
 QtRecordViews::~QtRecordViews() {
   for (const QPointer<QWidget>& plot : plots_) delete plot.data();
@@ -34,8 +38,9 @@ std::vector<QWidget*> QtRecordViews::Open(const std::vector<QPointer<QWidget>>& 
 }
 
 void QtRecordViews::Keep(std::vector<QPointer<QWidget>>& windows, QWidget* window) {
-  windows.erase(std::remove_if(windows.begin(), windows.end(), [](const QPointer<QWidget>& p) { return p.isNull(); }),
-                windows.end());
+  windows.erase(
+      std::remove_if(windows.begin(), windows.end(), [](const QPointer<QWidget>& p) { return p.isNull(); }),
+      windows.end());
   windows.push_back(window);
   window->show();
 }

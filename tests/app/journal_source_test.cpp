@@ -33,7 +33,8 @@ class JournalSourceTest : public ::testing::Test {
       entry.Uid = NewArchiveUid();
       entry.RunKey = NewArchiveUid();
       const int minute = n >= 10 && n <= 12 ? 10 : n;
-      entry.Time = "2026-12-16T10:" + std::string(minute < 10 ? "0" : "") + std::to_string(minute) + ":00+03:00";
+      entry.Time =
+          "2026-12-16T10:" + std::string(minute < 10 ? "0" : "") + std::to_string(minute) + ":00+03:00";
       entry.Serial = "SN-" + std::to_string(n % 17);
       entry.Operator = "Иванов";
       entry.Station = "st-04";
@@ -224,7 +225,8 @@ TEST(JournalSourceExport, EveryRowIsExportedOncePageAfterPageByKey) {
   EXPECT_NE(line.find("Запись,Дата и время"), std::string::npos) << line;
   int64_t expected = 2345;
   while (std::getline(file, line)) {
-    ASSERT_EQ(line.substr(0, line.find(',')), std::to_string(expected)) << "in order, none twice, none left out";
+    ASSERT_EQ(line.substr(0, line.find(',')), std::to_string(expected))
+        << "in order, none twice, none left out";
     --expected;
   }
   EXPECT_EQ(expected, 0);
