@@ -17,6 +17,7 @@
 #include "records/channel_plot.h"
 #include "records/record_names.h"
 #include "records/record_set.h"
+#include "records/record_views.h"
 #include "records/run_record.h"
 #include "records/sinks/record_sinks.h"
 #include "records/utf8_text.h"
@@ -184,7 +185,7 @@ void TForm_Main::MenuItem_JournalClick(TObject* /*Sender*/) {
     Application->MessageBox("Архив проверок не открыт: " + error, ERROR_CAPTION, MB_OK | MB_ICONERROR);
     return;
   }
-  Application->ShowJournal(std::make_shared<TArchiveJournal>(std::move(archive)));
+  InstalledRecordViews().ShowJournal(std::make_shared<TArchiveJournal>(std::move(archive)));
 }
 
 void TForm_Main::MenuItem_ExitClick(TObject* /*Sender*/) { Close(); }
@@ -201,7 +202,7 @@ void TForm_Main::MenuItem_Records_PlotClick(TObject* /*Sender*/) {
                             MB_OK | MB_ICONERROR);
     return;
   }
-  Application->ShowPlot(Channel_Plot(*RunRecord.Result, channel));
+  InstalledRecordViews().ShowPlot(Channel_Plot(*RunRecord.Result, channel));
 }
 
 void TForm_Main::MenuItem_AboutClick(TObject* /*Sender*/) {
@@ -224,5 +225,5 @@ void TForm_Main::PopupMenu_GridPopup(TObject* /*Sender*/) {
 
 void TForm_Main::MenuItem_Grid_PlotClick(TObject* /*Sender*/) {
   if (popup_channel_ < 0 || !bRun_Records_Available()) return;
-  Application->ShowPlot(Channel_Plot(*RunRecord.Result, popup_channel_));
+  InstalledRecordViews().ShowPlot(Channel_Plot(*RunRecord.Result, popup_channel_));
 }

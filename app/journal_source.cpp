@@ -29,18 +29,30 @@ TJournalRow Journal_Row_Of(const ArchiveEntry& entry) {
           entry.Station, entry.Board, entry.Verdict, sJoined(entry.Reasons, " ")};
 }
 
-int TArchiveJournal::Count(const TJournalFilter& filter, std::string& error) {
-  return archive_->Count(Archive_Filter_Of(filter), error);
+std::unique_ptr<TJournalReader> TArchiveJournal::NewReader(std::string& error) {
+  std::unique_ptr<Archive> archive = open_ ? open_(error) : nullptr;
+  if (!archive) {
+    if (error.empty()) error = "архив проверок не открыт";
+    return nullptr;
+  }
+  return std::make_unique<TArchiveJournalReader>(std::move(archive));
 }
 
-std::vector<TJournalRow> TArchiveJournal::Rows(const TJournalFilter& filter, int offset, int limit, std::string& error) {
+std::vector<TJournalRow> TArchiveJournalReader::Rows(const TJournalFilter& filter, const TJournalKey& key,
+                                                     TJournalSide side, int limit, std::string& error) {
   std::vector<TJournalRow> rows;
-  for (const ArchiveEntry& entry : archive_->Page(Archive_Filter_Of(filter), offset, limit, error))
+  const ArchiveSide archive_side = side == TJournalSide::Older ? ArchiveSide::Older : ArchiveSide::Newer;
+  for (const ArchiveEntry& entry :
+       archive_->PageAt(Archive_Filter_Of(filter), ArchiveKey{key.Time, key.Id}, archive_side, limit, error))
     rows.push_back(Journal_Row_Of(entry));
   return rows;
 }
 
-TJournalFigures TArchiveJournal::Figures(const TJournalFilter& filter, std::string& error) {
+int TArchiveJournalReader::Count(const TJournalFilter& filter, std::string& error) {
+  return archive_->Count(Archive_Filter_Of(filter), error);
+}
+
+TJournalFigures TArchiveJournalReader::Figures(const TJournalFilter& filter, std::string& error) {
   const ArchiveFigures figures = archive_->Figures(Archive_Filter_Of(filter), Archive_Counted(), error);
   TJournalFigures shown{figures.Boards, figures.Good, figures.NotGood, figures.FirstPassYieldPercent, {}, {}};
   for (const auto& [channel, count] : figures.ChannelFailures)
@@ -94,12 +106,14 @@ bool TArchiveJournal::Export(const TJournalFilter& filter, const std::string& pa
   TFileReplace file(path);
   file.Write(sJournal_Csv_Header());
   const ArchiveFilter wanted = Archive_Filter_Of(filter);
-  for (int offset = 0; !file.Failed(); offset += EXPORT_PAGE) {
+  // Page after page by key: each page reads only its own rows, however long the journal.
+  for (ArchiveKey after; !file.Failed();) {
     std::string page_error;
-    const std::vector<ArchiveEntry> page = archive_->Page(wanted, offset, EXPORT_PAGE, page_error);
+    const std::vector<ArchiveEntry> page = archive_->PageAt(wanted, after, ArchiveSide::Older, EXPORT_PAGE, page_error);
     if (!page_error.empty()) file.Abandon(page_error);
     for (const ArchiveEntry& entry : page) file.Write(sJournal_Csv_Row(entry));
     if (static_cast<int>(page.size()) < EXPORT_PAGE) break;
+    after = {page.back().Time, page.back().Id};
   }
   if (file.Commit()) return true;
   error = file.Error();

@@ -12,8 +12,8 @@
 #include <string>
 
 #include "store/measurement_store.h"
-#include "platform/forms_qt/qt_plot_window.h"
-#include "platform/forms_qt/qt_report_pdf.h"
+#include "platform/records_view/qt_plot_window.h"
+#include "platform/records_view/qt_record_views.h"
 #include "records/channel_plot.h"
 #include "records/report_layout.h"
 #include "records/sinks/record_sinks.h"
@@ -70,7 +70,7 @@ void BM_ReportPdf(benchmark::State& state) {
   const char* keep = std::getenv("KIVMAR_BENCH_PDF");
   const std::string path = keep ? keep : "/tmp/kivmar_bench_report.pdf";
   const RunResult result = Full_Run_Result();
-  vReport_Pdf_Writer_Install();
+  InstallRecordViews(CreateQtRecordViews());
   for (auto _ : state) {
     std::string error;
     if (!bReport_Pdf_Write(result, path, error)) state.SkipWithError(error.c_str());

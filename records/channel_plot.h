@@ -1,7 +1,7 @@
 // One channel over the stored run, as its plot shows it.
 #pragma once
 
-#include "platform/forms/plot.h"
+#include "records/plot.h"
 #include "records/run_result.h"
 
 // The read voltages of the stored cycles, the expected voltage, the average and the band of

@@ -5,7 +5,7 @@
 
 #include <string>
 
-#include "platform/forms/report_page.h"
+#include "records/report_page.h"
 #include "records/run_result.h"
 
 extern const char* const REPORT_TITLE;

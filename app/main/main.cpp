@@ -14,6 +14,8 @@
 #include "app/settings_file.h"
 #include "platform/forms/forms.h"
 #include "platform/forms_qt/qt_view.h"
+#include "platform/records_view/qt_record_views.h"
+#include "records/record_views.h"
 #include "util/main_window_controls.h"
 
 int main(int argc, char** argv) {
@@ -26,6 +28,7 @@ int main(int argc, char** argv) {
   if (line.Batch) {
     // No window and no display: report pages are drawn by Qt on its offscreen platform.
     bQt_Printing_Start(argc, argv);
+    InstallRecordViews(CreateQtRecordViews());
     return iBatch_Run(line, std::cout, std::cerr);
   }
   // The window's own file (the simulated fixture's example, say) is read, never written.
@@ -40,6 +43,11 @@ int main(int argc, char** argv) {
     return EXIT_NO_DISPLAY;
   }
   TApplication app(std::move(backend));
+  // The record windows (plots, the journal) are closed before the window's Qt goes.
+  struct RecordWindows {
+    RecordWindows() { InstallRecordViews(CreateQtRecordViews()); }
+    ~RecordWindows() { InstallRecordViews(nullptr); }
+  } record_windows;
   try {
     app.SetTitle("Кивмар PCI-1713x");
     TForm_Main* form = nullptr;

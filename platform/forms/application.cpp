@@ -92,10 +92,6 @@ TMenuItem* TApplication::PopupMenu(TPopupMenu& menu) {
   return backend_->PopupMenu(menu);
 }
 
-void TApplication::ShowPlot(const TPlot& plot) { backend_->ShowPlot(plot); }
-
-void TApplication::ShowJournal(std::shared_ptr<TJournalSource> source) { backend_->ShowJournal(std::move(source)); }
-
 void TApplication::ShowException(const std::exception& e) { ShowException(std::string(e.what())); }
 
 void TApplication::ShowException(const std::string& message) {

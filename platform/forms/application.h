@@ -64,14 +64,11 @@ class TApplication {
   void CloseAbandoned(TForm* form);
 
   int MessageBox(const std::string& text, const std::string& caption, unsigned flags);
-  // Modal dialogs and record windows, shown by the same backend as the boxes.
+  // Modal dialogs, shown by the same backend as the boxes.
   bool SaveFileDialog(const std::string& caption, const std::string& filter, std::string& path);
   bool InputQuery(const std::string& caption, const std::string& prompt, std::string& value);
   // A pop-up menu waits like a box; the item chosen, or none.
   TMenuItem* PopupMenu(TPopupMenu& menu);
-  void ShowPlot(const TPlot& plot);
-  // The journal of tests in a window beside the main one; the window keeps the source while open.
-  void ShowJournal(std::shared_ptr<TJournalSource> source);
   void ShowException(const std::exception& e);
   void ShowException(const std::string& message);
 

@@ -2,7 +2,6 @@
 #pragma once
 
 #include <cstdint>
-#include <memory>
 #include <string>
 
 class TApplication;
@@ -11,9 +10,6 @@ class TMenu;
 class TMenuItem;
 class TPopupMenu;
 class TTimer;
-class TJournalSource;
-struct TPlot;
-struct TReportPage;
 
 struct TScreenSize {
   int Width = 0;
@@ -51,11 +47,6 @@ class TFormsBackend {
   virtual bool InputQuery(const std::string& /*caption*/, const std::string& /*prompt*/, std::string& /*value*/) {
     return false;
   }
-  // A window of its own showing the plot; it lives on beside the main window.
-  virtual void ShowPlot(const TPlot&) {}
-  // The journal of tests in a window of its own, beside the main window; the window keeps the
-  // source while it is open.
-  virtual void ShowJournal(std::shared_ptr<TJournalSource>) {}
 
   // A view that takes every marked component at once starts a new round when it does; within a
   // round a component's changes are told once. Round 0 (the default): every change is told.

@@ -11,6 +11,4 @@
 #include "platform/forms/menu.h"
 #include "platform/forms/message_box.h"
 #include "platform/forms/number_text.h"
-#include "platform/forms/plot.h"
-#include "platform/forms/report_page.h"
 #include "platform/forms/timer.h"

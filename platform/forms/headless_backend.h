@@ -8,9 +8,6 @@
 #include <vector>
 
 #include "platform/forms/backend.h"
-#include "platform/forms/journal.h"
-#include "platform/forms/plot.h"
-#include "platform/forms/report_page.h"
 
 class THeadlessBackend : public TFormsBackend {
  public:
@@ -30,8 +27,6 @@ class THeadlessBackend : public TFormsBackend {
   TMenuItem* PopupMenu(TPopupMenu& menu) override;
   bool SaveFileDialog(const std::string& caption, const std::string& filter, std::string& path) override;
   bool InputQuery(const std::string& caption, const std::string& prompt, std::string& value) override;
-  void ShowPlot(const TPlot& plot) override { Plots.push_back(plot); }
-  void ShowJournal(std::shared_ptr<TJournalSource> source) override { Journals.push_back(std::move(source)); }
 
   // Fires every enabled timer once. Returns how many fired.
   int FireTimers();
@@ -61,7 +56,4 @@ class THeadlessBackend : public TFormsBackend {
   // item to choose, first to last; then dismissed.
   std::vector<std::vector<std::string>> Popups;
   std::deque<std::string> PopupAnswers;
-  std::vector<TPlot> Plots;
-  std::vector<std::shared_ptr<TJournalSource>> Journals;  // every journal shown, in order
-  std::vector<TReportPage> Reports;
 };

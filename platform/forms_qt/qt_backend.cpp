@@ -16,9 +16,6 @@
 #include "platform/forms_qt/qt_look.h"
 #include "platform/forms_qt/form_window.h"
 #include "platform/forms_qt/qt_message_box.h"
-#include "platform/forms_qt/qt_journal_window.h"
-#include "platform/forms_qt/qt_plot_window.h"
-#include "platform/forms_qt/qt_report_pdf.h"
 
 namespace {
 
@@ -65,8 +62,6 @@ TQtBackend::TQtBackend(std::unique_ptr<QApplication> owned_app)
 
 TQtBackend::~TQtBackend() {
   if (QCoreApplication* app = QCoreApplication::instance()) app->removeEventFilter(context_menu_filter_.get());
-  for (const QPointer<QWidget>& plot : plots_) delete plot.data();
-  for (const QPointer<QWidget>& journal : journals_) delete journal.data();
   sync_timer_.stop();
   for (auto& [timer, qtimer] : timers_) delete qtimer;
 }
@@ -364,7 +359,7 @@ TScreenSize TQtBackend::ScreenSize() const {
   return {screen->size().width(), screen->size().height()};
 }
 
-// ---- menus, dialogs, plots and reports
+// ---- menus and dialogs
 
 void TQtBackend::MenuChanged(TMenu* menu) {
   menus_.MarkChanged(menu);
@@ -417,37 +412,5 @@ bool TQtBackend::InputQuery(const std::string& caption, const std::string& promp
   if (!ok) return false;
   value = text.toStdString();
   return true;
-}
-
-void TQtBackend::ShowPlot(const TPlot& plot) {
-  SyncNow();
-  auto* window = new TQtPlotWindow(plot);
-  plots_.erase(std::remove_if(plots_.begin(), plots_.end(), [](const QPointer<QWidget>& p) { return p.isNull(); }),
-               plots_.end());
-  plots_.push_back(window);
-  window->show();
-}
-
-void TQtBackend::ShowJournal(std::shared_ptr<TJournalSource> source) {
-  SyncNow();
-  auto* window = new TQtJournalWindow(std::move(source));
-  journals_.erase(std::remove_if(journals_.begin(), journals_.end(), [](const QPointer<QWidget>& p) { return p.isNull(); }),
-                  journals_.end());
-  journals_.push_back(window);
-  window->show();
-}
-
-std::vector<QWidget*> TQtBackend::JournalWindows() const {
-  std::vector<QWidget*> open;
-  for (const QPointer<QWidget>& p : journals_)
-    if (p) open.push_back(p.data());
-  return open;
-}
-
-std::vector<QWidget*> TQtBackend::PlotWindows() const {
-  std::vector<QWidget*> open;
-  for (const QPointer<QWidget>& p : plots_)
-    if (p) open.push_back(p.data());
-  return open;
 }
 

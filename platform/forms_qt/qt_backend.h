@@ -39,12 +39,6 @@ class TQtBackend : public TFormsBackend, private TUserActions {
   TMenuItem* PopupMenu(TPopupMenu& menu) override;
   bool SaveFileDialog(const std::string& caption, const std::string& filter, std::string& path) override;
   bool InputQuery(const std::string& caption, const std::string& prompt, std::string& value) override;
-  void ShowPlot(const TPlot& plot) override;
-  void ShowJournal(std::shared_ptr<TJournalSource> source) override;
-
-  // The plot windows still open, oldest first.
-  std::vector<QWidget*> PlotWindows() const;
-  std::vector<QWidget*> JournalWindows() const;
 
   // The widget that shows a control, or none.
   QWidget* WidgetOf(const TComponent* component) const { return widgets_.WidgetOf(component); }
@@ -118,6 +112,4 @@ class TQtBackend : public TFormsBackend, private TUserActions {
   QPointer<QWidget> combo_chosen_;
   TQtMenus menus_;
   std::unique_ptr<QObject> context_menu_filter_;
-  std::vector<QPointer<QWidget>> plots_;
-  std::vector<QPointer<QWidget>> journals_;
 };

@@ -9,7 +9,6 @@
 #include <cstdlib>
 
 #include "platform/forms_qt/qt_backend.h"
-#include "platform/forms_qt/qt_report_pdf.h"
 #include "platform/forms_qt/qt_start.h"
 
 #ifdef KIVMAR_HAVE_XCB
@@ -84,7 +83,6 @@ std::unique_ptr<TFormsBackend> CreateQtBackend(int& argc, char** argv) {
   if (QApplication::style()->name().compare("windows", Qt::CaseInsensitive) != 0) {
     if (QStyle* style = QStyleFactory::create("Windows")) QApplication::setStyle(style);
   }
-  vReport_Pdf_Writer_Install();
   bQt_Russian_Texts_Load();
   vQt_Program_Identity_Set();
   return std::make_unique<TQtBackend>(std::move(owned));
@@ -105,7 +103,6 @@ bool bQt_Printing_Start(int& argc, char** argv) {
     static std::unique_ptr<QGuiApplication> printing = std::make_unique<QGuiApplication>(argc, argv);
   }
   if (!qobject_cast<QGuiApplication*>(QCoreApplication::instance())) return false;
-  vReport_Pdf_Writer_Install();
   return true;
 }
 

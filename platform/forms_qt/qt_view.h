@@ -15,9 +15,9 @@ std::string QtDisplayProblem();
 // argc and argv must outlive the backend.
 std::unique_ptr<TFormsBackend> CreateQtBackend(int& argc, char** argv);
 
-// Report pages printed as PDF with no window (the batch mode): an application object on the
-// offscreen platform, kept to the program's end, and the PDF page writer installed. False
-// when another kind of Qt application already runs.
+// Qt with no window (the batch mode, whose report pages Qt still draws): an application object
+// on the offscreen platform, kept to the program's end. False when another kind of Qt
+// application already runs.
 bool bQt_Printing_Start(int& argc, char** argv);
 
 // For tests and benchmarks, which run without a display: Qt's offscreen platform with one screen

@@ -1,5 +1,5 @@
 // The test report: the result's page drawn by the installed page writer, then written whole.
-#include "platform/forms/report_page.h"
+#include "records/report_page.h"
 #include "platform/os/file_replace.h"
 #include "records/report_layout.h"
 #include "records/sinks/record_sinks.h"

@@ -184,7 +184,7 @@ TEST_F(BatchChecks, TheWindowSaysWhyAnArchiveIsRefused) {
     Backend->Boxes.clear();
     vArchive_Set_Option(c.url);
     ASSERT_TRUE(journal->Click());
-    EXPECT_TRUE(Backend->Journals.empty());
+    EXPECT_TRUE(Views->Journals.empty());
     ASSERT_EQ(Backend->Boxes.size(), 1u);
     EXPECT_EQ(Backend->Boxes[0].Caption, "Ошибка!");
     EXPECT_EQ(Backend->Boxes[0].Text.rfind("Архив проверок не открыт: ", 0), 0u) << Backend->Boxes[0].Text;

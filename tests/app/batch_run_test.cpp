@@ -145,7 +145,7 @@ TEST_F(BatchRun, TheBoardNamedByItsNumberIsTheBoardInEveryOutput) {
       }
     };
     std::string out;
-    const size_t reports = Backend->Reports.size();
+    const size_t reports = Views->Reports.size();
     const int status = iBatch_On(install, std::to_string(c.Chosen), out);
     SetDriverBackend(nullptr);  // the comedi board goes before its fake
     ASSERT_TRUE(status == BATCH_PASSED || status == BATCH_FAILED) << status;
@@ -157,9 +157,9 @@ TEST_F(BatchRun, TheBoardNamedByItsNumberIsTheBoardInEveryOutput) {
     } else {
       EXPECT_TRUE(result["identity"]["device_file"].is_null());
     }
-    ASSERT_EQ(Backend->Reports.size(), reports + 1) << "the report page of the batch run";
+    ASSERT_EQ(Views->Reports.size(), reports + 1) << "the report page of the batch run";
     bool named = false;
-    for (const TReportFact& fact : Backend->Reports.back().Facts)
+    for (const TReportFact& fact : Views->Reports.back().Facts)
       named = named || (fact.Label == "Устройство" && fact.Value == c.BoardName);
     EXPECT_TRUE(named) << "the report names the board tested";
     std::ifstream facts(result["files"][2].get<std::string>());

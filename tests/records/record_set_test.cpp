@@ -81,10 +81,10 @@ TEST_F(RecordSetTest, RunsOfTheSameNamesEachKeepTheirOwnFiles) {
 // A set whose report cannot be written: the others are written, the JSON lists only those, and
 // the refusal names the file with its reason.
 TEST_F(RecordSetTest, AFileThatCannotBeWrittenIsLeftOutOfTheList) {
-  SetReportPageWriter([](const TReportPage&, std::string&, std::string& error) {
+  Views->Draw = [](const TReportPage&, std::string&, std::string& error) {
     error = "нет шрифта";
     return false;
-  });
+  };
   RunResult result = Result("SN-1", "");
   const std::vector<RecordSetRefusal> refused = vRecord_Set_Write(result, (Folder / "out").string());
   ASSERT_EQ(refused.size(), 1u);

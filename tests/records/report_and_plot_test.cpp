@@ -34,10 +34,10 @@ class ReportAndPlotTest : public RecordsFixture {
   // "Отчет о проверке…" answered with serial, operator and file.
   const TReportPage& Report(const std::filesystem::path& path) {
     Backend->DialogAnswers = {std::string("SN-0042"), std::string("Иванов И.И."), path.string()};
-    const size_t before = Backend->Reports.size();
+    const size_t before = Views->Reports.size();
     EXPECT_TRUE(Item("MenuItem_Records_Report").Click());
-    if (Backend->Reports.size() != before + 1) throw std::runtime_error("no report written");
-    return Backend->Reports.back();
+    if (Views->Reports.size() != before + 1) throw std::runtime_error("no report written");
+    return Views->Reports.back();
   }
 
   static std::string sFact(const TReportPage& page, const std::string& label) {
@@ -131,7 +131,7 @@ TEST_F(ReportAndPlotTest, CancelledQuestionOrRefusedFileWritesNoReport) {
   vRun_Stopped_At(3);
   Backend->DialogAnswers = {std::string("SN-1"), std::nullopt};
   EXPECT_TRUE(Item("MenuItem_Records_Report").Click());
-  EXPECT_TRUE(Backend->Reports.empty());
+  EXPECT_TRUE(Views->Reports.empty());
   EXPECT_EQ(Backend->Dialogs.size(), 2u);
 
   const auto refused = Folder / "missing" / "r.pdf";
@@ -150,7 +150,7 @@ TEST_F(ReportAndPlotTest, EmptySerialIsRefusedAndTheLastOperatorIsProposed) {
   EXPECT_TRUE(Item("MenuItem_Records_Report").Click());
   ASSERT_EQ(Backend->Boxes.size(), 1u);
   EXPECT_EQ(Backend->Boxes[0].Caption, "Ошибка!");
-  EXPECT_TRUE(Backend->Reports.empty());
+  EXPECT_TRUE(Views->Reports.empty());
   Report(Folder / "first.pdf");
   Backend->Dialogs.clear();
   Backend->DialogAnswers = {std::string("SN-2"), std::nullopt};
@@ -172,7 +172,7 @@ TEST_F(ReportAndPlotTest, ASerialOrOperatorThatIsNotUtf8IsRefused) {
     ASSERT_EQ(Backend->Boxes.size(), 1u);
     EXPECT_EQ(Backend->Boxes[0].Caption, "Ошибка!");
     EXPECT_NE(Backend->Boxes[0].Text.find("не в кодировке UTF-8"), std::string::npos) << Backend->Boxes[0].Text;
-    EXPECT_TRUE(Backend->Reports.empty());
+    EXPECT_TRUE(Views->Reports.empty());
   }
 }
 
@@ -205,8 +205,8 @@ TEST_F(ReportAndPlotTest, ChannelPlotFromTheMenuShowsTheRunAndTheBand) {
   ASSERT_TRUE(Item("MenuItem_Records_Plot").Click());
   EXPECT_EQ(Backend->Dialogs[0].Caption, "График канала");
   EXPECT_EQ(Backend->Dialogs[0].Prompt, "Номер канала (от 0 до 31):");
-  ASSERT_EQ(Backend->Plots.size(), 1u);
-  const TPlot& plot = Backend->Plots[0];
+  ASSERT_EQ(Views->Plots.size(), 1u);
+  const TPlot& plot = Views->Plots[0];
   EXPECT_EQ(plot.Title, "График канала 12");
   ASSERT_EQ(plot.Values.size(), static_cast<size_t>(CYCLE_CAPACITY));
   EXPECT_EQ(plot.Values[31999], MeasurementStore.InputSeries[12][31999]);
@@ -230,7 +230,7 @@ TEST_F(ReportAndPlotTest, ChannelNumberOutsideTheGridIsRefused) {
     ASSERT_EQ(Backend->Boxes.size(), 1u) << text;
     EXPECT_EQ(Backend->Boxes[0].Text, "Номер канала должен быть целым числом от 0 до 31.");
   }
-  EXPECT_TRUE(Backend->Plots.empty());
+  EXPECT_TRUE(Views->Plots.empty());
 }
 
 TEST_F(ReportAndPlotTest, GridPopupOffersThePlotOfTheRowClicked) {
@@ -244,9 +244,9 @@ TEST_F(ReportAndPlotTest, GridPopupOffersThePlotOfTheRowClicked) {
   vRun_Stopped_At(4);
   Backend->PopupAnswers = {"График канала 23"};
   Form->ContextPopup(&Get<TCheckBox>("CheckBox_Stop_Channel23"));
-  ASSERT_EQ(Backend->Plots.size(), 1u);
-  EXPECT_EQ(Backend->Plots[0].Title, "График канала 23");
-  EXPECT_EQ(Backend->Plots[0].Values.size(), 4u);
+  ASSERT_EQ(Views->Plots.size(), 1u);
+  EXPECT_EQ(Views->Plots[0].Title, "График канала 23");
+  EXPECT_EQ(Views->Plots[0].Values.size(), 4u);
   // Outside the rows (a column, a separator) no menu comes up.
   Form->ContextPopup(&Get<TGroupBox>("GroupBox_Deltas"));
   Form->ContextPopup(&Get<TPanel>("Panel_Split_Channel3_4"));

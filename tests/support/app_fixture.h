@@ -19,10 +19,10 @@
 #include "measure/evaluation.h"
 #include "store/measurement_store.h"
 #include "platform/driver/simulated/simulated_board.h"
+#include "platform/records_view/headless/headless_record_views.h"
 #include "support/simulated_board_install.h"
 #include "platform/forms/forms.h"
 #include "platform/forms/headless_backend.h"
-#include "platform/forms/report_page.h"
 #include "platform/os/beep.h"
 #include "platform/os/display_modes.h"
 #include "support/fake_display_modes.h"
@@ -71,12 +71,11 @@ class AppFixture : public ::testing::Test {
     SetPerformanceClock(&Clock);
     SetProcessServices(&Processes);
     SetDisplayModes(&Displays);
-    // Report pages are kept as data and written as their text, as a view would draw them.
-    SetReportPageWriter([this](const TReportPage& page, std::string& pdf, std::string&) {
-      Backend->Reports.push_back(page);
-      pdf = sReport_Page_Text(page);
-      return true;
-    });
+    // Plots and journals are kept as data, report pages too and written as their text, as a
+    // view would draw them.
+    auto views = std::make_unique<HeadlessRecordViews>();
+    Views = views.get();
+    InstallRecordViews(std::move(views));
     InstallScenario(DefaultSimScenario());
     Folder = MakeTempFolder();
 #ifdef KIVMAR_FIXTURE_HAS_SETTINGS_FOLDER
@@ -95,7 +94,8 @@ class AppFixture : public ::testing::Test {
     SetPerformanceClock(nullptr);
     SetProcessServices(nullptr);
     SetDisplayModes(nullptr);
-    SetReportPageWriter({});
+    InstallRecordViews(nullptr);
+    Views = nullptr;
 #ifdef KIVMAR_FIXTURE_HAS_SETTINGS_FOLDER
     vSettings_Set_Folder("");
 #endif
@@ -151,6 +151,7 @@ class AppFixture : public ::testing::Test {
   }
 
   THeadlessBackend* Backend = nullptr;
+  HeadlessRecordViews* Views = nullptr;  // the record views installed for the test
   SimulatedBoard* Board = nullptr;
   TForm_Main* Form = nullptr;
   std::vector<BeepCall> Beeps;

@@ -4,9 +4,7 @@
 
 #include <string>
 
-#include "platform/forms/report_page.h"
+#include "records/report_page.h"
 
 // The PDF file's bytes; false with the reason when the page cannot be drawn.
 bool bReport_Pdf_Draw(const TReportPage& page, std::string& pdf, std::string& error);
-// Makes it the toolkit's report page writer.
-void vReport_Pdf_Writer_Install();

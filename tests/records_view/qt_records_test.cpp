@@ -21,10 +21,11 @@
 #include <map>
 
 #include "store/measurement_store.h"
-#include "platform/forms_qt/qt_plot_window.h"
-#include "qt_form_fixture.h"
-#include "platform/forms_qt/pdf_description.h"
-#include "platform/forms_qt/qt_report_pdf.h"
+#include "forms_qt/qt_form_fixture.h"
+#include "platform/records_view/pdf_description.h"
+#include "platform/records_view/qt_plot_window.h"
+#include "platform/records_view/qt_record_windows.h"
+#include "platform/records_view/qt_report_pdf.h"
 #include "records/channel_plot.h"
 #include "records/sinks/record_sinks.h"
 #include "records/report_layout.h"
@@ -40,6 +41,9 @@ class QtRecords : public QtFormFixture {
  protected:
   void SetUp() override {
     QtFormFixture::SetUp();
+    auto views = std::make_unique<QtRecordViews>();
+    Views = views.get();
+    InstallRecordViews(std::move(views));
     ASSERT_TRUE(folder_.isValid());
     std::memset(&MeasurementStore, 0, sizeof MeasurementStore);
     RunRecord = RunRecordData{};
@@ -84,6 +88,7 @@ class QtRecords : public QtFormFixture {
 
   void TearDown() override {
     Form_Main = nullptr;
+    InstallRecordViews(nullptr);
     QtFormFixture::TearDown();
   }
 
@@ -108,9 +113,10 @@ class QtRecords : public QtFormFixture {
 
   // The page written as PDF to the file; false with the reason.
   static bool bPdf_Write(const RunResult& result, const std::string& path, std::string& error) {
-    vReport_Pdf_Writer_Install();
     return bReport_Pdf_Write(result, path, error);
   }
+
+  QtRecordViews* Views = nullptr;  // installed for the test: the records' plots and reports
 
   std::string Path(const char* name) const { return folder_.filePath(QString::fromUtf8(name)).toStdString(); }
 
@@ -142,8 +148,8 @@ S* Series(QChart* chart, const QString& name) {
 }
 
 TEST_F(QtRecords, PlotOfAFaultyChannelShowsEveryCycleTheBandAndTheValuesOutsideIt) {
-  Backend->ShowPlot(Channel_Plot(Result(), FAULTY_CHANNEL));
-  const std::vector<QWidget*> plots = Backend->PlotWindows();
+  Views->ShowPlot(Channel_Plot(Result(), FAULTY_CHANNEL));
+  const std::vector<QWidget*> plots = Views->PlotWindows();
   ASSERT_EQ(plots.size(), 1u);
   auto* window = static_cast<TQtPlotWindow*>(plots[0]);
   EXPECT_TRUE(window->isVisible());
@@ -189,7 +195,7 @@ TEST_F(QtRecords, PlotOfAFaultyChannelShowsEveryCycleTheBandAndTheValuesOutsideI
   EXPECT_EQ(axis_x->max(), 31999.0);
   window->close();
   QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
-  EXPECT_TRUE(Backend->PlotWindows().empty());
+  EXPECT_TRUE(Views->PlotWindows().empty());
 }
 
 // The labels the x axis draws: the texts below the plot area that are whole numbers.
@@ -222,8 +228,8 @@ TEST_F(QtRecords, PlotOfAShortRunLabelsEachCycleOnce) {
     plot.YTitle = "U, В";
     plot.SeriesName = "Uсчит.";
     plot.Values.assign(static_cast<size_t>(cycles), 0.15f);
-    Backend->ShowPlot(plot);
-    auto* window = static_cast<TQtPlotWindow*>(Backend->PlotWindows().back());
+    Views->ShowPlot(plot);
+    auto* window = static_cast<TQtPlotWindow*>(Views->PlotWindows().back());
     QTest::qWait(50);  // the chart lays its axes out
     const std::vector<QString> labels = AxisXLabels(window);
     QStringList shown;
@@ -491,9 +497,9 @@ TEST_F(QtRecords, PdfDescriptionRefusesAFileItCannotReadAndLeavesItAsItWas) {
 
 TEST_F(QtRecords, PlotOfAChannelWhollyOutsideItsBandMarksEverySlice) {
   for (int k = 0; k < CYCLE_CAPACITY; ++k) MeasurementStore.InputSeries[3][k] = 2.5f + 0.001f * (k % 7);
-  Backend->ShowPlot(Channel_Plot(Result(), 3));
-  ASSERT_EQ(Backend->PlotWindows().size(), 1u);
-  auto* window = static_cast<TQtPlotWindow*>(Backend->PlotWindows()[0]);
+  Views->ShowPlot(Channel_Plot(Result(), 3));
+  ASSERT_EQ(Views->PlotWindows().size(), 1u);
+  auto* window = static_cast<TQtPlotWindow*>(Views->PlotWindows()[0]);
   auto* marks = Series<QScatterSeries>(window->Chart(), QString::fromUtf8("Вне допуска"));
   ASSERT_NE(marks, nullptr);
   // 32000 cycles in slices of 32: one mark above the band for each.

@@ -1,5 +1,5 @@
 // A plot of one series over its sample index, with horizontal reference lines and a band:
-// what a chart window shows, built by whoever owns the data.
+// what a chart window shows (through the record views, `record_views.h`), built by the records.
 #pragma once
 
 #include <string>

@@ -1,4 +1,4 @@
-#include "platform/forms_qt/qt_journal_window.h"
+#include "platform/records_view/qt_journal_window.h"
 
 #include <QBarCategoryAxis>
 #include <QBarSeries>
@@ -16,12 +16,13 @@
 #include <QLineEdit>
 #include <QLocale>
 #include <QPushButton>
+#include <QScrollBar>
 #include <QTableView>
 #include <QTimer>
 #include <QVBoxLayout>
 #include <QValueAxis>
 
-#include "platform/forms_qt/qt_journal_model.h"
+#include "platform/records_view/qt_journal_model.h"
 #include "platform/forms_qt/qt_look.h"
 
 namespace {
@@ -106,6 +107,7 @@ TQtJournalWindow::TQtJournalWindow(std::shared_ptr<TJournalSource> source, QWidg
   filters->addStretch();
   filters->addWidget(export_);
 
+  count_ = new QLabel(this);
   figures_ = new QLabel(this);
   channel_chart_ = new QChartView(new QChart(), this);
   tolerance_chart_ = new QChartView(new QChart(), this);
@@ -118,23 +120,33 @@ TQtJournalWindow::TQtJournalWindow(std::shared_ptr<TJournalSource> source, QWidg
   }
 
   model_ = new TQtJournalModel(source_, this);
+  model_->SetChanged([this] { ShowAnswers(); });
   table_ = new QTableView(this);
   table_->setModel(model_);
   table_->setSelectionBehavior(QAbstractItemView::SelectRows);
   table_->setSelectionMode(QAbstractItemView::SingleSelection);
   table_->setEditTriggers(QAbstractItemView::NoEditTriggers);
   table_->verticalHeader()->hide();
+  table_->setVerticalScrollMode(QAbstractItemView::ScrollPerItem);  // the scroll bar counts rows
   table_->horizontalHeader()->setStretchLastSection(true);
   table_->setColumnWidth(TQtJournalModel::kTime, 150);
   table_->setColumnWidth(TQtJournalModel::kSerial, 140);
+  place_ = new QScrollBar(Qt::Vertical, this);
+  place_->setToolTip(Text("Место в журнале"));
+  auto* rows = new QHBoxLayout();
+  rows->addWidget(table_, 1);
+  rows->addWidget(place_);
   status_ = new QLabel(this);
   status_->setStyleSheet("color: #b00000;");
 
   auto* layout = new QVBoxLayout(this);
   layout->addLayout(filters);
-  layout->addWidget(figures_);
+  auto* counts = new QHBoxLayout();
+  counts->addWidget(count_);
+  counts->addWidget(figures_, 1);
+  layout->addLayout(counts);
   layout->addLayout(charts);
-  layout->addWidget(table_, 1);
+  layout->addLayout(rows, 1);
   layout->addWidget(status_);
 
   typing_ = new QTimer(this);
@@ -152,6 +164,39 @@ TQtJournalWindow::TQtJournalWindow(std::shared_ptr<TJournalSource> source, QWidg
     if (index.isValid() && index.row() < model_->rowCount()) source_->Reprint(model_->Row(index.row()).Id);
   });
   connect(export_, &QPushButton::clicked, this, [this] { Export(); });
+  connect(table_->verticalScrollBar(), &QScrollBar::valueChanged, this, [this] { TableScrolled(); });
+  // A new filter or a jump shows its first row on top (the table would keep its old place).
+  connect(model_, &QAbstractItemModel::modelReset, table_, &QTableView::scrollToTop);
+  // A page let go above the rows shown, or read in above them, leaves the same rows in sight.
+  connect(model_, &QAbstractItemModel::rowsInserted, this, [this](const QModelIndex&, int first, int last) {
+    if (first != 0 || model_->rowCount() <= last + 1) return;
+    const int top = table_->verticalScrollBar()->value();
+    table_->doItemsLayout();  // the scroll bar's range takes the new rows first
+    table_->verticalScrollBar()->setValue(top + last + 1);
+  });
+  connect(model_, &QAbstractItemModel::rowsRemoved, this, [this](const QModelIndex&, int first, int last) {
+    if (first != 0) return;
+    const int top = table_->verticalScrollBar()->value();
+    table_->doItemsLayout();
+    table_->verticalScrollBar()->setValue(top - (last + 1));
+  });
+  // The place bar: dragged, or sent to an end, it jumps; its arrows and page steps scroll the rows.
+  connect(place_, &QScrollBar::sliderReleased, this, [this] {
+    model_->JumpTo(place_->maximum() > 0 ? static_cast<double>(place_->value()) / place_->maximum() : 0.0);
+  });
+  connect(place_, &QScrollBar::actionTriggered, this, [this](int action) {
+    switch (action) {
+      case QAbstractSlider::SliderToMinimum: model_->JumpTo(0); break;
+      case QAbstractSlider::SliderToMaximum: model_->JumpTo(1); break;
+      case QAbstractSlider::SliderSingleStepAdd:
+      case QAbstractSlider::SliderSingleStepSub:
+      case QAbstractSlider::SliderPageStepAdd:
+      case QAbstractSlider::SliderPageStepSub:
+        table_->verticalScrollBar()->triggerAction(static_cast<QAbstractSlider::SliderAction>(action));
+        break;
+      default: break;
+    }
+  });
   ask_path_ = [this](std::string& path) {
     const QString chosen = QFileDialog::getSaveFileName(this, Text("Экспорт журнала"), ToQString(path),
                                                         Text("Таблица CSV (*.csv)"));
@@ -174,14 +219,46 @@ TJournalFilter TQtJournalWindow::FilterShown() const {
 
 void TQtJournalWindow::ApplyFilter() {
   typing_->stop();
-  const TJournalFilter filter = FilterShown();
-  std::string error;
-  std::string reason;
-  if (!model_->SetFilter(filter, error)) reason = error;
-  TJournalFigures figures = source_->Figures(filter, error);
-  if (!error.empty() && reason.empty()) reason = error;
-  ShowFigures(figures);
-  status_->setText(reason.empty() ? QString() : Text("Журнал не ответил: ") + ToQString(reason));
+  // The figures of an earlier filter are not this one's: empty charts until this one's come.
+  figures_shown_ = false;
+  export_reason_.clear();
+  ShowFigures(TJournalFigures{});
+  figures_->setText(Text("Показатели считаются…"));
+  model_->SetFilter(FilterShown());
+}
+
+void TQtJournalWindow::ShowAnswers() {
+  if (model_->Figures() && !figures_shown_) {
+    ShowFigures(*model_->Figures());
+    figures_shown_ = true;
+  }
+  count_->setText(Text("Записей: ") + (model_->Total() ? QString::number(*model_->Total()) : Text("…")));
+  ShowStatus();
+  // Rows held from a place below the newest (a jump) with none above them in the table: a page
+  // of newer ones is read in above, so the table can scroll up to them.
+  if (model_->CanFetchNewer() && table_->verticalScrollBar()->value() == table_->verticalScrollBar()->minimum())
+    model_->FetchNewer();
+  ShowPlace();
+}
+
+void TQtJournalWindow::ShowPlace() {
+  if (place_->isSliderDown()) return;  // the operator is choosing a place
+  const int held = model_->rowCount();
+  const int top = std::max(0, table_->rowAt(0));
+  const int shown = std::max(1, table_->rowAt(table_->viewport()->height() - 1) - top + 1);
+  // Until the count comes, as far as the rows held, and a page more while older ones may follow.
+  const int known = model_->Total() ? *model_->Total()
+                                    : model_->FirstIndex() + held + (model_->canFetchMore(QModelIndex()) ? TQtJournalModel::kPageRows : 0);
+  const QSignalBlocker quiet(place_);
+  place_->setRange(0, std::max(0, known - shown));
+  place_->setPageStep(shown);
+  place_->setValue(model_->FirstIndex() + top);
+}
+
+void TQtJournalWindow::TableScrolled() {
+  QScrollBar* bar = table_->verticalScrollBar();
+  if (bar->value() == bar->minimum() && model_->CanFetchNewer()) model_->FetchNewer();
+  ShowPlace();
 }
 
 void TQtJournalWindow::ShowFigures(const TJournalFigures& figures) {
@@ -200,8 +277,12 @@ void TQtJournalWindow::Export() {
   std::string path = "journal.csv";
   if (!ask_path_(path)) return;
   std::string error;
-  if (source_->Export(FilterShown(), path, error))
-    status_->setText(QString());
-  else
-    status_->setText(Text("Экспорт не удался: ") + ToQString(error));
+  export_reason_ = source_->Export(FilterShown(), path, error) ? QString() : Text("Экспорт не удался: ") + ToQString(error);
+  ShowStatus();
+}
+
+void TQtJournalWindow::ShowStatus() {
+  // The journal's silence first: it says why the rows or the figures are missing.
+  const std::string& reason = model_->Error();
+  status_->setText(reason.empty() ? export_reason_ : Text("Журнал не ответил: ") + ToQString(reason));
 }

@@ -1,16 +1,20 @@
 // The journal of tests, "Журнал проверок", in a window of its own: filters by serial (a part of
-// it), operator, verdict and dates; the figures over the filtered rows and two bar charts of
+// it), operator, verdict and dates; the number of filtered rows, the figures over them and two bar charts of
 // what made boards fail (channels, tolerances; named by the journal's failed verdict); the rows
-// newest first, a page at a time. A double click asks for a reprint of the row; "Экспорт…" asks a
-// file name and exports the filtered rows. The window never shows a modal box: a reason goes into its status line.
+// newest first, a page at a time, and a scroll bar of the whole journal that jumps to any place
+// in it. The window never waits on the journal: the first page shows as soon as it is read, the
+// count and the figures when they are worked out. A double click asks for a reprint of the row;
+// "Экспорт…" asks a file name and exports the filtered rows. The window never shows a modal box:
+// a reason goes into its status line.
 #pragma once
 
+#include <QString>
 #include <QWidget>
 #include <functional>
 #include <memory>
 #include <string>
 
-#include "platform/forms/journal.h"
+#include "records/journal.h"
 
 class QChartView;
 class QCheckBox;
@@ -19,6 +23,7 @@ class QDateEdit;
 class QLabel;
 class QLineEdit;
 class QPushButton;
+class QScrollBar;
 class QTableView;
 class QTimer;
 class TQtJournalModel;
@@ -31,7 +36,7 @@ class TQtJournalWindow : public QWidget {
   using PathAsker = std::function<bool(std::string& path)>;
   void SetPathAsker(PathAsker asker) { ask_path_ = std::move(asker); }
 
-  // Reads the filter fields and shows the journal under them now (typing waits a moment first).
+  // Reads the filter fields and asks the journal under them now (typing waits a moment first).
   void ApplyFilter();
   TJournalFilter FilterShown() const;
 
@@ -46,13 +51,24 @@ class TQtJournalWindow : public QWidget {
   QDateEdit* UntilDate() const { return until_; }
   QPushButton* ExportButton() const { return export_; }
   QLabel* FiguresLabel() const { return figures_; }
+  // The number of filtered entries, "Записей: N", or "Записей: …" while they are counted.
+  QLabel* CountLabel() const { return count_; }
   QLabel* StatusLabel() const { return status_; }
   QChartView* ChannelChart() const { return channel_chart_; }
   QChartView* ToleranceChart() const { return tolerance_chart_; }
+  // The place in the whole journal: its range the count (the rows held until it is known).
+  QScrollBar* PlaceBar() const { return place_; }
 
  private:
   void Export();
   void ShowFigures(const TJournalFigures& figures);
+  // What the journal has answered so far: figures, count, the place, a reason.
+  void ShowAnswers();
+  void ShowPlace();
+  // The status line: why the journal did not answer, else why the export failed, else nothing.
+  void ShowStatus();
+  // The table scrolled to an end of the rows held: newer or older pages are asked.
+  void TableScrolled();
 
   std::shared_ptr<TJournalSource> source_;
   TQtJournalModel* model_ = nullptr;
@@ -65,11 +81,15 @@ class TQtJournalWindow : public QWidget {
   QCheckBox* until_on_ = nullptr;
   QDateEdit* until_ = nullptr;
   QPushButton* export_ = nullptr;
+  QLabel* count_ = nullptr;
   QLabel* figures_ = nullptr;
   QLabel* status_ = nullptr;
   QChartView* channel_chart_ = nullptr;
   QChartView* tolerance_chart_ = nullptr;
+  QScrollBar* place_ = nullptr;
   QTimer* typing_ = nullptr;
+  bool figures_shown_ = false;  // the figures of the filter asked, not of an earlier one
+  QString export_reason_;
   PathAsker ask_path_;
 };
 

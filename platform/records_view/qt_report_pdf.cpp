@@ -1,4 +1,4 @@
-#include "platform/forms_qt/qt_report_pdf.h"
+#include "platform/records_view/qt_report_pdf.h"
 
 #include <QBuffer>
 #include <QFontMetricsF>
@@ -10,7 +10,7 @@
 #include <QTextLayout>
 #include <algorithm>
 
-#include "platform/forms_qt/pdf_description.h"
+#include "platform/records_view/pdf_description.h"
 #include "platform/forms_qt/qt_look.h"
 
 namespace {
@@ -265,5 +265,3 @@ bool bReport_Pdf_Draw(const TReportPage& page, std::string& pdf, std::string& er
   pdf = std::move(written);
   return true;
 }
-
-void vReport_Pdf_Writer_Install() { SetReportPageWriter(bReport_Pdf_Draw); }

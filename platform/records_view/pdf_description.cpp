@@ -1,4 +1,4 @@
-#include "platform/forms_qt/pdf_description.h"
+#include "platform/records_view/pdf_description.h"
 
 #include <QList>
 #include <algorithm>

@@ -6,7 +6,7 @@
 #include <QWidget>
 #include <vector>
 
-#include "platform/forms/plot.h"
+#include "records/plot.h"
 
 class QChart;
 class QChartView;

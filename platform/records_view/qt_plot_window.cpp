@@ -1,4 +1,4 @@
-#include "platform/forms_qt/qt_plot_window.h"
+#include "platform/records_view/qt_plot_window.h"
 
 #include <QAreaSeries>
 #include <QChart>

@@ -2,7 +2,6 @@
 // bar chart of values against their limits. A writer (PDF, text) only draws what is here.
 #pragma once
 
-#include <functional>
 #include <string>
 #include <vector>
 
@@ -45,8 +44,7 @@ struct TReportPage {
 // The page as plain lines of text, in reading order: for writers without drawing.
 std::string sReport_Page_Text(const TReportPage& page);
 
-// Draws a page as the bytes of a one-page PDF file. The view installs one (it needs no window);
-// with none installed every report is refused with a reason.
-using TReportPageWriter = std::function<bool(const TReportPage& page, std::string& pdf, std::string& error)>;
-void SetReportPageWriter(TReportPageWriter writer);
+// Draws a page as the bytes of a one-page PDF file through the record views installed
+// (`record_views.h`; the Qt view needs no window); with none installed every report is refused
+// with a reason.
 bool bReport_Page_Draw(const TReportPage& page, std::string& pdf, std::string& error);

@@ -1,4 +1,6 @@
-#include "platform/forms/report_page.h"
+#include "records/report_page.h"
+
+#include "records/record_views.h"
 
 std::string sReport_Page_Text(const TReportPage& page) {
   std::string text = page.Title + "\n" + page.Verdict + "\n";
@@ -20,19 +22,6 @@ std::string sReport_Page_Text(const TReportPage& page) {
   return text;
 }
 
-namespace {
-TReportPageWriter& Installed_Writer() {
-  static TReportPageWriter writer;
-  return writer;
-}
-}  // namespace
-
-void SetReportPageWriter(TReportPageWriter writer) { Installed_Writer() = std::move(writer); }
-
 bool bReport_Page_Draw(const TReportPage& page, std::string& pdf, std::string& error) {
-  if (!Installed_Writer()) {
-    error = "нет средства печати отчета";
-    return false;
-  }
-  return Installed_Writer()(page, pdf, error);
+  return InstalledRecordViews().DrawReport(page, pdf, error);
 }
