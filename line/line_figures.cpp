@@ -4,6 +4,7 @@
 #include <chrono>
 #include <cstdio>
 
+#include "records/archive_record.h"
 #include "spc/capability.h"
 #include "spc/control_limits.h"
 #include "spc/moments.h"
@@ -39,9 +40,6 @@ ArchiveFilter SpanFilter(const LineSpan& span) {
   filter.Station = span.Station;
   return filter;
 }
-
-// The journal's counted verdicts, as the stations' results spell them.
-ArchiveCounted LineCounted() { return {"ГОДЕН", "НЕ ГОДЕН"}; }
 
 LineHistogram HistogramOf(const std::vector<ArchiveChannelBin>& bins, int channel, int quantity) {
   LineHistogram h;
@@ -79,7 +77,7 @@ bool LineFiguresOf(Archive& archive, const LineSpan& span, LineFigures& figures,
     return false;
   }
   const ArchiveFilter filter = SpanFilter(span);
-  const ArchiveCounted counted = LineCounted();
+  const ArchiveCounted counted = Archive_Counted();
   figures.Total = archive.Figures(filter, counted, error);
   if (!error.empty()) return false;
   for (std::chrono::sys_days day = since; day <= until; day += std::chrono::days{1}) {
