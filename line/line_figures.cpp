@@ -4,6 +4,7 @@
 #include <chrono>
 #include <cstdio>
 
+#include "platform/archive/entry_codec.h"
 #include "records/archive_record.h"
 #include "spc/capability.h"
 #include "spc/control_limits.h"
@@ -107,8 +108,14 @@ bool LineFiguresOf(Archive& archive, const LineSpan& span, LineFigures& figures,
     if (!error.empty()) return false;
     if (!newest.empty()) figures.Latest.push_back(std::move(newest[0]));
   }
+  // Newest first by the instant, as the journal orders: stations may keep other offsets.
+  auto instant = [](const ArchiveEntry& e) {
+    int64_t seconds = 0;
+    ArchiveTimeSeconds(e.Time, seconds);
+    return seconds;
+  };
   std::stable_sort(figures.Latest.begin(), figures.Latest.end(),
-                   [](const ArchiveEntry& a, const ArchiveEntry& b) { return a.Time > b.Time; });
+                   [&](const ArchiveEntry& a, const ArchiveEntry& b) { return instant(a) > instant(b); });
   return true;
 }
 

@@ -6,21 +6,18 @@
 
 #include <cmath>
 #include <cstdio>
-#include <filesystem>
 #include <random>
 
 #include <nlohmann/json.hpp>
 
 #include "line/line_figures.h"
-#include "platform/archive/archive_url.h"
 #include "platform/archive/migrations.h"
 #include "platform/archive/sql_archive.h"
 #include "records/archive_record.h"
+#include "line_archive.h"
 #include "tests/support/pg_test_server.h"
 
 namespace {
-
-enum class Backend { Sqlite, Postgresql };
 
 const char* const kStations[] = {"st-01", "st-02", "Участок 3"};
 const char* const kDays[] = {"2026-11-29", "2026-11-30", "2026-12-01", "2026-12-02"};
@@ -76,42 +73,8 @@ class RunMaker {
   std::mt19937 random_;
 };
 
-class LineChannelsTest : public testing::TestWithParam<Backend> {
+class LineChannelsTest : public LineArchiveTest {
  protected:
-  void SetUp() override {
-    char folder[] = "/tmp/kivmar-line-test-XXXXXX";
-    ASSERT_TRUE(mkdtemp(folder));
-    folder_ = folder;
-    if (!Server()) {
-      url_ = folder_ + "/archive.sqlite3";
-      return;
-    }
-    PgTestServer& server = PgTestServer::Shared();
-    ASSERT_TRUE(server.Ok()) << "the test's PostgreSQL server did not start: " << server.Error();
-    std::string error;
-    url_ = server.NewDatabase(error);
-    ASSERT_FALSE(url_.empty()) << error;
-  }
-  void TearDown() override {
-    std::error_code ec;
-    std::filesystem::remove_all(folder_, ec);
-  }
-  bool Server() const { return GetParam() == Backend::Postgresql; }
-
-  std::unique_ptr<ArchiveConnection> Raw() {
-    std::string error;
-    std::unique_ptr<ArchiveConnection> connection;
-    if (Server()) {
-      ArchiveServerAddress address;
-      EXPECT_TRUE(ParseServerArchiveUrl(url_, address, error)) << error;
-      connection = ArchiveConnection::OpenServer(address, error);
-    } else {
-      connection = ArchiveConnection::OpenSqlite(url_, 1000, error);
-    }
-    EXPECT_TRUE(connection) << error;
-    return connection;
-  }
-
   // Files the results as a station does, and now and then the same run once more as its reprint
   // would be filed (the run's own key and document, another serial typed for it).
   void File(Archive& archive, RunMaker& maker, int runs, bool keep_sums) {
@@ -226,7 +189,6 @@ class LineChannelsTest : public testing::TestWithParam<Backend> {
     EXPECT_GT(counted_everything, 500);
   }
 
-  std::string folder_, url_;
 };
 
 TEST_P(LineChannelsTest, KeptFiguresAgreeWithTheDocuments) {
@@ -257,9 +219,6 @@ TEST_P(LineChannelsTest, AnUpgradeBuildsTheFiguresFromTheDocuments) {
   ExpectSpansAgree(*archive);
 }
 
-INSTANTIATE_TEST_SUITE_P(Line, LineChannelsTest, testing::Values(Backend::Sqlite, Backend::Postgresql),
-                         [](const testing::TestParamInfo<Backend>& info) {
-                           return info.param == Backend::Sqlite ? "Sqlite" : "Postgresql";
-                         });
+INSTANTIATE_TEST_SUITE_P(Line, LineChannelsTest, testing::Values(Backend::Sqlite, Backend::Postgresql), BackendName);
 
 }  // namespace
