@@ -12,7 +12,7 @@
 
 #include "line/line_figures.h"
 #include "platform/archive/migrations.h"
-#include "platform/archive/sql_archive.h"
+#include "platform/archive/entry_codec.h"
 #include "records/archive_record.h"
 #include "line_archive.h"
 #include "tests/support/pg_test_server.h"
@@ -75,20 +75,45 @@ class RunMaker {
 
 class LineChannelsTest : public LineArchiveTest {
  protected:
-  // Files the results as a station does, and now and then the same run once more as its reprint
+  // Files the results as a station does (through the archive, or into the tables of schema 3 as a
+  // program before the kept sums did), and now and then the same run once more as its reprint
   // would be filed (the run's own key and document, another serial typed for it).
-  void File(Archive& archive, RunMaker& maker, int runs, bool keep_sums) {
+  void File(Archive* archive, ArchiveConnection* schema3, RunMaker& maker, int runs) {
     std::string error;
     for (int i = 0; i < runs; ++i) {
       RunResult result = maker.Next();
       for (int copy = 0; copy < (maker.Chance(0.15) ? 2 : 1); ++copy) {
         if (copy == 1) result.Serial += "-R";
         ArchiveEntry entry = Archive_Entry_Of(result);
-        if (!keep_sums) entry.ChannelFigures.clear();  // as a program before the kept sums filed it
-        ASSERT_EQ(archive.Add(entry, error), ArchiveWrite::Stored) << error;
+        if (archive) {
+          ASSERT_EQ(archive->Add(entry, error), ArchiveWrite::Stored) << error;
+        } else {
+          ASSERT_TRUE(StoredAtSchema3(*schema3, entry, error)) << error;
+        }
         ASSERT_EQ(entry.RefersTo != 0, copy == 1);
       }
     }
+  }
+
+  static bool StoredAtSchema3(ArchiveConnection& c, ArchiveEntry& entry, std::string& error) {
+    int64_t time_utc = 0;
+    ArchiveTimeSeconds(entry.Time, time_utc);
+    std::vector<ArchiveRow> rows;
+    if (!c.Query("SELECT COALESCE(MIN(id), 0) FROM archive_entries WHERE run_key = ?", {entry.RunKey}, rows, error))
+      return false;
+    entry.RefersTo = ArchiveNumber(rows[0][0]);
+    if (!c.Query("INSERT INTO archive_entries (uid, time, time_utc, day, serial, operator, station, board, "
+                 "verdict, reasons, failed_channels, failed_tolerances, run_key, refers_to, files, judgement) "
+                 "VALUES (?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?) RETURNING id",
+                 {entry.Uid, entry.Time, time_utc, entry.Time.substr(0, 10), entry.Serial, entry.Operator,
+                  entry.Station, entry.Board, entry.Verdict, ArchiveTextsEncoded(entry.Reasons),
+                  ArchiveNumbersEncoded(entry.FailedChannels), ArchiveTextsEncoded(entry.FailedTolerances),
+                  entry.RunKey, entry.RefersTo, ArchiveTextsEncoded(entry.Files), entry.Judgement},
+                 rows, error))
+      return false;
+    entry.Id = ArchiveNumber(rows[0][0]);
+    return c.Exec("INSERT INTO archive_documents (entry_id, document) VALUES (?, ?)", {entry.Id, entry.Document},
+                  error);
   }
 
   nlohmann::json Reckoned(const LineSpan& span) {
@@ -196,7 +221,7 @@ TEST_P(LineChannelsTest, KeptFiguresAgreeWithTheDocuments) {
   auto archive = OpenArchive(url_, Server() ? folder_ + "/spool.sqlite3" : "", error);
   ASSERT_TRUE(archive) << error;
   RunMaker maker(31);
-  File(*archive, maker, 60, true);
+  File(archive.get(), nullptr, maker, 60);
   ExpectSpansAgree(*archive);
 }
 
@@ -209,13 +234,12 @@ TEST_P(LineChannelsTest, AnUpgradeBuildsTheFiguresFromTheDocuments) {
     ASSERT_TRUE(raw);
     std::string error;
     ASSERT_TRUE(ArchiveMigrate(*raw, error, 3)) << error;
-    SqlArchive before(std::move(raw));
-    File(before, maker, 50, false);
+    File(nullptr, raw.get(), maker, 50);
   }
   std::string error;
   auto archive = OpenArchive(url_, Server() ? folder_ + "/spool.sqlite3" : "", error);
   ASSERT_TRUE(archive) << error;
-  File(*archive, maker, 15, true);
+  File(archive.get(), nullptr, maker, 15);
   ExpectSpansAgree(*archive);
 }
 
