@@ -1,11 +1,26 @@
 #include "platform/archive/sql_channel_figures.h"
 
 #include <algorithm>
+#include <charconv>
 
 #include "platform/archive/entry_codec.h"
 #include "platform/archive/sql_archive.h"
 
 namespace {
+
+// A real number bound as the shortest text that reads back as it, which both databases turn into
+// their double precision for the column; and back.
+ArchiveValue Real(double value) {
+  char text[32];
+  const auto [end, ec] = std::to_chars(text, text + sizeof text, value);
+  return ec == std::errc() ? std::string(text, end) : std::string("0");
+}
+
+double ArchiveReal(const std::string& text) {
+  double real = 0;  // from_chars, not strtod: a database's number never takes the locale's separator
+  if (std::from_chars(text.data(), text.data() + text.size(), real).ec != std::errc()) return 0;
+  return real;
+}
 
 const char kSumColumns[] =
     "count, error_sum, error_squares, error_units_sum, error_units_squares, spread_sum, spread_squares, "
@@ -43,9 +58,9 @@ bool StoreChannelFigures(ArchiveConnection& c, const ArchiveEntry& entry, int64_
   std::vector<ArchiveValue> params;
   for (const ArchiveChannelFigure& f : entry.ChannelFigures) {
     for (ArchiveValue v : std::initializer_list<ArchiveValue>{
-             day, entry.Station, int64_t{f.Channel}, int64_t{1}, f.Error, f.Error * f.Error, f.ErrorUnits,
-             f.ErrorUnits * f.ErrorUnits, f.Spread, f.Spread * f.Spread, f.SpreadUnits,
-             f.SpreadUnits * f.SpreadUnits})
+             day, entry.Station, int64_t{f.Channel}, int64_t{1}, Real(f.Error), Real(f.Error * f.Error),
+             Real(f.ErrorUnits), Real(f.ErrorUnits * f.ErrorUnits), Real(f.Spread), Real(f.Spread * f.Spread),
+             Real(f.SpreadUnits), Real(f.SpreadUnits * f.SpreadUnits)})
       params.push_back(std::move(v));
   }
   // One row per channel of the entry, so no row is met twice within the statement.
