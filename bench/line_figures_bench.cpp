@@ -15,6 +15,7 @@
 #include "line/line_figures.h"
 #include "platform/archive/archive.h"
 #include "platform/archive/archive_url.h"
+#include "platform/archive/migrations.h"
 #include "platform/archive/sql_connection.h"
 #include "tests/support/pg_test_server.h"
 
@@ -78,26 +79,37 @@ struct Place {
 std::string folder;
 Place places[2] = {{"sqlite", {}, {}, {}}, {"postgresql", {}, {}, {}}};
 
+std::unique_ptr<ArchiveConnection> Connect(const std::string& url, std::string& error) {
+  if (!IsServerArchiveUrl(url)) return ArchiveConnection::OpenSqlite(url, 10000, error);
+  ArchiveServerAddress address;
+  ParseServerArchiveUrl(url, address, error);
+  return ArchiveConnection::OpenServer(address, error);
+}
+
+// The entries go in as an archive of schema 3 held them, and the upgrade builds whatever the
+// archive keeps of them; the channel sums (which the upgrade builds from documents these entries
+// lack) are filled after it.
 bool Fill(Place& place) {
   std::string error;
+  const bool server = IsServerArchiveUrl(place.url);
+  {
+    std::unique_ptr<ArchiveConnection> c = Connect(place.url, error);
+    bool ok = c && ArchiveMigrate(*c, error, 3) && c->Begin(error) &&
+              c->Exec(server ? kPostgresEntries : kSqliteEntries, {int64_t{kDays} * 1440}, error);
+    ok = ok && c->Exec(kFailures, {}, error) && c->Commit(error);
+    if (!ok) {
+      std::fprintf(stderr, "%s: filling: %s\n", place.name, error.c_str());
+      return false;
+    }
+  }
   place.archive = OpenArchive(place.url, place.spool, error);
   if (!place.archive) {
     std::fprintf(stderr, "%s: %s\n", place.name, error.c_str());
     return false;
   }
-  std::unique_ptr<ArchiveConnection> c;
-  const bool server = IsServerArchiveUrl(place.url);
-  if (server) {
-    ArchiveServerAddress address;
-    ParseServerArchiveUrl(place.url, address, error);
-    c = ArchiveConnection::OpenServer(address, error);
-  } else {
-    c = ArchiveConnection::OpenSqlite(place.url, 10000, error);
-  }
+  std::unique_ptr<ArchiveConnection> c = Connect(place.url, error);
   bool ok = c && c->Begin(error) && c->Exec(server ? kPostgresDays : kSqliteDays, {int64_t{kDays}}, error);
   ok = ok && c->Exec(server ? kPostgresBins : kSqliteBins, {}, error);
-  ok = ok && c->Exec(server ? kPostgresEntries : kSqliteEntries, {int64_t{kDays} * 1440}, error);
-  ok = ok && c->Exec(kFailures, {}, error);
   ok = ok && c->Commit(error) && c->Exec(server ? "VACUUM ANALYZE" : "ANALYZE", {}, error);
   if (!ok) std::fprintf(stderr, "%s: filling: %s\n", place.name, error.c_str());
   return ok;
