@@ -190,6 +190,16 @@ std::vector<std::string> ServerArchive::Names(const ArchiveFilter& filter, bool 
   return names;
 }
 
+std::vector<ArchiveEntry> ServerArchive::Latest(const std::string& station, std::string& error) {
+  std::vector<ArchiveEntry> entries;
+  Asked([&](SqlArchive& server, std::string& why) {
+    why.clear();
+    entries = server.Latest(station, why);
+    return why.empty();
+  }, error);
+  return entries;
+}
+
 ArchiveLookup ServerArchive::Find(int64_t id, ArchiveEntry& entry, std::string& error) {
   // An entry the server does not hold is its answer, not a failure to retry on a fresh connection.
   ArchiveLookup found = ArchiveLookup::Failed;

@@ -52,7 +52,18 @@ std::string SpanCondition(const ArchiveFilter& filter, std::vector<ArchiveValue>
 
 }  // namespace
 
-bool StoreChannelFigures(ArchiveConnection& c, const ArchiveEntry& entry, int64_t refers_to, std::string& error) {
+bool StoreLineFigures(ArchiveConnection& c, int64_t id, const ArchiveEntry& entry, int64_t refers_to,
+                      std::string& error) {
+  int64_t time_utc = 0;
+  ArchiveTimeSeconds(entry.Time, time_utc);
+  // The station's latest in the journal's order: the later instant, then the higher id.
+  if (!c.Exec("INSERT INTO archive_station_latest (station, time_utc, entry_id) VALUES (?, ?, ?) "
+              "ON CONFLICT (station) DO UPDATE SET time_utc = excluded.time_utc, entry_id = excluded.entry_id "
+              "WHERE excluded.time_utc > archive_station_latest.time_utc OR "
+              "(excluded.time_utc = archive_station_latest.time_utc AND "
+              "excluded.entry_id > archive_station_latest.entry_id)",
+              {entry.Station, time_utc, id}, error))
+    return false;
   if (refers_to != 0 || entry.ChannelFigures.empty()) return true;
   const std::string day = entry.Time.substr(0, 10);
   std::vector<ArchiveValue> params;
@@ -162,4 +173,22 @@ std::vector<std::string> SqlArchive::Names(const ArchiveFilter& filter, bool sta
   for (const ArchiveRow& row : rows) names.push_back(row[0]);
   std::sort(names.begin(), names.end());  // by bytes, the same on every database
   return names;
+}
+
+std::vector<ArchiveEntry> SqlArchive::Latest(const std::string& station, std::string& error) {
+  error.clear();
+  std::vector<ArchiveRow> rows;
+  std::vector<ArchiveEntry> entries;
+  const bool one = !station.empty();
+  if (!connection_->Query(std::string("SELECT entry_id FROM archive_station_latest") +
+                              (one ? " WHERE station = ?" : "") + " ORDER BY time_utc DESC, entry_id DESC",
+                          one ? std::vector<ArchiveValue>{station} : std::vector<ArchiveValue>{}, rows, error))
+    return entries;
+  for (const ArchiveRow& row : rows) {
+    ArchiveEntry entry;
+    if (Find(ArchiveNumber(row[0]), entry, error) != ArchiveLookup::Found) return {};
+    entry.Document.clear();
+    entries.push_back(std::move(entry));
+  }
+  return entries;
 }

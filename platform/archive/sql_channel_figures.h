@@ -1,5 +1,5 @@
-// The kept channel sums of the archive's SQL tables, read for a span of days (StoreChannelFigures,
-// declared beside the archive, adds an entry's).
+// The kept channel sums of the archive's SQL tables, read for a span of days (StoreLineFigures,
+// declared beside the archive, adds an entry's, and keeps each station's latest entry).
 #pragma once
 
 #include <cstdint>

@@ -26,6 +26,19 @@ CREATE TABLE archive_channel_bins (
   count BIGINT NOT NULL,
   PRIMARY KEY (day, station, channel, quantity, bin)
 );
+-- Each station's newest entry in the journal's order (its instant, then its id), kept as entries
+-- are filed, so that the line's view names every station's latest without reading the entries.
+CREATE TABLE archive_station_latest (
+  station TEXT PRIMARY KEY,
+  time_utc BIGINT NOT NULL,
+  entry_id BIGINT NOT NULL
+);
+INSERT INTO archive_station_latest (station, time_utc, entry_id)
+  SELECT station, time_utc, id FROM (
+    SELECT station, time_utc, id,
+           ROW_NUMBER() OVER (PARTITION BY station ORDER BY time_utc DESC, id DESC) AS nth
+    FROM archive_entries) AS newest
+  WHERE nth = 1;
 -- The sums of the entries already filed, from their documents, by the rule the program files new
 -- entries by: a real board's first entry of its run (never a reprint) with a counted verdict,
 -- outside offset-zero mode, both spread tolerances above zero; of it each channel measured and
