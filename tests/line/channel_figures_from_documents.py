@@ -20,16 +20,24 @@ import math
 import sqlite3
 import subprocess
 import sys
+import zlib
 
 COUNTED = ("ГОДЕН", "НЕ ГОДЕН")
 QUERY = ("SELECT e.id, e.run_key, d.document FROM archive_entries e "
          "JOIN archive_documents d ON d.entry_id = e.id ORDER BY e.id")
 
 
+def document_text(stored):
+    """A document as SQLite keeps it: text, or a blob of its length (4 bytes, big-endian) and zlib."""
+    if isinstance(stored, bytes):
+        return zlib.decompress(stored[4:]).decode("utf-8")
+    return stored
+
+
 def rows_from_sqlite(path):
     db = sqlite3.connect("file:" + path + "?mode=ro", uri=True)
     try:
-        return [(int(i), k, doc) for i, k, doc in db.execute(QUERY)]
+        return [(int(i), k, document_text(doc)) for i, k, doc in db.execute(QUERY)]
     finally:
         db.close()
 

@@ -46,7 +46,7 @@ INSERT INTO archive_station_latest (station, time_utc, entry_id)
 -- the largest spread, units v = s / the largest-spread tolerance; a bin is floor(units · 10)
 -- within −21..20.
 -- A document that is not JSON (none the program wrote) counts for nothing rather than stopping
--- the upgrade.
+-- the upgrade; the document is read as its text, whether the column holds text or jsonb.
 CREATE FUNCTION pg_temp.archive_document_json(document TEXT) RETURNS jsonb AS $$ BEGIN RETURN document::jsonb; EXCEPTION WHEN others THEN RETURN NULL; END $$ LANGUAGE plpgsql IMMUTABLE;
 CREATE TEMP TABLE archive_channel_rows ON COMMIT DROP AS
   SELECT day, station, channel, e, e / te AS u, s, s / ts AS v FROM (
@@ -56,7 +56,7 @@ CREATE TEMP TABLE archive_channel_rows ON COMMIT DROP AS
            (j.doc -> 'tolerances' ->> 'delta_averages')::float8 AS te,
            (j.doc -> 'tolerances' ->> 'deltas')::float8 AS ts
     FROM archive_entries e JOIN archive_documents d ON d.entry_id = e.id
-         CROSS JOIN LATERAL (SELECT pg_temp.archive_document_json(d.document) AS doc) j
+         CROSS JOIN LATERAL (SELECT pg_temp.archive_document_json(d.document::text) AS doc) j
          CROSS JOIN LATERAL jsonb_array_elements(CASE WHEN jsonb_typeof(j.doc -> 'channels') = 'array'
                                                       THEN j.doc -> 'channels' ELSE '[]'::jsonb END) c
     WHERE e.refers_to = 0 AND e.verdict IN ('ГОДЕН', 'НЕ ГОДЕН') AND j.doc IS NOT NULL

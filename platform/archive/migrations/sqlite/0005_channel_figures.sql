@@ -44,7 +44,8 @@ INSERT INTO archive_station_latest (station, time_utc, entry_id)
 -- outside offset-zero mode, both spread tolerances above zero; of it each channel measured and
 -- judged. Error e = average − expected, units u = e / the average-spread tolerance; spread s =
 -- the largest spread, units v = s / the largest-spread tolerance; a bin is floor(units · 10)
--- within −21..20.
+-- within −21..20. A document that is not JSON text (none the program wrote as text) counts for
+-- nothing.
 CREATE TEMP TABLE archive_channel_rows AS
   SELECT day, station, channel, e, e / te AS u, s, s / ts AS v FROM (
     SELECT e.day AS day, e.station AS station, json_extract(c.value, '$.index') AS channel,
@@ -52,9 +53,12 @@ CREATE TEMP TABLE archive_channel_rows AS
            json_extract(c.value, '$.spread_max') AS s,
            json_extract(d.document, '$.tolerances.delta_averages') AS te,
            json_extract(d.document, '$.tolerances.deltas') AS ts
-    FROM archive_entries e JOIN archive_documents d ON d.entry_id = e.id,
+    FROM archive_entries e
+         JOIN (SELECT entry_id, CASE WHEN typeof(document) = 'text' AND json_valid(document) THEN document
+                                     ELSE '{}' END AS document
+               FROM archive_documents) d ON d.entry_id = e.id,
          json_each(d.document, '$.channels') c
-    WHERE e.refers_to = 0 AND e.verdict IN ('ГОДЕН', 'НЕ ГОДЕН') AND json_valid(d.document)
+    WHERE e.refers_to = 0 AND e.verdict IN ('ГОДЕН', 'НЕ ГОДЕН')
       AND json_extract(d.document, '$.format') = 'kivmar-run/1'
       AND json_extract(d.document, '$.identity.simulated') = 0
       AND json_extract(d.document, '$.choices.offset_zero_mode') = 0
