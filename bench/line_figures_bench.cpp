@@ -47,14 +47,14 @@ const char kPostgresBins[] =
     "(SELECT 0 AS q, generate_series(-12, 12) AS bin UNION ALL SELECT 1, generate_series(0, 9)) b";
 
 // The entries themselves for the Линия page's yield: one a minute over the same days, the stations
-// in turn, every tenth НЕ ГОДЕН with one failed channel, seven operators; no documents (the page
+// in turn, a board each, every tenth НЕ ГОДЕН with one failed channel, seven operators; no documents (the page
 // reads none).
 const char kSqliteEntries[] =
     "WITH RECURSIVE n(i) AS (SELECT 0 UNION ALL SELECT i + 1 FROM n WHERE i < ? - 1) "
     "INSERT INTO archive_entries (uid, time, time_utc, day, serial, operator, station, board, verdict, reasons, "
     "failed_channels, failed_tolerances, run_key, refers_to, files, judgement) "
     "SELECT 'bench' || i, strftime('%Y-%m-%dT%H:%M:%S', 1735689600 + i * 60, 'unixepoch') || '+00:00', "
-    "1735689600 + i * 60, strftime('%Y-%m-%d', 1735689600 + i * 60, 'unixepoch'), printf('SN%07d', i / 2), "
+    "1735689600 + i * 60, strftime('%Y-%m-%d', 1735689600 + i * 60, 'unixepoch'), printf('SN%07d', i), "
     "'Оператор ' || (i % 7), 'Участок ' || (i % 4), 'PCI-1713 BoardID=0', "
     "CASE WHEN i % 10 = 0 THEN 'НЕ ГОДЕН' ELSE 'ГОДЕН' END, '[]', '[]', '[]', 'run' || i, 0, '[]', '' FROM n";
 const char kPostgresEntries[] =
@@ -62,7 +62,7 @@ const char kPostgresEntries[] =
     "failed_channels, failed_tolerances, run_key, refers_to, files, judgement) "
     "SELECT 'bench' || i, to_char(to_timestamp(1735689600 + i * 60) AT TIME ZONE 'UTC', "
     "'YYYY-MM-DD\"T\"HH24:MI:SS') || '+00:00', 1735689600 + i * 60, "
-    "to_char(to_timestamp(1735689600 + i * 60) AT TIME ZONE 'UTC', 'YYYY-MM-DD'), 'SN' || lpad((i / 2)::text, 7, '0'), "
+    "to_char(to_timestamp(1735689600 + i * 60) AT TIME ZONE 'UTC', 'YYYY-MM-DD'), 'SN' || lpad(i::text, 7, '0'), "
     "'Оператор ' || (i % 7), 'Участок ' || (i % 4), 'PCI-1713 BoardID=0', "
     "CASE WHEN i % 10 = 0 THEN 'НЕ ГОДЕН' ELSE 'ГОДЕН' END, '[]', '[]', '[]', 'run' || i, 0, '[]', '' "
     "FROM generate_series(0, ?::integer - 1) AS i";
