@@ -92,7 +92,8 @@ bool LineFiguresOf(Archive& archive, const LineSpan& span, LineFigures& figures,
     for (const std::string& name : names) {
       ArchiveFilter one = filter;
       (station ? one.Station : one.Operator) = name;
-      (station ? figures.Stations : figures.Operators).push_back({name, archive.Figures(one, counted, error)});
+      (station ? figures.Stations : figures.Operators)
+          .push_back({name, archive.Figures(one, counted, error)});
       if (!error.empty()) return false;
     }
   }

@@ -57,12 +57,13 @@ bool StoreLineFigures(ArchiveConnection& c, int64_t id, const ArchiveEntry& entr
   int64_t time_utc = 0;
   ArchiveTimeSeconds(entry.Time, time_utc);
   // The station's latest in the journal's order: the later instant, then the higher id.
-  if (!c.Exec("INSERT INTO archive_station_latest (station, time_utc, entry_id) VALUES (?, ?, ?) "
-              "ON CONFLICT (station) DO UPDATE SET time_utc = excluded.time_utc, entry_id = excluded.entry_id "
-              "WHERE excluded.time_utc > archive_station_latest.time_utc OR "
-              "(excluded.time_utc = archive_station_latest.time_utc AND "
-              "excluded.entry_id > archive_station_latest.entry_id)",
-              {entry.Station, time_utc, id}, error))
+  if (!c.Exec(
+          "INSERT INTO archive_station_latest (station, time_utc, entry_id) VALUES (?, ?, ?) "
+          "ON CONFLICT (station) DO UPDATE SET time_utc = excluded.time_utc, entry_id = excluded.entry_id "
+          "WHERE excluded.time_utc > archive_station_latest.time_utc OR "
+          "(excluded.time_utc = archive_station_latest.time_utc AND "
+          "excluded.entry_id > archive_station_latest.entry_id)",
+          {entry.Station, time_utc, id}, error))
     return false;
   if (refers_to != 0 || entry.ChannelFigures.empty()) return true;
   const std::string day = entry.Time.substr(0, 10);
@@ -82,11 +83,13 @@ bool StoreLineFigures(ArchiveConnection& c, int64_t id, const ArchiveEntry& entr
                   "error_sum = archive_channel_days.error_sum + excluded.error_sum, "
                   "error_squares = archive_channel_days.error_squares + excluded.error_squares, "
                   "error_units_sum = archive_channel_days.error_units_sum + excluded.error_units_sum, "
-                  "error_units_squares = archive_channel_days.error_units_squares + excluded.error_units_squares, "
+                  "error_units_squares = archive_channel_days.error_units_squares + "
+                  "excluded.error_units_squares, "
                   "spread_sum = archive_channel_days.spread_sum + excluded.spread_sum, "
                   "spread_squares = archive_channel_days.spread_squares + excluded.spread_squares, "
                   "spread_units_sum = archive_channel_days.spread_units_sum + excluded.spread_units_sum, "
-                  "spread_units_squares = archive_channel_days.spread_units_squares + excluded.spread_units_squares",
+                  "spread_units_squares = archive_channel_days.spread_units_squares + "
+                  "excluded.spread_units_squares",
               params, error))
     return false;
   params.clear();
@@ -106,15 +109,16 @@ bool StoreLineFigures(ArchiveConnection& c, int64_t id, const ArchiveEntry& entr
                 params, error);
 }
 
-bool ChannelSumsOf(ArchiveConnection& c, const ArchiveFilter& filter, ArchiveChannelSums& sums, std::string& error) {
+bool ChannelSumsOf(ArchiveConnection& c, const ArchiveFilter& filter, ArchiveChannelSums& sums,
+                   std::string& error) {
   sums = ArchiveChannelSums{};
   std::vector<ArchiveValue> params;
   const std::string where = SpanCondition(filter, params);
   std::vector<ArchiveRow> rows;
   if (!c.Query("SELECT day, channel, SUM(count), SUM(error_sum), SUM(error_squares), SUM(error_units_sum), "
                "SUM(error_units_squares), SUM(spread_sum), SUM(spread_squares), SUM(spread_units_sum), "
-               "SUM(spread_units_squares) FROM archive_channel_days WHERE " + where +
-                   " GROUP BY day, channel ORDER BY day, channel",
+               "SUM(spread_units_squares) FROM archive_channel_days WHERE " +
+                   where + " GROUP BY day, channel ORDER BY day, channel",
                params, rows, error))
     return false;
   sums.Days.reserve(rows.size());
@@ -182,7 +186,8 @@ std::vector<ArchiveEntry> SqlArchive::Latest(const std::string& station, std::st
   const bool one = !station.empty();
   if (!connection_->Query(std::string("SELECT entry_id FROM archive_station_latest") +
                               (one ? " WHERE station = ?" : "") + " ORDER BY time_utc DESC, entry_id DESC",
-                          one ? std::vector<ArchiveValue>{station} : std::vector<ArchiveValue>{}, rows, error))
+                          one ? std::vector<ArchiveValue>{station} : std::vector<ArchiveValue>{}, rows,
+                          error))
     return entries;
   for (const ArchiveRow& row : rows) {
     ArchiveEntry entry;

@@ -10,4 +10,5 @@
 
 // The sums of the days filter.Since..filter.Until (open ends when empty) of filter.Station (every
 // station when empty).
-bool ChannelSumsOf(ArchiveConnection& c, const ArchiveFilter& filter, ArchiveChannelSums& sums, std::string& error);
+bool ChannelSumsOf(ArchiveConnection& c, const ArchiveFilter& filter, ArchiveChannelSums& sums,
+                   std::string& error);

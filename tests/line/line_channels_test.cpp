@@ -11,10 +11,10 @@
 #include <nlohmann/json.hpp>
 
 #include "line/line_figures.h"
-#include "platform/archive/migrations.h"
-#include "platform/archive/entry_codec.h"
-#include "records/archive_record.h"
 #include "line_archive.h"
+#include "platform/archive/entry_codec.h"
+#include "platform/archive/migrations.h"
+#include "records/archive_record.h"
 #include "tests/support/pg_test_server.h"
 
 namespace {
@@ -115,7 +115,8 @@ class LineChannelsTest : public LineArchiveTest {
 
   // The program's figures against the reckoned ones: counts and bins exactly, the rest to the
   // rounding of sums taken in another order.
-  void ExpectSame(const std::vector<LineChannelFigures>& shown, const nlohmann::json& reckoned, int64_t& counted) {
+  void ExpectSame(const std::vector<LineChannelFigures>& shown, const nlohmann::json& reckoned,
+                  int64_t& counted) {
     ASSERT_TRUE(reckoned.is_object());
     ASSERT_EQ(shown.size(), 32u);
     auto near = [](double a, double b) { return std::fabs(a - b) <= 1e-9 * std::max(1.0, std::fabs(b)); };
@@ -138,8 +139,8 @@ class LineChannelsTest : public LineArchiveTest {
       if (c.SpreadCpuKnown) {
         EXPECT_NEAR(c.SpreadCpu, r["spread_cpu"].get<double>(), 1e-7);
       }
-      for (const auto& [histogram, key] : {std::pair{&c.ErrorHistogram, "error_bins"},
-                                           std::pair{&c.SpreadHistogram, "spread_bins"}}) {
+      for (const auto& [histogram, key] :
+           {std::pair{&c.ErrorHistogram, "error_bins"}, std::pair{&c.SpreadHistogram, "spread_bins"}}) {
         SCOPED_TRACE(key);
         std::map<int, int64_t> bins;
         for (const auto& [bin, count] : r[key].items()) bins[std::stoi(bin)] = count.get<int64_t>();
@@ -172,12 +173,12 @@ class LineChannelsTest : public LineArchiveTest {
 
   void ExpectSpansAgree(Archive& archive) {
     const LineSpan spans[] = {
-        {"", "", ""},                          // everything
-        {kDays[0], kDays[3], ""},              // the whole span, named
-        {kDays[1], kDays[2], ""},              // across the month's end
-        {kDays[2], kDays[2], kStations[2]},    // one day, one station
+        {"", "", ""},                        // everything
+        {kDays[0], kDays[3], ""},            // the whole span, named
+        {kDays[1], kDays[2], ""},            // across the month's end
+        {kDays[2], kDays[2], kStations[2]},  // one day, one station
         {kDays[0], kDays[1], kStations[0]},
-        {"2026-12-05", "2026-12-09", ""},      // nothing filed
+        {"2026-12-05", "2026-12-09", ""},  // nothing filed
     };
     int64_t counted_everything = 0;
     for (const LineSpan& span : spans) {
@@ -192,7 +193,6 @@ class LineChannelsTest : public LineArchiveTest {
     // The random archive has something to count, and leaves something out.
     EXPECT_GT(counted_everything, 500);
   }
-
 };
 
 TEST_P(LineChannelsTest, KeptFiguresAgreeWithTheDocuments) {
@@ -222,6 +222,7 @@ TEST_P(LineChannelsTest, AnUpgradeBuildsTheFiguresFromTheDocuments) {
   ExpectSpansAgree(*archive);
 }
 
-INSTANTIATE_TEST_SUITE_P(Line, LineChannelsTest, testing::Values(Backend::Sqlite, Backend::Postgresql), BackendName);
+INSTANTIATE_TEST_SUITE_P(Line, LineChannelsTest, testing::Values(Backend::Sqlite, Backend::Postgresql),
+                         BackendName);
 
 }  // namespace

@@ -27,7 +27,7 @@ class LineFiguresTest : public LineArchiveTest {
         // 1 December: nothing filed.
         {"SN-3", "НЕ ГОДЕН", "2026-12-02T08:00:00+03:00", "st-B", "Petrov"},
         {"SN-4", "ИМИТАЦИЯ", "2026-12-02T09:30:00+03:00", "st-C", "Иванова"},  // listed, never counted
-        {"SN-5", "ГОДЕН", "2026-12-05T12:00:00+03:00", "st-A", "Petrov"},     // after the span
+        {"SN-5", "ГОДЕН", "2026-12-05T12:00:00+03:00", "st-A", "Petrov"},      // after the span
         // st-D keeps another offset: its entry ends an hour before SN-5's, though its text sorts later.
         {"SN-6", "ГОДЕН", "2026-12-05T13:00:00+05:00", "st-D", "Petrov"},
     };
@@ -139,9 +139,7 @@ TEST_P(LineFiguresTest, ASpanThatIsNoSpanIsRefused) {
   const LineSpan refused[] = {
       {"2026-12-02", "2026-11-30", ""},  // backwards
       {"2026-02-30", "2026-03-01", ""},  // no such day
-      {"", "2026-03-01", ""},
-      {"2026-3-1", "2026-03-01", ""},
-      {"2026-03-01x", "2026-03-02", ""},
+      {"", "2026-03-01", ""},           {"2026-3-1", "2026-03-01", ""}, {"2026-03-01x", "2026-03-02", ""},
   };
   for (const LineSpan& span : refused) {
     SCOPED_TRACE(span.Since + ".." + span.Until);
@@ -192,12 +190,13 @@ TEST_P(LineFiguresTest, EachStationsLatestAcrossAnUpgrade) {
 
 TEST(LineCpkBands, TheUsualBands) {
   const std::pair<double, LineCpkBand> cases[] = {
-      {2.0, LineCpkBand::Capable},    {1.33, LineCpkBand::Capable},     {1.3299, LineCpkBand::Marginal},
-      {1.0, LineCpkBand::Marginal},   {0.9999, LineCpkBand::Incapable}, {-0.5, LineCpkBand::Incapable},
+      {2.0, LineCpkBand::Capable},  {1.33, LineCpkBand::Capable},     {1.3299, LineCpkBand::Marginal},
+      {1.0, LineCpkBand::Marginal}, {0.9999, LineCpkBand::Incapable}, {-0.5, LineCpkBand::Incapable},
   };
   for (const auto& [cpk, band] : cases) EXPECT_EQ(LineCpkBandOf(cpk), band) << cpk;
 }
 
-INSTANTIATE_TEST_SUITE_P(Line, LineFiguresTest, testing::Values(Backend::Sqlite, Backend::Postgresql), BackendName);
+INSTANTIATE_TEST_SUITE_P(Line, LineFiguresTest, testing::Values(Backend::Sqlite, Backend::Postgresql),
+                         BackendName);
 
 }  // namespace
