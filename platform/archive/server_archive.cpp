@@ -177,7 +177,8 @@ ArchiveFigures ServerArchive::Figures(const ArchiveFilter& filter, const Archive
 }
 
 bool ServerArchive::ChannelSums(const ArchiveFilter& filter, ArchiveChannelSums& sums, std::string& error) {
-  return Asked([&](SqlArchive& server, std::string& why) { return server.ChannelSums(filter, sums, why); }, error);
+  return Asked([&](SqlArchive& server, std::string& why) { return server.ChannelSums(filter, sums, why); },
+               error);
 }
 
 std::vector<std::string> ServerArchive::Names(const ArchiveFilter& filter, bool station, std::string& error) {

@@ -153,7 +153,8 @@ def main():
     args = parser.parse_args()
     rows = rows_from_sqlite(args.sqlite) if args.sqlite else rows_from_psql(*args.psql)
     figures = counted_channels(rows, args.since, args.until, args.station)
-    json.dump({"entries": len(rows), "channels": [channel_figures(figures, ch) for ch in range(32)]}, sys.stdout)
+    channels = [channel_figures(figures, ch) for ch in range(32)]
+    json.dump({"entries": len(rows), "channels": channels}, sys.stdout)
 
 
 if __name__ == "__main__":
