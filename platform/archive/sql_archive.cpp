@@ -149,6 +149,7 @@ bool SqlArchive::Store(ArchiveEntry& entry, std::string& error) {
                 params, error))
       return fail();
   }
+  if (!StoreLineFigures(c, id, entry, refers_to, error)) return fail();
   if (!entry.FailedTolerances.empty()) {
     std::vector<ArchiveValue> params;
     for (const std::string& tolerance : entry.FailedTolerances) {

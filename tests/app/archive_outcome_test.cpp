@@ -1,5 +1,6 @@
 // What the archive did with a result's entry, told in the same words by the window's report, the
 // journal's reprint and the batch mode.
+#include "support/fake_archive.h"
 #include "app/archive_outcome.h"
 
 #include <gtest/gtest.h>
@@ -13,7 +14,7 @@
 namespace {
 
 // An archive that holds one entry and answers every new one as the test says.
-class AnsweringArchive : public Archive {
+class AnsweringArchive : public FakeArchive {
  public:
   AnsweringArchive(ArchiveEntry held, ArchiveWrite answer, std::string why)
       : held_(std::move(held)), answer_(answer), why_(std::move(why)) {}

@@ -1,6 +1,7 @@
 // The journal window's view of the archive: a reader on a thread of its own with its own
 // connection, pages by key either way that list exactly the rows the offset pages listed, a key
 // between rows, the figures as the window shows them; and the export, page after page by key.
+#include "support/fake_archive.h"
 #include "app/journal_source.h"
 
 #include <gtest/gtest.h>
@@ -156,7 +157,7 @@ TEST(JournalSourceReader, AJournalThatCannotBeOpenedGivesNoReaderAndSaysWhy) {
 }
 
 // An archive in memory whose pages by offset are refused: the export must page by key.
-class KeyedOnlyArchive : public Archive {
+class KeyedOnlyArchive : public FakeArchive {
  public:
   explicit KeyedOnlyArchive(int entries) {
     for (int n = 0; n < entries; ++n) {

@@ -14,6 +14,7 @@
 #include <functional>
 #include <sstream>
 
+#include "support/fake_archive.h"
 #include "app/archive_station.h"
 #include "app/batch/journal_print.h"
 #include "app/journal_source.h"
@@ -60,7 +61,7 @@ class CountingOutput : public std::streambuf {
 // An archive of generated entries, newest the highest Id, four to a second, that serves only
 // pages by key; each ask notes how many entries it had served and how many the listing had
 // written by then. A page by offset, a count or the figures fail the test.
-class PagedArchive : public Archive {
+class PagedArchive : public FakeArchive {
  public:
   struct Ask {
     int limit;
@@ -471,6 +472,15 @@ class ArchiveStoppedAt : public Archive {
   }
   ArchiveLookup Find(int64_t id, ArchiveEntry& entry, std::string& error) override {
     return archive_.Find(id, entry, error);
+  }
+  bool ChannelSums(const ArchiveFilter& filter, ArchiveChannelSums& sums, std::string& error) override {
+    return archive_.ChannelSums(filter, sums, error);
+  }
+  std::vector<std::string> Names(const ArchiveFilter& filter, bool station, std::string& error) override {
+    return archive_.Names(filter, station, error);
+  }
+  std::vector<ArchiveEntry> Latest(const std::string& station, std::string& error) override {
+    return archive_.Latest(station, error);
   }
   std::string Where() const override { return archive_.Where(); }
 
