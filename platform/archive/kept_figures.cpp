@@ -166,7 +166,8 @@ bool BoardsFromEntries(ArchiveConnection& c, const ArchiveFilter& filter, const 
   }
   std::vector<ArchiveRow> rows;
   // One pass in each board's time order: its first and last counted verdicts, one row per board.
-  if (!c.Query("SELECT COUNT(*), COALESCE(SUM(last_good), 0), COALESCE(SUM(first_good), 0) FROM ("
+  if (!c.Query("SELECT COUNT(*), CAST(COALESCE(SUM(last_good), 0) AS BIGINT), "
+               "CAST(COALESCE(SUM(first_good), 0) AS BIGINT) FROM ("
                "SELECT FIRST_VALUE(good) OVER board AS first_good, LAST_VALUE(good) OVER board AS last_good, "
                "ROW_NUMBER() OVER board AS nth FROM ("
                "SELECT serial, time_utc, id, CASE WHEN verdict = ? THEN 1 ELSE 0 END AS good "
@@ -210,13 +211,13 @@ bool FailuresKept(ArchiveConnection& c, const ArchiveFilter& filter, const Archi
   const std::string where = ArchiveDayCondition(filter, "", params) + " AND verdict = ?";
   params.push_back(counted.NotGood);
   std::vector<ArchiveRow> rows;
-  if (!c.Query("SELECT channel, SUM(failures) FROM archive_day_channels WHERE " + where + " GROUP BY channel", params,
+  if (!c.Query("SELECT channel, CAST(SUM(failures) AS BIGINT) FROM archive_day_channels WHERE " + where + " GROUP BY channel", params,
                rows, error))
     return false;
   for (const ArchiveRow& row : rows)
     if (ArchiveNumber(row[1]) > 0)
       figures.ChannelFailures.emplace_back(static_cast<int>(ArchiveNumber(row[0])), static_cast<int>(ArchiveNumber(row[1])));
-  if (!c.Query("SELECT tolerance, SUM(failures) FROM archive_day_tolerances WHERE " + where + " GROUP BY tolerance",
+  if (!c.Query("SELECT tolerance, CAST(SUM(failures) AS BIGINT) FROM archive_day_tolerances WHERE " + where + " GROUP BY tolerance",
                params, rows, error))
     return false;
   for (const ArchiveRow& row : rows)
@@ -229,7 +230,7 @@ bool BoardsKept(ArchiveConnection& c, const ArchiveFilter& filter, const Archive
                 const std::vector<std::string>& counts, BoardCounts& boards, std::string& error) {
   std::vector<ArchiveValue> params;
   std::vector<ArchiveRow> rows;
-  if (!c.Query("SELECT first_order, last_order, SUM(boards) FROM archive_day_boards WHERE " +
+  if (!c.Query("SELECT first_order, last_order, CAST(SUM(boards) AS BIGINT) FROM archive_day_boards WHERE " +
                    ArchiveDayCondition(filter, "", params) + " GROUP BY first_order, last_order",
                params, rows, error))
     return false;
@@ -376,7 +377,7 @@ int ArchiveCountRead(ArchiveConnection& c, const ArchiveFilter& filter, std::str
       where += " AND verdict = ?";
       params.push_back(filter.Verdict);
     }
-    if (!c.Query("SELECT COALESCE(SUM(entries), 0) FROM archive_day_entries WHERE " + where, params, rows, error) ||
+    if (!c.Query("SELECT CAST(COALESCE(SUM(entries), 0) AS BIGINT) FROM archive_day_entries WHERE " + where, params, rows, error) ||
         rows.empty())
       return 0;
     return static_cast<int>(ArchiveNumber(rows[0][0]));

@@ -157,9 +157,8 @@ std::vector<ArchiveEntry> SqlArchive::PageAt(const ArchiveFilter& filter, const 
       error = "Неверное место в журнале: " + key.Time;
       return {};
     }
-    const char* beyond = older ? "<" : ">";
-    where += std::string(" AND (time_utc ") + beyond + " ? OR (time_utc = ? AND id " + beyond + " ?))";
-    params.push_back(key_utc);
+    // One comparison of the pair, which the index of (time_utc, id) answers from the key on.
+    where += older ? " AND (time_utc, id) < (?, ?)" : " AND (time_utc, id) > (?, ?)";
     params.push_back(key_utc);
     params.push_back(key.Id);
   }
