@@ -71,6 +71,11 @@ bool KeepBoard(ArchiveConnection& c, const ArchiveEntry& entry, int64_t id, int6
     return false;
   const std::string home_day = rows[0][0], home_station = rows[0][1], home_operator = rows[0][2];
   const int64_t old_spread = ArchiveNumber(rows[0][3]);
+  if ((day != home_day || entry.Station != home_station || entry.Operator != home_operator) &&
+      !c.Exec("INSERT INTO archive_board_places (day, station, operator, serial) VALUES (?, ?, ?, ?) "
+              "ON CONFLICT DO NOTHING",
+              {day, entry.Station, entry.Operator, entry.Serial}, error))
+    return false;
   if (!c.Query("SELECT verdict, first_utc, first_id, last_utc, last_id FROM archive_board_verdicts WHERE serial = ?",
                {entry.Serial}, rows, error))
     return false;
@@ -246,15 +251,16 @@ bool BoardsKept(ArchiveConnection& c, const ArchiveFilter& filter, const Archive
 }
 
 // The boards the filter may take only in part (some of their entries and not others), as a
-// condition over archive_boards b; empty when the filter takes every board whole. Boards with
-// more verdicts than the kept orders hold are apart: never kept, always worked out.
+// condition over archive_boards b; empty when the filter takes every board whole. A span of days
+// cuts only the boards that cross its first or last day; a station or an operator, the boards
+// with more than their home that touch it. Boards with more verdicts than the kept orders hold
+// are apart: never kept, always worked out.
 std::string PartlyTaken(const ArchiveFilter& filter, std::vector<ArchiveValue>& params) {
   const bool since = !filter.Since.empty(), until = !filter.Until.empty();
   if (!filter.Station.empty() || !filter.Operator.empty()) {
-    std::string where = "b.spread = 1";
-    if (since) where += " AND b.last_day >= ?", params.push_back(filter.Since);
-    if (until) where += " AND b.first_day <= ?", params.push_back(filter.Until);
-    return where;
+    std::string where = "b.spread = 1 AND (" + ArchiveDayCondition(filter, "b.home_", params) +
+                        " OR b.serial IN (SELECT serial FROM archive_board_places WHERE ";
+    return where + ArchiveDayCondition(filter, "", params) + "))";
   }
   if (!since && !until) return {};
   std::string where = "b.spread = 1 AND (";

@@ -300,6 +300,64 @@ TEST_P(ArchiveKeptFiguresTest, AnOlderArchiveGetsItsFiguresKeptByTheUpgrade) {
   ExpectKeptAsWorkedOut(*archive, line, 40);
 }
 
+// A line's months filed before the kept figures, then upgraded: past a hundred thousand entries
+// the counts and figures still come back whole, and the kept figures agree with those the
+// entries give (a serial's part, which every serial holds, makes the archive work them out from
+// the entries).
+TEST_P(ArchiveKeptFiguresTest, AnUpgradedLargeArchiveCountsAndFiguresWhole) {
+  constexpr int64_t kEntries = 120000;
+  {
+    auto raw = Raw();
+    ASSERT_TRUE(raw);
+    std::string error;
+    ASSERT_TRUE(ArchiveMigrate(*raw, error, 3)) << error;
+    const std::string numbers = Server() ? "WITH n(i) AS (SELECT generate_series(1, CAST(? AS integer))) "
+                                         : "WITH RECURSIVE n(i) AS (SELECT 1 UNION ALL SELECT i + 1 FROM n WHERE i < ?) ";
+    const std::string day = Server() ? "'2026-05-' || lpad(CAST(1 + i % 20 AS text), 2, '0')"
+                                     : "'2026-05-' || printf('%02d', 1 + i % 20)";
+    ASSERT_TRUE(raw->Begin(error)) << error;
+    ASSERT_TRUE(raw->Exec(numbers +
+                              "INSERT INTO archive_entries (uid, time, time_utc, day, serial, operator, station, "
+                              "board, verdict, reasons, failed_channels, failed_tolerances, run_key, refers_to, "
+                              "files, judgement) SELECT 'u' || i, " + day + " || 'T10:00:00+03:00', "
+                              "1777622400 + (i % 20) * 86400 + i % 1000, " + day + ", 'B' || (i % 70000), "
+                              "'Оператор ' || (i % 2), 'Участок ' || (i % 3), 'PCI-1713', "
+                              "CASE WHEN i % 10 = 0 THEN 'НЕ ГОДЕН' ELSE 'ГОДЕН' END, '[]', "
+                              "CASE WHEN i % 10 = 0 THEN '[' || (i % 7) || ']' ELSE '[]' END, '[]', 'r' || i, 0, "
+                              "'[]', '' FROM n",
+                          {kEntries}, error)) << error;
+    ASSERT_TRUE(raw->Exec("INSERT INTO archive_channel_failures (entry_id, channel) "
+                          "SELECT id, CAST(substr(failed_channels, 2, 1) AS INTEGER) FROM archive_entries "
+                          "WHERE verdict = 'НЕ ГОДЕН'", {}, error)) << error;
+    ASSERT_TRUE(raw->Commit(error)) << error;
+  }
+  auto archive = Open();
+  ASSERT_TRUE(archive);
+  std::string error;
+  EXPECT_EQ(archive->Count({}, error), kEntries) << error;
+  ArchiveFilter filters[4];
+  filters[1].Since = "2026-05-05";
+  filters[1].Until = "2026-05-15";
+  filters[2].Station = "Участок 2";
+  filters[3].Operator = "Оператор 1";
+  filters[3].Until = "2026-05-10";
+  for (ArchiveFilter filter : filters) {
+    SCOPED_TRACE(Described(filter));
+    const ArchiveFigures kept = archive->Figures(filter, kCountedVerdicts, error);
+    ASSERT_EQ(error, "");
+    const int counted = archive->Count(filter, error);
+    filter.SerialPart = "B";
+    const ArchiveFigures worked_out = archive->Figures(filter, kCountedVerdicts, error);
+    ASSERT_EQ(error, "");
+    EXPECT_GT(kept.Boards, 10000);
+    EXPECT_EQ(kept.Boards, worked_out.Boards);
+    EXPECT_EQ(kept.Good, worked_out.Good);
+    EXPECT_DOUBLE_EQ(kept.FirstPassYieldPercent, worked_out.FirstPassYieldPercent);
+    EXPECT_EQ(kept.ChannelFailures, worked_out.ChannelFailures);
+    EXPECT_EQ(counted, archive->Count(filter, error));
+  }
+}
+
 INSTANTIATE_TEST_SUITE_P(Archive, ArchiveKeptFiguresTest, testing::Values(Backend::Sqlite, Backend::Postgresql),
                          BackendName);
 

@@ -19,6 +19,15 @@ CREATE TABLE archive_boards (
 CREATE INDEX archive_boards_spread_last ON archive_boards (last_day, first_day) WHERE spread = 1;
 CREATE INDEX archive_boards_spread_first ON archive_boards (first_day, last_day) WHERE spread = 1;
 CREATE INDEX archive_boards_irregular ON archive_boards (serial) WHERE spread = 2;
+CREATE INDEX archive_boards_spread_home ON archive_boards (home_station, home_operator, home_day) WHERE spread = 1;
+-- The other days, stations and operators of a board whose entries lie under more than its home.
+CREATE TABLE archive_board_places (
+  day TEXT NOT NULL,
+  station TEXT NOT NULL,
+  operator TEXT NOT NULL,
+  serial TEXT NOT NULL,
+  PRIMARY KEY (day, station, operator, serial)
+);
 -- Each verdict of a board: its first and its latest entry in the journal's order.
 CREATE TABLE archive_board_verdicts (
   serial TEXT NOT NULL,
@@ -97,6 +106,11 @@ INSERT INTO archive_boards (serial, home_day, home_station, home_operator, first
                 ELSE 0 END AS spread
     FROM archive_entries WHERE refers_to = 0 GROUP BY serial) AS b
   JOIN archive_entries e ON e.id = b.home_id;
+INSERT INTO archive_board_places (day, station, operator, serial)
+  SELECT DISTINCT e.day, e.station, e.operator, e.serial
+  FROM archive_entries e JOIN archive_boards b ON b.serial = e.serial
+  WHERE e.refers_to = 0 AND b.spread = 1
+    AND (e.day <> b.home_day OR e.station <> b.home_station OR e.operator <> b.home_operator);
 INSERT INTO archive_day_boards (day, station, operator, first_order, last_order, boards)
   SELECT b.home_day, b.home_station, b.home_operator, o.first_order, o.last_order, COUNT(*)
   FROM archive_boards b JOIN (
