@@ -305,7 +305,7 @@ TEST_P(ArchiveKeptFiguresTest, AnOlderArchiveGetsItsFiguresKeptByTheUpgrade) {
 // entries give (a serial's part, which every serial holds, makes the archive work them out from
 // the entries).
 TEST_P(ArchiveKeptFiguresTest, AnUpgradedLargeArchiveCountsAndFiguresWhole) {
-  constexpr int64_t kEntries = 120000;
+  constexpr int64_t kEntries = 100000;  // a round count, as a server sum could come back "1e+05"
   {
     auto raw = Raw();
     ASSERT_TRUE(raw);
