@@ -3,6 +3,7 @@
 #include <algorithm>
 
 #include "platform/archive/archive_conditions.h"
+#include "platform/archive/document_codec.h"
 #include "platform/archive/entry_codec.h"
 #include "platform/archive/kept_figures.h"
 
@@ -36,6 +37,19 @@ std::string Marks(size_t rows, const char* one_row) {
   std::string marks;
   for (size_t i = 0; i < rows; ++i) marks += (i ? ", " : "") + std::string(one_row);
   return marks;
+}
+
+// The document without its indentation: on SQLite compressed, on a server as jsonb (which keeps
+// what is not JSON as a JSON string, given back as the text it was).
+bool StoreDocument(ArchiveConnection& c, int64_t id, const std::string& document, std::string& error) {
+  if (c.Dialect() == ArchiveDialect::Postgresql)
+    return c.Exec("INSERT INTO archive_documents (entry_id, document) VALUES (?, archive_document_jsonb(?))",
+                  {id, document}, error);
+  std::string compact;
+  if (!ArchiveJsonCompacted(document, compact))
+    return c.Exec("INSERT INTO archive_documents (entry_id, document) VALUES (?, ?)", {id, document}, error);
+  return c.Exec("INSERT INTO archive_documents (entry_id, document) VALUES (?, ?)",
+                {id, ArchiveValue::Bytes(ArchiveDocumentPacked(compact))}, error);
 }
 
 }  // namespace
@@ -93,8 +107,7 @@ bool SqlArchive::Store(ArchiveEntry& entry, std::string& error) {
     return true;
   }
   const int64_t id = ArchiveNumber(rows[0][0]);
-  if (!c.Exec("INSERT INTO archive_documents (entry_id, document) VALUES (?, ?)", {id, entry.Document}, error))
-    return fail();
+  if (!StoreDocument(c, id, entry.Document, error)) return fail();
   if (!entry.FailedChannels.empty()) {
     std::vector<ArchiveValue> params;
     for (int channel : entry.FailedChannels) {
@@ -187,9 +200,13 @@ ArchiveFigures SqlArchive::Figures(const ArchiveFilter& filter, const ArchiveCou
 
 ArchiveLookup SqlArchive::Find(int64_t id, ArchiveEntry& entry, std::string& error) {
   std::vector<ArchiveRow> rows;
-  if (!connection_->Query(std::string("SELECT ") + kListColumns +
-                              ", (SELECT d.document FROM archive_documents d WHERE d.entry_id = archive_entries.id) "
-                              "FROM archive_entries WHERE id = ?",
+  const bool lite = connection_->Dialect() == ArchiveDialect::Sqlite;
+  const char* document = lite ? "d.document, typeof(d.document)"
+                              : "CASE WHEN jsonb_typeof(d.document) = 'string' THEN d.document #>> '{}' "
+                                "ELSE d.document::text END, 'text'";
+  if (!connection_->Query(std::string("SELECT ") + kListColumns + ", " + document +
+                              " FROM archive_entries LEFT JOIN archive_documents d ON d.entry_id = archive_entries.id "
+                              "WHERE archive_entries.id = ?",
                           {id}, rows, error))
     return ArchiveLookup::Failed;
   if (rows.empty()) {
@@ -198,5 +215,9 @@ ArchiveLookup SqlArchive::Find(int64_t id, ArchiveEntry& entry, std::string& err
   }
   entry = ListedEntry(rows[0]);
   entry.Document = rows[0][15];
+  if (rows[0][16] == "blob" && !ArchiveDocumentUnpacked(rows[0][15], entry.Document)) {
+    error = "Документ записи " + std::to_string(id) + " в архиве " + Where() + " повреждён.";
+    return ArchiveLookup::Failed;
+  }
   return ArchiveLookup::Found;
 }

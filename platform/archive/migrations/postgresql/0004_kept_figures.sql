@@ -139,8 +139,13 @@ INSERT INTO archive_day_tolerances (day, station, operator, verdict, tolerance, 
   SELECT e.day, e.station, e.operator, e.verdict, f.tolerance, COUNT(*)
   FROM archive_tolerance_failures f JOIN archive_entries e ON e.id = f.entry_id WHERE e.refers_to = 0
   GROUP BY e.day, e.station, e.operator, e.verdict, f.tolerance;
+-- Documents as jsonb, so that a process engineer's own SQL reaches every channel's figures
+-- (document->'channels'->5->>'average'); a text that is not JSON is kept as a JSON string.
+CREATE FUNCTION archive_document_jsonb(document TEXT) RETURNS jsonb LANGUAGE plpgsql IMMUTABLE AS $$ BEGIN RETURN CAST(document AS jsonb); EXCEPTION WHEN others THEN RETURN to_jsonb(document); END $$;
+ALTER TABLE archive_documents ALTER COLUMN document TYPE jsonb USING archive_document_jsonb(document);
 -- What the upgrade wrote, known to the planner at once rather than at autovacuum's next round.
 ANALYZE archive_entries;
+ANALYZE archive_documents;
 ANALYZE archive_boards;
 ANALYZE archive_board_places;
 ANALYZE archive_board_verdicts;

@@ -138,3 +138,6 @@ INSERT INTO archive_day_tolerances (day, station, operator, verdict, tolerance, 
   SELECT e.day, e.station, e.operator, e.verdict, f.tolerance, COUNT(*)
   FROM archive_tolerance_failures f JOIN archive_entries e ON e.id = f.entry_id WHERE e.refers_to = 0
   GROUP BY e.day, e.station, e.operator, e.verdict, f.tolerance;
+-- Documents without the writer's indentation (each number and string as it was written); the
+-- program compresses the documents it files from now on.
+UPDATE archive_documents SET document = json(document) WHERE typeof(document) = 'text' AND json_valid(document);
