@@ -333,11 +333,20 @@ void Measure(Place& place, const std::string& program) {
             check(page.size() == 50, "page by key");
           }));
   }
-  ArchiveFilter whole;
-  whole.SerialPart = "KV" + std::string(8 - std::to_string(place.entries / 3).size(), '0') +
-                     std::to_string(place.entries / 3);
+  // A serial of varied digits, as most are, and one of a digit repeated, whose few distinct
+  // trigrams narrow the search least.
+  auto serial_of = [](int64_t board) {
+    const std::string digits = std::to_string(board);
+    return "KV" + std::string(8 - digits.size(), '0') + digits;
+  };
+  ArchiveFilter whole, repeating;
+  whole.SerialPart = serial_of(place.entries * 37 / 89);
+  repeating.SerialPart = serial_of(place.entries / 3);
   Print(place, "serial_whole_ms", MedianMs(5, [&] {
           check(!archive->PageAt(whole, {}, ArchiveSide::Older, 50, error).empty(), "whole serial");
+        }));
+  Print(place, "serial_whole_repeating_ms", MedianMs(5, [&] {
+          check(!archive->PageAt(repeating, {}, ArchiveSide::Older, 50, error).empty(), "whole serial");
         }));
   ArchiveFilter part;
   part.SerialPart = whole.SerialPart.substr(whole.SerialPart.size() - 5);
@@ -364,13 +373,22 @@ void Measure(Place& place, const std::string& program) {
   Print(place, "disk_mb", static_cast<double>(DiskBytes(place.url)) / 1e6);
 
   // The fully documented set: what one entry costs on disk, and the journal printed whole.
+  // Filed entry by entry, as stations file them, so each document is kept as the archive keeps
+  // a new one.
+  const int64_t documented_entries = std::min(kDocumentedEntries, place.entries);
   {
     auto empty = OpenArchive(place.empty_url, place.spool, error);
     auto documented = OpenArchive(place.documented_url, place.spool, error);
     check(empty != nullptr && documented != nullptr, "documented set");
+    for (int64_t i = 0; documented && i < documented_entries; ++i) {
+      ArchiveEntry entry = NewEntry(static_cast<int>(i), "st-" + std::to_string(i % 20));
+      if (documented->Add(entry, error) != ArchiveWrite::Stored) {
+        check(false, "documented set");
+        break;
+      }
+    }
   }
   const int64_t empty_bytes = DiskBytes(place.empty_url);
-  const int64_t documented_entries = std::min(kDocumentedEntries, place.entries);
   Print(place, "bytes_per_entry",
         static_cast<double>(DiskBytes(place.documented_url) - empty_bytes) / static_cast<double>(documented_entries));
   double seconds = 0, rss = 0;
@@ -423,8 +441,7 @@ int main(int argc, char** argv) {
   for (Place& place : places) {
     std::string error;
     const auto start = Clock::now();
-    if (!Fill(place.url, place.entries, 20, error) ||
-        !Fill(place.documented_url, std::min(kDocumentedEntries, place.entries), 1, error)) {
+    if (!Fill(place.url, place.entries, 20, error)) {
       std::fprintf(stderr, "%s: filling: %s\n", place.name.c_str(), error.c_str());
       continue;
     }

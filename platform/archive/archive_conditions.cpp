@@ -39,6 +39,12 @@ std::string LiteralLike(const std::string& part) {
 
 }  // namespace
 
+std::string ArchiveMarks(size_t rows, const char* one_row) {
+  std::string marks;
+  for (size_t i = 0; i < rows; ++i) marks += (i ? ", " : "") + std::string(one_row);
+  return marks;
+}
+
 bool ArchiveOffsetsRead(ArchiveConnection& connection, ArchiveOffsets& offsets, std::string& error) {
   std::vector<ArchiveRow> rows;
   if (!connection.Query("SELECT COUNT(*), MIN(offset_s), MAX(offset_s) FROM archive_time_offsets", {}, rows, error))

@@ -22,6 +22,9 @@ bool ArchiveOffsetsRead(ArchiveConnection& connection, ArchiveOffsets& offsets, 
 std::string ArchiveEntryCondition(const ArchiveFilter& filter, ArchiveDialect dialect, const ArchiveOffsets& offsets,
                                   const std::string& table, std::vector<ArchiveValue>& params);
 
+// rows copies of one row's marks, e.g. "(?, ?), (?, ?)": a multi-row insert.
+std::string ArchiveMarks(size_t rows, const char* one_row);
+
 // The filter's days, station and operator over columns named `prefix` + day, station, operator.
 std::string ArchiveDayCondition(const ArchiveFilter& filter, const std::string& prefix,
                                 std::vector<ArchiveValue>& params);

@@ -46,12 +46,6 @@ bool FirstCounted(const std::string& order, const std::vector<std::string>& coun
   return false;
 }
 
-std::string Marks(size_t rows, const char* one_row) {
-  std::string marks;
-  for (size_t i = 0; i < rows; ++i) marks += (i ? ", " : "") + std::string(one_row);
-  return marks;
-}
-
 bool KeepBoard(ArchiveConnection& c, const ArchiveEntry& entry, int64_t id, int64_t time_utc, std::string& error) {
   const std::string day = entry.Time.substr(0, 10);
   std::vector<ArchiveRow> rows;
@@ -114,7 +108,7 @@ bool KeepBoard(ArchiveConnection& c, const ArchiveEntry& entry, int64_t id, int6
   }
   return changed == 0 ||
          c.Exec("INSERT INTO archive_day_boards (day, station, operator, first_order, last_order, boards) VALUES " +
-                    Marks(changed, "(?, ?, ?, ?, ?, ?)") +
+                    ArchiveMarks(changed, "(?, ?, ?, ?, ?, ?)") +
                     " ON CONFLICT (day, station, operator, first_order, last_order) DO UPDATE SET "
                     "boards = archive_day_boards.boards + excluded.boards",
                 params, error);
@@ -137,7 +131,7 @@ bool KeepFailures(ArchiveConnection& c, const ArchiveEntry& entry, const std::ve
     params.push_back(count);
   }
   return c.Exec(std::string("INSERT INTO ") + table + " (day, station, operator, verdict, " + column +
-                    ", failures) VALUES " + Marks(counts.size(), "(?, ?, ?, ?, ?, ?)") +
+                    ", failures) VALUES " + ArchiveMarks(counts.size(), "(?, ?, ?, ?, ?, ?)") +
                     " ON CONFLICT (day, station, operator, verdict, " + column + ") DO UPDATE SET failures = " +
                     table + ".failures + excluded.failures",
                 params, error);

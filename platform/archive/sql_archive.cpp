@@ -33,12 +33,6 @@ ArchiveEntry ListedEntry(const ArchiveRow& row) {
   return entry;
 }
 
-std::string Marks(size_t rows, const char* one_row) {
-  std::string marks;
-  for (size_t i = 0; i < rows; ++i) marks += (i ? ", " : "") + std::string(one_row);
-  return marks;
-}
-
 // The document without its indentation: on SQLite compressed, on a server as jsonb (which keeps
 // what is not JSON as a JSON string, given back as the text it was).
 bool StoreDocument(ArchiveConnection& c, int64_t id, const std::string& document, std::string& error) {
@@ -115,7 +109,7 @@ bool SqlArchive::Store(ArchiveEntry& entry, std::string& error) {
       params.push_back(int64_t{channel});
     }
     if (!c.Exec("INSERT INTO archive_channel_failures (entry_id, channel) VALUES " +
-                    Marks(entry.FailedChannels.size(), "(?, ?)"),
+                    ArchiveMarks(entry.FailedChannels.size(), "(?, ?)"),
                 params, error))
       return fail();
   }
@@ -126,7 +120,7 @@ bool SqlArchive::Store(ArchiveEntry& entry, std::string& error) {
       params.push_back(tolerance);
     }
     if (!c.Exec("INSERT INTO archive_tolerance_failures (entry_id, tolerance) VALUES " +
-                    Marks(entry.FailedTolerances.size(), "(?, ?)"),
+                    ArchiveMarks(entry.FailedTolerances.size(), "(?, ?)"),
                 params, error))
       return fail();
   }

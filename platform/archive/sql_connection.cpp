@@ -156,9 +156,12 @@ std::unique_ptr<ArchiveConnection> ArchiveConnection::OpenServer(const ArchiveSe
   // The server itself abandons a statement that runs or waits for a lock too long; the connection
   // stays usable for the next one. Set once the session is there rather than in the start-up
   // packet, which a connection pooler in front of the server may refuse.
+  // Statements are prepared once and run again; each run is still planned for its own values, as
+  // a serial's part or a span of days changes which index answers best.
   const std::string wait = std::to_string(ServerWaitMs.load());
   std::vector<ArchiveRow> rows;
-  if (!connection->Query("SELECT set_config('statement_timeout', ?, false), set_config('lock_timeout', ?, false)",
+  if (!connection->Query("SELECT set_config('statement_timeout', ?, false), set_config('lock_timeout', ?, false), "
+                         "set_config('plan_cache_mode', 'force_custom_plan', false)",
                          {wait, wait}, rows, error)) {
     error = "Сервер архива " + where + " недоступен: " + error;
     return nullptr;
