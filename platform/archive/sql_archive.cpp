@@ -2,58 +2,16 @@
 
 #include <algorithm>
 
+#include "platform/archive/archive_conditions.h"
+#include "platform/archive/document_codec.h"
 #include "platform/archive/entry_codec.h"
+#include "platform/archive/kept_figures.h"
 
 namespace {
 
 const char kListColumns[] =
     "id, uid, time, serial, operator, station, board, verdict, reasons, failed_channels, "
     "failed_tolerances, run_key, refers_to, files, judgement";
-
-// The filter as a condition over the entries (named through `table`, e.g. "e."), its values
-// appended to params in the order of their marks.
-std::string Condition(const ArchiveFilter& filter, ArchiveDialect dialect, const std::string& table,
-                      std::vector<ArchiveValue>& params) {
-  std::string where = "1 = 1";
-  if (!filter.SerialPart.empty()) {
-    // A plain substring search, so '%' and '_' in the typed text are only themselves.
-    where += dialect == ArchiveDialect::Sqlite ? " AND instr(" + table + "serial, ?) > 0"
-                                               : " AND strpos(" + table + "serial, ?) > 0";
-    params.push_back(filter.SerialPart);
-  }
-  if (!filter.Operator.empty()) {
-    where += " AND " + table + "operator = ?";
-    params.push_back(filter.Operator);
-  }
-  if (!filter.Verdict.empty()) {
-    where += " AND " + table + "verdict = ?";
-    params.push_back(filter.Verdict);
-  }
-  if (!filter.Station.empty()) {
-    where += " AND " + table + "station = ?";
-    params.push_back(filter.Station);
-  }
-  if (!filter.Since.empty()) {
-    where += " AND " + table + "day >= ?";
-    params.push_back(filter.Since);
-  }
-  if (!filter.Until.empty()) {
-    where += " AND " + table + "day <= ?";
-    params.push_back(filter.Until);
-  }
-  return where;
-}
-
-// The entries the figures count, among the filtered ones.
-std::string CountedCondition(const ArchiveFilter& filter, const ArchiveCounted& counted,
-                             ArchiveDialect dialect, const std::string& table,
-                             std::vector<ArchiveValue>& params) {
-  std::string where = Condition(filter, dialect, table, params);
-  where += " AND " + table + "refers_to = 0 AND " + table + "verdict IN (?, ?)";
-  params.push_back(counted.Good);
-  params.push_back(counted.NotGood);
-  return where;
-}
 
 ArchiveEntry ListedEntry(const ArchiveRow& row) {
   ArchiveEntry entry;
@@ -75,10 +33,17 @@ ArchiveEntry ListedEntry(const ArchiveRow& row) {
   return entry;
 }
 
-std::string Marks(size_t rows, const char* one_row) {
-  std::string marks;
-  for (size_t i = 0; i < rows; ++i) marks += (i ? ", " : "") + std::string(one_row);
-  return marks;
+// The document without its indentation: on SQLite compressed, on a server as jsonb (which keeps
+// what is not JSON as a JSON string, given back as the text it was).
+bool StoreDocument(ArchiveConnection& c, int64_t id, const std::string& document, std::string& error) {
+  if (c.Dialect() == ArchiveDialect::Postgresql)
+    return c.Exec("INSERT INTO archive_documents (entry_id, document) VALUES (?, archive_document_jsonb(?))",
+                  {id, document}, error);
+  std::string compact;
+  if (!ArchiveJsonCompacted(document, compact))
+    return c.Exec("INSERT INTO archive_documents (entry_id, document) VALUES (?, ?)", {id, document}, error);
+  return c.Exec("INSERT INTO archive_documents (entry_id, document) VALUES (?, ?)",
+                {id, ArchiveValue::Bytes(ArchiveDocumentPacked(compact))}, error);
 }
 
 }  // namespace
@@ -136,8 +101,7 @@ bool SqlArchive::Store(ArchiveEntry& entry, std::string& error) {
     return true;
   }
   const int64_t id = ArchiveNumber(rows[0][0]);
-  if (!c.Exec("INSERT INTO archive_documents (entry_id, document) VALUES (?, ?)", {id, entry.Document}, error))
-    return fail();
+  if (!StoreDocument(c, id, entry.Document, error)) return fail();
   if (!entry.FailedChannels.empty()) {
     std::vector<ArchiveValue> params;
     for (int channel : entry.FailedChannels) {
@@ -145,7 +109,7 @@ bool SqlArchive::Store(ArchiveEntry& entry, std::string& error) {
       params.push_back(int64_t{channel});
     }
     if (!c.Exec("INSERT INTO archive_channel_failures (entry_id, channel) VALUES " +
-                    Marks(entry.FailedChannels.size(), "(?, ?)"),
+                    ArchiveMarks(entry.FailedChannels.size(), "(?, ?)"),
                 params, error))
       return fail();
   }
@@ -157,10 +121,11 @@ bool SqlArchive::Store(ArchiveEntry& entry, std::string& error) {
       params.push_back(tolerance);
     }
     if (!c.Exec("INSERT INTO archive_tolerance_failures (entry_id, tolerance) VALUES " +
-                    Marks(entry.FailedTolerances.size(), "(?, ?)"),
+                    ArchiveMarks(entry.FailedTolerances.size(), "(?, ?)"),
                 params, error))
       return fail();
   }
+  if (!ArchiveKeepFigures(c, entry, id, refers_to, error)) return fail();
   if (!c.Commit(error)) return false;
   entry.Id = id;
   entry.RefersTo = refers_to;
@@ -169,8 +134,10 @@ bool SqlArchive::Store(ArchiveEntry& entry, std::string& error) {
 
 std::vector<ArchiveEntry> SqlArchive::Page(const ArchiveFilter& filter, int offset, int limit, std::string& error) {
   error.clear();
+  ArchiveOffsets offsets;
+  if (!ArchiveOffsetsRead(*connection_, offsets, error)) return {};
   std::vector<ArchiveValue> params;
-  const std::string where = Condition(filter, connection_->Dialect(), "", params);
+  const std::string where = ArchiveEntryCondition(filter, connection_->Dialect(), offsets, "", params);
   params.push_back(int64_t{limit < 0 ? 0 : limit});
   params.push_back(int64_t{offset < 0 ? 0 : offset});
   std::vector<ArchiveRow> rows;
@@ -187,8 +154,10 @@ std::vector<ArchiveEntry> SqlArchive::Page(const ArchiveFilter& filter, int offs
 std::vector<ArchiveEntry> SqlArchive::PageAt(const ArchiveFilter& filter, const ArchiveKey& key, ArchiveSide side,
                                              int limit, std::string& error) {
   error.clear();
+  ArchiveOffsets offsets;
+  if (!ArchiveOffsetsRead(*connection_, offsets, error)) return {};
   std::vector<ArchiveValue> params;
-  std::string where = Condition(filter, connection_->Dialect(), "", params);
+  std::string where = ArchiveEntryCondition(filter, connection_->Dialect(), offsets, "", params);
   const bool older = side == ArchiveSide::Older;
   if (key.Id != 0) {
     int64_t key_utc = 0;
@@ -196,9 +165,8 @@ std::vector<ArchiveEntry> SqlArchive::PageAt(const ArchiveFilter& filter, const 
       error = "Неверное место в журнале: " + key.Time;
       return {};
     }
-    const char* beyond = older ? "<" : ">";
-    where += std::string(" AND (time_utc ") + beyond + " ? OR (time_utc = ? AND id " + beyond + " ?))";
-    params.push_back(key_utc);
+    // One comparison of the pair, which the index of (time_utc, id) answers from the key on.
+    where += older ? " AND (time_utc, id) < (?, ?)" : " AND (time_utc, id) > (?, ?)";
     params.push_back(key_utc);
     params.push_back(key.Id);
   }
@@ -217,71 +185,23 @@ std::vector<ArchiveEntry> SqlArchive::PageAt(const ArchiveFilter& filter, const 
 }
 
 int SqlArchive::Count(const ArchiveFilter& filter, std::string& error) {
-  error.clear();
-  std::vector<ArchiveValue> params;
-  const std::string where = Condition(filter, connection_->Dialect(), "", params);
-  std::vector<ArchiveRow> rows;
-  if (!connection_->Query("SELECT COUNT(*) FROM archive_entries WHERE " + where, params, rows, error) || rows.empty())
-    return 0;
-  return static_cast<int>(ArchiveNumber(rows[0][0]));
+  return ArchiveCountRead(*connection_, filter, error);
 }
 
 ArchiveFigures SqlArchive::Figures(const ArchiveFilter& filter, const ArchiveCounted& counted,
                                   std::string& error) {
-  error.clear();
-  ArchiveFigures figures;
-  const ArchiveDialect dialect = connection_->Dialect();
-  std::vector<ArchiveValue> params;
-  params.push_back(counted.Good);
-  std::string counted_where = CountedCondition(filter, counted, dialect, "", params);
-  std::vector<ArchiveRow> rows;
-  // One pass in each board's time order: its first and last counted verdicts, one row per board.
-  if (!connection_->Query(
-          "SELECT COUNT(*), COALESCE(SUM(last_good), 0), COALESCE(SUM(first_good), 0) FROM ("
-          "SELECT FIRST_VALUE(good) OVER board AS first_good, LAST_VALUE(good) OVER board AS last_good, "
-          "ROW_NUMBER() OVER board AS nth FROM ("
-          "SELECT serial, time_utc, id, CASE WHEN verdict = ? THEN 1 ELSE 0 END AS good "
-          "FROM archive_entries WHERE " + counted_where + ") AS counted "
-          "WINDOW board AS (PARTITION BY serial ORDER BY time_utc, id "
-          "ROWS BETWEEN UNBOUNDED PRECEDING AND UNBOUNDED FOLLOWING)) AS boards WHERE nth = 1",
-          params, rows, error) || rows.empty())
-    return figures;
-  figures.Boards = static_cast<int>(ArchiveNumber(rows[0][0]));
-  figures.Good = static_cast<int>(ArchiveNumber(rows[0][1]));
-  figures.NotGood = figures.Boards - figures.Good;
-  const int first_pass = static_cast<int>(ArchiveNumber(rows[0][2]));
-  figures.FirstPassYieldPercent = figures.Boards == 0 ? 0.0 : 100.0 * first_pass / figures.Boards;
-
-  params.clear();
-  counted_where = CountedCondition(filter, counted, dialect, "e.", params);
-  params.push_back(counted.NotGood);
-  if (!connection_->Query("SELECT f.channel, COUNT(*) FROM archive_channel_failures f "
-                          "JOIN archive_entries e ON e.id = f.entry_id WHERE " + counted_where +
-                              " AND e.verdict = ? GROUP BY f.channel ORDER BY COUNT(*) DESC, f.channel",
-                          params, rows, error))
-    return figures;
-  for (const ArchiveRow& row : rows)
-    figures.ChannelFailures.emplace_back(static_cast<int>(ArchiveNumber(row[0])), static_cast<int>(ArchiveNumber(row[1])));
-  if (!connection_->Query("SELECT f.tolerance, COUNT(*) FROM archive_tolerance_failures f "
-                          "JOIN archive_entries e ON e.id = f.entry_id WHERE " + counted_where +
-                              " AND e.verdict = ? GROUP BY f.tolerance ORDER BY COUNT(*) DESC, f.tolerance",
-                          params, rows, error))
-    return figures;
-  for (const ArchiveRow& row : rows) figures.ToleranceFailures.emplace_back(row[0], static_cast<int>(ArchiveNumber(row[1])));
-  // Ties in the same order on every database, whatever its collation.
-  auto most_first = [](const auto& a, const auto& b) {
-    return a.second != b.second ? a.second > b.second : a.first < b.first;
-  };
-  std::sort(figures.ChannelFailures.begin(), figures.ChannelFailures.end(), most_first);
-  std::sort(figures.ToleranceFailures.begin(), figures.ToleranceFailures.end(), most_first);
-  return figures;
+  return ArchiveFiguresRead(*connection_, filter, counted, error);
 }
 
 ArchiveLookup SqlArchive::Find(int64_t id, ArchiveEntry& entry, std::string& error) {
   std::vector<ArchiveRow> rows;
-  if (!connection_->Query(std::string("SELECT ") + kListColumns +
-                              ", (SELECT d.document FROM archive_documents d WHERE d.entry_id = archive_entries.id) "
-                              "FROM archive_entries WHERE id = ?",
+  const bool lite = connection_->Dialect() == ArchiveDialect::Sqlite;
+  const char* document = lite ? "d.document, typeof(d.document)"
+                              : "CASE WHEN jsonb_typeof(d.document) = 'string' THEN d.document #>> '{}' "
+                                "ELSE d.document::text END, 'text'";
+  if (!connection_->Query(std::string("SELECT ") + kListColumns + ", " + document +
+                              " FROM archive_entries LEFT JOIN archive_documents d ON d.entry_id = archive_entries.id "
+                              "WHERE archive_entries.id = ?",
                           {id}, rows, error))
     return ArchiveLookup::Failed;
   if (rows.empty()) {
@@ -290,5 +210,9 @@ ArchiveLookup SqlArchive::Find(int64_t id, ArchiveEntry& entry, std::string& err
   }
   entry = ListedEntry(rows[0]);
   entry.Document = rows[0][15];
+  if (rows[0][16] == "blob" && !ArchiveDocumentUnpacked(rows[0][15], entry.Document)) {
+    error = "Документ записи " + std::to_string(id) + " в архиве " + Where() + " повреждён.";
+    return ArchiveLookup::Failed;
+  }
   return ArchiveLookup::Found;
 }

@@ -12,6 +12,7 @@
 
 #include <atomic>
 #include <cstdlib>
+#include <map>
 
 namespace {
 
@@ -80,10 +81,19 @@ std::chrono::milliseconds ArchiveServerWait() { return std::chrono::milliseconds
 
 void SetArchiveServerWait(std::chrono::milliseconds wait) { ServerWaitMs = wait.count() > 0 ? wait.count() : 1; }
 
+// Prepared once per connection, so that a server parses each statement once and every later
+// run of it is one round trip, not a PREPARE, an EXECUTE and a DEALLOCATE. Statements whose text
+// grows with their rows (one mark list per failure) are few; past kMost the cache starts again.
+struct ArchiveConnection::Prepared {
+  static constexpr size_t kMost = 200;
+  std::map<std::string, std::unique_ptr<QSqlQuery>> BySql;
+};
+
 ArchiveConnection::ArchiveConnection(ArchiveDialect dialect, std::string name, std::string where)
-    : dialect_(dialect), name_(std::move(name)), where_(std::move(where)) {}
+    : dialect_(dialect), prepared_(new Prepared), name_(std::move(name)), where_(std::move(where)) {}
 
 ArchiveConnection::~ArchiveConnection() {
+  prepared_.reset();  // before the connection they run on goes
   {
     QSqlDatabase db = QSqlDatabase::database(Q(name_), false);
     if (db.isOpen()) db.close();
@@ -146,9 +156,12 @@ std::unique_ptr<ArchiveConnection> ArchiveConnection::OpenServer(const ArchiveSe
   // The server itself abandons a statement that runs or waits for a lock too long; the connection
   // stays usable for the next one. Set once the session is there rather than in the start-up
   // packet, which a connection pooler in front of the server may refuse.
+  // Statements are prepared once and run again; each run is still planned for its own values, as
+  // a serial's part or a span of days changes which index answers best.
   const std::string wait = std::to_string(ServerWaitMs.load());
   std::vector<ArchiveRow> rows;
-  if (!connection->Query("SELECT set_config('statement_timeout', ?, false), set_config('lock_timeout', ?, false)",
+  if (!connection->Query("SELECT set_config('statement_timeout', ?, false), set_config('lock_timeout', ?, false), "
+                         "set_config('plan_cache_mode', 'force_custom_plan', false)",
                          {wait, wait}, rows, error)) {
     error = "Сервер архива " + where + " недоступен: " + error;
     return nullptr;
@@ -159,43 +172,70 @@ std::unique_ptr<ArchiveConnection> ArchiveConnection::OpenServer(const ArchiveSe
 bool ArchiveConnection::Run(const std::string& sql, const std::vector<ArchiveValue>& params,
                             std::vector<ArchiveRow>* rows, std::string& error) {
   QSqlDatabase db = QSqlDatabase::database(Q(name_), false);
-  QSqlQuery query(db);
-  query.setForwardOnly(true);
-  bool ok = params.empty() ? query.exec(Q(sql)) : false;
-  if (!params.empty()) {
-    ok = query.prepare(Q(sql));
-    if (ok) {
-      for (const ArchiveValue& value : params) {
-        if (value.IsNumber)
-          query.addBindValue(QVariant(static_cast<qlonglong>(value.Number)));
-        else
-          query.addBindValue(QVariant(Q(value.Text)));
+  std::unique_ptr<QSqlQuery> once;
+  QSqlQuery* query = nullptr;
+  bool ok = false;
+  if (params.empty()) {  // transaction control and pragmas: run as they are
+    once = std::make_unique<QSqlQuery>(db);
+    query = once.get();
+    query->setForwardOnly(true);
+    ok = query->exec(Q(sql));
+  } else {
+    std::unique_ptr<QSqlQuery>& slot = prepared_->BySql[sql];
+    if (!slot) {
+      if (prepared_->BySql.size() > Prepared::kMost) {
+        prepared_->BySql.clear();
+        return Run(sql, params, rows, error);
       }
-      ok = query.exec();
+      slot = std::make_unique<QSqlQuery>(db);
+      slot->setForwardOnly(true);
+      if (!slot->prepare(Q(sql))) {
+        error = Reason(slot->lastError(), dialect_);
+        stalled_ = Abandoned(slot->lastError(), dialect_);
+        prepared_->BySql.erase(sql);
+        return false;
+      }
     }
+    query = slot.get();
+    for (size_t i = 0; i < params.size(); ++i) {
+      const ArchiveValue& value = params[i];
+      const int at = static_cast<int>(i);
+      if (value.IsNumber)
+        query->bindValue(at, QVariant(static_cast<qlonglong>(value.Number)));
+      else if (value.IsBytes)
+        query->bindValue(at, QVariant(QByteArray(value.Text.data(), static_cast<qsizetype>(value.Text.size()))));
+      else
+        query->bindValue(at, QVariant(Q(value.Text)));
+    }
+    ok = query->exec();
   }
   stalled_ = false;
-  if (!ok) {
-    error = Reason(query.lastError(), dialect_);
-    stalled_ = Abandoned(query.lastError(), dialect_);
-    return false;
-  }
-  if (rows != nullptr) {
+  if (ok && rows != nullptr) {
     rows->clear();
-    while (query.next()) {
+    while (query->next()) {
       ArchiveRow row;
-      const int columns = query.record().count();
+      const int columns = query->record().count();
       row.reserve(static_cast<size_t>(columns));
-      for (int i = 0; i < columns; ++i) row.push_back(query.value(i).toString().toUtf8().toStdString());
+      for (int i = 0; i < columns; ++i) {
+        const QVariant value = query->value(i);
+        if (value.typeId() == QMetaType::QByteArray) {
+          const QByteArray bytes = value.toByteArray();
+          row.emplace_back(bytes.constData(), static_cast<size_t>(bytes.size()));
+        } else {
+          row.push_back(value.toString().toUtf8().toStdString());
+        }
+      }
       rows->push_back(std::move(row));
     }
-    if (query.lastError().isValid()) {
-      error = Reason(query.lastError(), dialect_);
-      stalled_ = Abandoned(query.lastError(), dialect_);
-      return false;
-    }
+    ok = !query->lastError().isValid();
   }
-  return true;
+  if (!ok) {
+    error = Reason(query->lastError(), dialect_);
+    stalled_ = Abandoned(query->lastError(), dialect_);
+  }
+  query->finish();  // no statement keeps a read open between calls
+  if (!ok && !params.empty()) prepared_->BySql.erase(sql);  // prepared again next time, afresh
+  return ok;
 }
 
 bool ArchiveConnection::Exec(const std::string& sql, const std::vector<ArchiveValue>& params, std::string& error) {

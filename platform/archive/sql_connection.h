@@ -13,16 +13,23 @@
 
 enum class ArchiveDialect { Sqlite, Postgresql };
 
-// A bound value: a number or a text.
+// A bound value: a number, a text, or bytes (Text holding them, bound as a blob).
 struct ArchiveValue {
   ArchiveValue(int64_t number) : IsNumber(true), Number(number) {}
   ArchiveValue(std::string text) : Text(std::move(text)) {}
   ArchiveValue(const char* text) : Text(text) {}
+  static ArchiveValue Bytes(std::string bytes) {
+    ArchiveValue value(std::move(bytes));
+    value.IsBytes = true;
+    return value;
+  }
   bool IsNumber = false;
+  bool IsBytes = false;
   int64_t Number = 0;
   std::string Text;
 };
-using ArchiveRow = std::vector<std::string>;  // a result row, every value as text ("" for NULL)
+// A result row, every value as text ("" for NULL), a blob as its bytes.
+using ArchiveRow = std::vector<std::string>;
 
 class ArchiveConnection {
  public:
@@ -63,7 +70,10 @@ class ArchiveConnection {
   bool Run(const std::string& sql, const std::vector<ArchiveValue>& params, std::vector<ArchiveRow>* rows,
            std::string& error);
 
+  struct Prepared;  // the statements with parameters, each prepared once and run again
+
   ArchiveDialect dialect_;
+  std::unique_ptr<Prepared> prepared_;
   std::string name_;   // the Qt connection name, unique per object
   std::string where_;  // for messages
   bool stalled_ = false;

@@ -4,6 +4,8 @@
 
 #include <filesystem>
 
+#include <nlohmann/json.hpp>
+
 #include "tests/support/pg_test_server.h"
 
 std::string BackendName(const testing::TestParamInfo<Backend>& info) {
@@ -84,7 +86,21 @@ void ExpectSameEntry(const ArchiveEntry& expected, const ArchiveEntry& actual, b
   EXPECT_EQ(actual.RunKey, expected.RunKey);
   EXPECT_EQ(actual.RefersTo, expected.RefersTo);
   EXPECT_EQ(actual.Files, expected.Files);
-  EXPECT_EQ(actual.Document, with_document ? expected.Document : std::string());
+  if (with_document)
+    ExpectSameDocument(expected.Document, actual.Document);
+  else
+    EXPECT_EQ(actual.Document, "");
+}
+
+void ExpectSameDocument(const std::string& expected, const std::string& actual) {
+  const nlohmann::json written = nlohmann::json::parse(expected, nullptr, false);
+  if (written.is_discarded()) {
+    EXPECT_EQ(actual, expected);
+    return;
+  }
+  const nlohmann::json read = nlohmann::json::parse(actual, nullptr, false);
+  EXPECT_FALSE(read.is_discarded()) << actual;
+  EXPECT_EQ(read, written) << actual;
 }
 
 INSTANTIATE_TEST_SUITE_P(Archive, ArchiveTest, testing::Values(Backend::Sqlite, Backend::Postgresql), BackendName);

@@ -41,6 +41,9 @@ class ArchiveTest : public testing::TestWithParam<Backend> {
 // A filled-in entry: every field set, so a round trip shows every field.
 ArchiveEntry SampleEntry(const std::string& serial, const std::string& verdict, const std::string& time);
 void ExpectSameEntry(const ArchiveEntry& expected, const ArchiveEntry& actual, bool with_document);
+// The archive keeps a JSON document without its indentation (a server may also order its keys):
+// the same JSON value comes back; any other text comes back exactly.
+void ExpectSameDocument(const std::string& expected, const std::string& actual);
 
 // Runs body in a child process and returns its exit status (the child ends with _exit, never
 // running the parent's teardown); body returns the child's exit code.

@@ -13,6 +13,8 @@
 #include <fstream>
 #include <sstream>
 
+#include <nlohmann/json.hpp>
+
 #include "archive_backends.h"
 
 namespace {
@@ -129,7 +131,9 @@ TEST_P(ArchiveFullDiskTest, GivesAReasonAndLeavesWholeEntries) {
     int whole = 0;
     for (const ArchiveEntry& listed : page) {
       ArchiveEntry got;
-      if (archive->Get(listed.Id, got, error) && got.Document.size() == 30000 + 15) ++whole;
+      if (archive->Get(listed.Id, got, error) &&
+          nlohmann::json::parse(got.Document, nullptr, false).value("samples", "") == std::string(30000, 'x'))
+        ++whole;
     }
     Report(reason + "\nstored " + std::to_string(stored) + ", listed " + std::to_string(page.size()) + ", whole " +
            std::to_string(whole));

@@ -277,7 +277,8 @@ TEST_P(ArchiveMigrationsTest, AnUpgradeUnlinksRunsThatOnlySharedASecondAndKeepsT
     const int after = stored[i].RefersToAfter;
     EXPECT_EQ(got.RefersTo, after < 0 ? 0 : entries[static_cast<size_t>(after)].Id) << stored[i].Name;
     EXPECT_EQ(got.Judgement, stored[i].Judgement) << stored[i].Name;
-    EXPECT_EQ(got.Document, stored[i].Document) << stored[i].Name << ": kept as it was";
+    SCOPED_TRACE(stored[i].Name + std::string(": the same document"));
+    ExpectSameDocument(stored[i].Document, got.Document);
   }
   EXPECT_EQ(archive->Count({}, error), static_cast<int>(stored.size()));
   const ArchiveFigures figures = archive->Figures({}, kCountedVerdicts, error);

@@ -32,7 +32,8 @@ void ExpectWhole(const ArchiveEntry& got) {
   EXPECT_EQ(got.Verdict, expected.Verdict);
   EXPECT_EQ(got.FailedChannels, expected.FailedChannels);
   EXPECT_EQ(got.FailedTolerances, expected.FailedTolerances);
-  EXPECT_EQ(got.Document, expected.Document) << got.Serial;
+  SCOPED_TRACE(got.Serial);
+  ExpectSameDocument(expected.Document, got.Document);
 }
 
 using ArchiveProcessesTest = ArchiveTest;

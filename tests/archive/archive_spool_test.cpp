@@ -104,7 +104,7 @@ TEST_P(ArchiveSpoolTest, EntriesWaitWhileTheServerIsAwayAndArriveInOrderOnce) {
     ASSERT_TRUE(archive->Get(stored[i].Id, got, error)) << error;
     const ArchiveEntry& made = made_in_order[i];
     EXPECT_EQ(got.Uid, made.Uid);
-    EXPECT_EQ(got.Document, made.Document);
+    ExpectSameDocument(made.Document, got.Document);
   }
 }
 
