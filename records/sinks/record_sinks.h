@@ -33,6 +33,8 @@ void vData_Csv_Fill(const RunResult& result, TFileReplace& file);
 void vSummary_Csv_Fill(const RunResult& result, TFileReplace& file);
 void vFacts_Csv_Fill(const RunResult& result, TFileReplace& file);
 void vReport_Pdf_Fill(const RunResult& result, TFileReplace& file);
+// The report's bytes, as vReport_Pdf_Fill writes them, for a reader that serves them (the line's view).
+bool bReport_Pdf_Draw_Result(const RunResult& result, std::string& pdf, std::string& error);
 
 // A fill written whole to its destination, replacing what is there.
 bool bSink_File_Write(void (*fill)(const RunResult&, TFileReplace&), const RunResult& result,

@@ -1,0 +1,47 @@
+// What the pages show, asked of the archive in one worker's job each: plain values, so a page is
+// built from them without the archive and tested with any figures.
+#pragma once
+
+#include <cstdint>
+#include <string>
+#include <vector>
+
+#include "line_view/view_query.h"
+#include "platform/archive/archive.h"
+
+struct NamedFigures {
+  std::string Name;  // a date, a station, an operator
+  ArchiveFigures Figures;
+};
+
+struct LineData {
+  std::string Today, WeekSince;
+  SpanQuery Span;
+  ArchiveFigures TodayFigures, WeekFigures, SpanFigures;
+  std::vector<NamedFigures> Days, Stations, Operators;  // the span's
+  std::vector<ArchiveEntry> Latest;                     // each station's newest entry, newest first
+  int64_t NowSeconds = 0;                               // the clock when asked, for "how long ago"
+};
+
+struct JournalData {
+  JournalQuery Query;
+  std::vector<ArchiveEntry> Entries;  // newest first
+  bool HasOlder = false, HasNewer = false;
+};
+
+struct BoardData {
+  std::string Serial;
+  std::vector<ArchiveEntry> Entries;  // every entry of exactly this serial, newest first
+  bool Cut = false;                   // more than kBoardEntriesLimit: the oldest are left out
+};
+
+constexpr int kJournalPageSize = 50;
+constexpr int kBoardEntriesLimit = 500;
+
+// Each false with the archive's reason.
+bool bLine_Data_Read(Archive& archive, const SpanQuery& span, const std::string& today, int64_t now_seconds,
+                     LineData& data, std::string& error);
+bool bJournal_Data_Read(Archive& archive, const JournalQuery& query, JournalData& data, std::string& error);
+bool bBoard_Data_Read(Archive& archive, const std::string& serial, BoardData& data, std::string& error);
+// The newest entry's place (empty key when the archive holds none): what the live pages watch.
+bool bNewest_Key_Read(Archive& archive, ArchiveKey& key, std::string& error);
