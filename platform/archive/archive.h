@@ -10,6 +10,8 @@
 #include <utility>
 #include <vector>
 
+#include "platform/archive/archive_channel_figures.h"
+
 struct ArchiveEntry {
   int64_t Id = 0;                 // given by the archive when stored; 0 before
   std::string Uid;                // made when the entry is made (NewArchiveUid()); unique across stations
@@ -24,6 +26,7 @@ struct ArchiveEntry {
   int64_t RefersTo = 0;           // set by the archive: the Id of the first entry with this RunKey, 0 if none
   std::vector<std::string> Files; // paths written with this entry
   std::string Document;           // the whole result as JSON text (stored as text, returned as stored)
+  std::vector<ArchiveChannelFigure> ChannelFigures;  // kept as sums only; never read back into an entry
 };
 
 // Empty fields set no condition. SerialPart matches anywhere in the serial, literally and with
@@ -83,6 +86,12 @@ class Archive {
   virtual int Count(const ArchiveFilter& filter, std::string& error) = 0;
   virtual ArchiveFigures Figures(const ArchiveFilter& filter, const ArchiveCounted& counted,
                                  std::string& error) = 0;
+  // The kept channel sums of the days filter.Since..filter.Until of filter.Station (all stations
+  // when empty); the other fields of the filter set no condition here.
+  virtual bool ChannelSums(const ArchiveFilter& filter, ArchiveChannelSums& sums, std::string& error) = 0;
+  // The distinct stations (station true) or operators of the entries of the days
+  // filter.Since..filter.Until of filter.Station, by name; the other fields set no condition.
+  virtual std::vector<std::string> Names(const ArchiveFilter& filter, bool station, std::string& error) = 0;
   // The entry with its Document; the reason in error when it is not Found (Absent too).
   virtual ArchiveLookup Find(int64_t id, ArchiveEntry& entry, std::string& error) = 0;
   bool Get(int64_t id, ArchiveEntry& entry, std::string& error) {

@@ -176,6 +176,20 @@ ArchiveFigures ServerArchive::Figures(const ArchiveFilter& filter, const Archive
   return figures;
 }
 
+bool ServerArchive::ChannelSums(const ArchiveFilter& filter, ArchiveChannelSums& sums, std::string& error) {
+  return Asked([&](SqlArchive& server, std::string& why) { return server.ChannelSums(filter, sums, why); }, error);
+}
+
+std::vector<std::string> ServerArchive::Names(const ArchiveFilter& filter, bool station, std::string& error) {
+  std::vector<std::string> names;
+  Asked([&](SqlArchive& server, std::string& why) {
+    why.clear();
+    names = server.Names(filter, station, why);
+    return why.empty();
+  }, error);
+  return names;
+}
+
 ArchiveLookup ServerArchive::Find(int64_t id, ArchiveEntry& entry, std::string& error) {
   // An entry the server does not hold is its answer, not a failure to retry on a fresh connection.
   ArchiveLookup found = ArchiveLookup::Failed;

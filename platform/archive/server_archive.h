@@ -31,6 +31,8 @@ class ServerArchive : public Archive {
   int Count(const ArchiveFilter& filter, std::string& error) override;
   ArchiveFigures Figures(const ArchiveFilter& filter, const ArchiveCounted& counted,
                          std::string& error) override;
+  bool ChannelSums(const ArchiveFilter& filter, ArchiveChannelSums& sums, std::string& error) override;
+  std::vector<std::string> Names(const ArchiveFilter& filter, bool station, std::string& error) override;
   ArchiveLookup Find(int64_t id, ArchiveEntry& entry, std::string& error) override;
   std::string Where() const override { return where_; }
 

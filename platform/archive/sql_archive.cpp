@@ -3,6 +3,7 @@
 #include <algorithm>
 
 #include "platform/archive/entry_codec.h"
+#include "platform/archive/sql_channel_figures.h"
 
 namespace {
 
@@ -160,6 +161,7 @@ bool SqlArchive::Store(ArchiveEntry& entry, std::string& error) {
                 params, error))
       return fail();
   }
+  if (!StoreChannelFigures(c, entry, refers_to, error)) return fail();
   if (!c.Commit(error)) return false;
   entry.Id = id;
   entry.RefersTo = refers_to;

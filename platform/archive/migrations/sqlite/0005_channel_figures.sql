@@ -1,0 +1,28 @@
+-- Each channel's figures kept as sums per day, station and channel, added in each entry's own
+-- transaction, so that a span's statistics read a few rows per day however many boards the line
+-- tests: counts, sums and sums of squares of the error and the largest spread (in volts and in
+-- units of their tolerances), and the counts of the bins of those units.
+CREATE TABLE archive_channel_days (
+  day TEXT NOT NULL,
+  station TEXT NOT NULL,
+  channel INTEGER NOT NULL,
+  count INTEGER NOT NULL,
+  error_sum REAL NOT NULL,
+  error_squares REAL NOT NULL,
+  error_units_sum REAL NOT NULL,
+  error_units_squares REAL NOT NULL,
+  spread_sum REAL NOT NULL,
+  spread_squares REAL NOT NULL,
+  spread_units_sum REAL NOT NULL,
+  spread_units_squares REAL NOT NULL,
+  PRIMARY KEY (day, station, channel)
+) WITHOUT ROWID;
+CREATE TABLE archive_channel_bins (
+  day TEXT NOT NULL,
+  station TEXT NOT NULL,
+  channel INTEGER NOT NULL,
+  quantity INTEGER NOT NULL,
+  bin INTEGER NOT NULL,
+  count INTEGER NOT NULL,
+  PRIMARY KEY (day, station, channel, quantity, bin)
+) WITHOUT ROWID;
