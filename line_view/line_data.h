@@ -6,21 +6,21 @@
 #include <string>
 #include <vector>
 
+#include "line/line_figures.h"
 #include "line_view/view_query.h"
 #include "platform/archive/archive.h"
-
-struct NamedFigures {
-  std::string Name;  // a date, a station, an operator
-  ArchiveFigures Figures;
-};
 
 struct LineData {
   std::string Today, WeekSince;
   SpanQuery Span;
-  ArchiveFigures TodayFigures, WeekFigures, SpanFigures;
-  std::vector<NamedFigures> Days, Stations, Operators;  // the span's
-  std::vector<ArchiveEntry> Latest;                     // each station's newest entry, newest first
-  int64_t NowSeconds = 0;                               // the clock when asked, for "how long ago"
+  ArchiveFigures TodayFigures, WeekFigures;
+  LineFigures SpanFigures;  // per day, station and operator, the failures, each station's latest
+  int64_t NowSeconds = 0;   // the clock when asked, for "how long ago"
+};
+
+struct ChannelsData {
+  SpanQuery Span;
+  std::vector<LineChannelFigures> Channels;  // the 32, in channel order
 };
 
 struct JournalData {
@@ -41,6 +41,7 @@ constexpr int kBoardEntriesLimit = 500;
 // Each false with the archive's reason.
 bool bLine_Data_Read(Archive& archive, const SpanQuery& span, const std::string& today, int64_t now_seconds,
                      LineData& data, std::string& error);
+bool bChannels_Data_Read(Archive& archive, const SpanQuery& span, ChannelsData& data, std::string& error);
 bool bJournal_Data_Read(Archive& archive, const JournalQuery& query, JournalData& data, std::string& error);
 bool bBoard_Data_Read(Archive& archive, const std::string& serial, BoardData& data, std::string& error);
 // The newest entry's place (empty key when the archive holds none): what the live pages watch.

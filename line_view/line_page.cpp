@@ -20,10 +20,10 @@ const char kFiguresHead[] =
     "<th class=\"num\">Выход с первого раза</th>";
 
 std::string NamedTable(const char* id, const char* caption, const char* name_head,
-                       const std::vector<NamedFigures>& rows, const SpanQuery& span, const char* filter_name) {
+                       const std::vector<LineGroupFigures>& rows, const SpanQuery& span, const char* filter_name) {
   std::string s = std::string("<table id=\"") + id + "\"><caption>" + caption + "</caption><thead><tr><th>" +
                   name_head + "</th>" + kFiguresHead + "</tr></thead><tbody>";
-  for (const NamedFigures& row : rows) {
+  for (const LineGroupFigures& row : rows) {
     const std::string link = "/journal" + sQuery_String({{filter_name, row.Name}, {"since", span.Since}, {"until", span.Until}});
     s += "<tr><td><a href=\"" + sHtml(link) + "\">" + sHtml(row.Name.empty() ? "(не указан)" : row.Name) + "</a></td>" +
          FiguresCells(row.Figures) + "</tr>";
@@ -78,7 +78,7 @@ std::string sLine_Main_Html(const LineData& d) {
   s += "<tr id=\"today\"><th>Сегодня, " + sHtml(d.Today) + "</th>" + FiguresCells(d.TodayFigures) + "</tr>";
   s += "<tr id=\"week\"><th>Неделя с " + sHtml(d.WeekSince) + "</th>" + FiguresCells(d.WeekFigures) + "</tr>";
   s += "<tr id=\"span\"><th>Период " + sHtml(d.Span.Since) + " — " + sHtml(d.Span.Until) + "</th>" +
-       FiguresCells(d.SpanFigures) + "</tr></tbody></table>";
+       FiguresCells(d.SpanFigures.Total) + "</tr></tbody></table>";
   s += "</section>";
 
   // Yield and boards per day.
@@ -94,7 +94,7 @@ std::string sLine_Main_Html(const LineData& d) {
   boards.Title = "Проверено плат по дням";
   boards.XLabel = "День";
   boards.YLabel = "Плат, шт.";
-  for (const NamedFigures& day : d.Days) {
+  for (const LineGroupFigures& day : d.SpanFigures.Days) {
     const std::string label = day.Name.substr(8, 2) + "." + day.Name.substr(5, 2);
     yield.Categories.push_back(label);
     yield.Values.push_back(day.Figures.Boards ? day.Figures.FirstPassYieldPercent : NAN);
@@ -105,29 +105,29 @@ std::string sLine_Main_Html(const LineData& d) {
        "</figure></section>";
 
   s += "<section class=\"tables\">" +
-       NamedTable("stations", "По станциям за период", "Станция", d.Stations, d.Span, "station") +
-       NamedTable("operators", "По операторам за период", "Оператор", d.Operators, d.Span, "operator") + "</section>";
+       NamedTable("stations", "По станциям за период", "Станция", d.SpanFigures.Stations, d.Span, "station") +
+       NamedTable("operators", "По операторам за период", "Оператор", d.SpanFigures.Operators, d.Span, "operator") + "</section>";
 
   std::vector<std::pair<std::string, int>> channels;
-  for (const auto& [channel, count] : d.SpanFigures.ChannelFailures)
+  for (const auto& [channel, count] : d.SpanFigures.Total.ChannelFailures)
     channels.emplace_back("К" + std::to_string(channel), count);
   s += "<section class=\"charts\"><figure>" + ParetoChart("Парето отказавших каналов", "Канал", channels) +
        "</figure><figure>" +
-       ParetoChart("Парето нарушенных допусков", "Допуск", d.SpanFigures.ToleranceFailures) + "</figure></section>";
+       ParetoChart("Парето нарушенных допусков", "Допуск", d.SpanFigures.Total.ToleranceFailures) + "</figure></section>";
   std::vector<std::pair<std::string, int>> channel_rows;
-  for (const auto& [channel, count] : d.SpanFigures.ChannelFailures)
+  for (const auto& [channel, count] : d.SpanFigures.Total.ChannelFailures)
     channel_rows.emplace_back("Канал " + std::to_string(channel), count);
   s += "<section class=\"tables\">" + ParetoTable("channel-failures", "Отказавшие каналы", "Канал", channel_rows) +
-       ParetoTable("tolerance-failures", "Нарушенные допуски", "Допуск", d.SpanFigures.ToleranceFailures) +
+       ParetoTable("tolerance-failures", "Нарушенные допуски", "Допуск", d.SpanFigures.Total.ToleranceFailures) +
        "</section>";
 
   s += "<table id=\"latest\"><caption>Последняя запись каждой станции</caption><thead><tr><th>Станция</th>"
        "<th>Дата и время</th><th>Давно ли</th><th>Заводской номер</th><th>Оператор</th><th>Итог</th></tr></thead><tbody>";
-  for (const ArchiveEntry& e : d.Latest)
+  for (const ArchiveEntry& e : d.SpanFigures.Latest)
     s += "<tr><td>" + sHtml(e.Station) + "</td><td>" + sHtml(e.Time) + "</td><td>" + sHtml(sAgo(e.Time, d.NowSeconds)) +
          "</td><td>" + sBoard_Link_Html(e.Serial) + "</td><td>" + sHtml(e.Operator) + "</td><td>" +
          sVerdict_Html(e.Verdict) + "</td></tr>";
-  if (d.Latest.empty()) s += "<tr><td colspan=\"6\">Нет записей за период.</td></tr>";
+  if (d.SpanFigures.Latest.empty()) s += "<tr><td colspan=\"6\">Нет записей за период.</td></tr>";
   s += "</tbody></table>";
   s += "<p class=\"explain\">Считаются только записи с итогом «ГОДЕН» или «НЕ ГОДЕН», без повторов отчета; "
        "записи имитации только показываются. Плата годна, если ее последняя запись за период — «ГОДЕН»; "

@@ -4,7 +4,7 @@
 #include <stdexcept>
 
 #include "app/journal_source.h"
-#include "line_view/channels_page.h"
+#include "line_view/line_data.h"
 #include "line_view/line_data.h"
 #include "line_view/page_frame.h"
 #include "line_view/pages.h"

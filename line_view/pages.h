@@ -8,5 +8,6 @@
 std::string sLine_Main_Html(const LineData& data);
 std::string sJournal_Main_Html(const JournalData& data);
 std::string sBoard_Main_Html(const BoardData& data);
+std::string sChannels_Main_Html(const ChannelsData& data);
 // The span's form, for the pages over a span.
 std::string sSpan_Form_Html(const std::string& action, const SpanQuery& span);

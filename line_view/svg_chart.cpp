@@ -41,6 +41,9 @@ std::string sSvg_Chart(const SvgChart& chart) {
       if (std::isfinite(v)) lo = std::min(lo, v), hi = std::max(hi, v);
     for (const SvgRule& r : chart.Rules)
       if (std::isfinite(r.Value)) lo = std::min(lo, r.Value), hi = std::max(hi, r.Value);
+    for (const SvgLine& l : chart.Lines)
+      for (double v : l.Values)
+        if (std::isfinite(v)) lo = std::min(lo, v), hi = std::max(hi, v);
     if (!std::isfinite(lo) || !std::isfinite(hi)) lo = 0, hi = 1;
     if (hi - lo <= 0) hi = lo + 1;
     const double pad = (hi - lo) * 0.08;
@@ -98,6 +101,23 @@ std::string sSvg_Chart(const SvgChart& chart) {
     }
   }
   if (!points.empty()) s += "<polyline class=\"line\" points=\"" + points + "\"/>";
+  for (const SvgLine& l : chart.Lines) {
+    std::string path;
+    double last_x = 0, last_y = 0;
+    bool any = false;
+    for (size_t i = 0; i < l.Values.size() && i < n; ++i) {
+      if (!std::isfinite(l.Values[i])) continue;
+      // A step per category, so a day's own limit spans that day.
+      const double x0 = x_of(static_cast<double>(i) - 0.5), x1 = x_of(static_cast<double>(i) + 0.5);
+      const double y = y_of(std::clamp(l.Values[i], lo, hi));
+      path += std::string(any ? " L" : "M") + Num(x0) + " " + Num(y) + " L" + Num(x1) + " " + Num(y);
+      last_x = x1, last_y = y, any = true;
+    }
+    if (!any) continue;
+    s += "<path class=\"rule " + sHtml(l.Class) + "\" d=\"" + path + "\" fill=\"none\"/>";
+    s += "<text class=\"rule-label " + sHtml(l.Class) + "\" x=\"" + Num(last_x - 2) + "\" y=\"" + Num(last_y - 3) +
+         "\" text-anchor=\"end\">" + sHtml(l.Label) + "</text>";
+  }
   for (const SvgRule& r : chart.Rules) {
     if (!std::isfinite(r.Value) || r.Value < lo || r.Value > hi) continue;
     const double y = y_of(r.Value);

@@ -13,6 +13,12 @@ struct SvgRule {
   std::string Class;  // "limit", "mean", "tolerance"
 };
 
+// A further line over the same categories (a limit that changes from day to day, say).
+struct SvgLine {
+  std::vector<double> Values;  // NaN leaves a gap
+  std::string Label, Class;
+};
+
 struct SvgChart {
   std::string Title;
   std::string XLabel, YLabel;          // with units, e.g. "Ошибка, мВ"
@@ -23,6 +29,7 @@ struct SvgChart {
   double YMin = 0, YMax = 1;
   std::vector<SvgRule> Rules;          // horizontal
   std::vector<SvgRule> Marks;          // vertical, in category units (0 = the first's centre)
+  std::vector<SvgLine> Lines;          // drawn over the values, labelled at their last point
   int Width = 560, Height = 260;
 };
 
