@@ -11,7 +11,7 @@ std::string sBoard_Main_Html(const BoardData& d) {
                   "\"></label><button type=\"submit\">Показать</button></form>";
   s += "<p>Заводской номер: <strong id=\"serial\">" + sHtml(d.Serial) + "</strong>, записей: <span id=\"count\">" +
        std::to_string(d.Entries.size()) + "</span>" + (d.Cut ? " (показаны последние)" : "") + ".</p>";
-  s += "<table id=\"history\"><thead><tr><th class=\"num\">Запись</th><th>Дата и время</th><th>Оператор</th>"
+  s += "<div class=\"scroll\"><table id=\"history\"><thead><tr><th class=\"num\">Запись</th><th>Дата и время</th><th>Оператор</th>"
        "<th>Станция</th><th>Плата</th><th>Итог</th><th>По цифрам</th><th>Причины</th><th>Отчет</th></tr></thead><tbody>";
   for (const ArchiveEntry& e : d.Entries) {
     std::string reasons;
@@ -25,5 +25,5 @@ std::string sBoard_Main_Html(const BoardData& d) {
          ".json\">JSON</a></td></tr>";
   }
   if (d.Entries.empty()) s += "<tr><td colspan=\"9\">Записей этой платы нет.</td></tr>";
-  return s + "</tbody></table>";
+  return s + "</tbody></table></div>";
 }

@@ -76,7 +76,7 @@ std::string sChannels_Main_Html(const ChannelsData& d) {
        "u = e / Tₑ; Cpu разброса = (1 − v̄) / (3·sᵥ) по v = s / Tₛ (s — выборочное отклонение, n − 1). Цвет: "
        "≥ 1,33 — способен, 1,0–1,33 — на грани, &lt; 1,0 — не способен. Контрольная карта — X̄ по дням: центр — "
        "среднее ошибки за период, σ — объединенное внутридневное отклонение, пределы дня ± 3·σ / √n дня.</p>";
-  s += "<table id=\"capability\"><caption>Способность каналов за период " + sHtml(d.Span.Since) + " — " +
+  s += "<div class=\"scroll\"><table id=\"capability\"><caption>Способность каналов за период " + sHtml(d.Span.Since) + " — " +
        sHtml(d.Span.Until) +
        "</caption><thead><tr><th>Канал</th><th class=\"num\">Проверок</th><th class=\"num\">Ошибка ср., мВ</th>"
        "<th class=\"num\">σ ошибки, мВ</th><th class=\"num\">Cpk</th><th class=\"num\">Разброс макс. ср., мВ</th>"
@@ -89,7 +89,7 @@ std::string sChannels_Main_Html(const ChannelsData& d) {
          "</td><td class=\"num\">" + Millivolts(c.Count, c.SpreadSigma, 3) + "</td>" +
          IndexCell(c.SpreadCpuKnown, c.SpreadCpu) + "</tr>";
   }
-  s += "</tbody></table>";
+  s += "</tbody></table></div>";
   s += "<div class=\"channel-grid\">";
   for (const LineChannelFigures& c : d.Channels) {
     if (c.Count == 0) continue;

@@ -1,9 +1,14 @@
-# Writes OUTPUT, a C++ file holding the view's style sheet and script (under SOURCE_DIR) as text.
+# Writes OUTPUT, a C++ file holding the view's style sheet and script (under SOURCE_DIR) and the
+# package's icon (ICON) as text.
 set(body "")
-foreach(pair "line-view.css;text/css; charset=utf-8" "line-view.js;text/javascript; charset=utf-8")
+# name|type|folder, each
+foreach(item "line-view.css|text/css\\; charset=utf-8|${SOURCE_DIR}" "line-view.js|text/javascript\\; charset=utf-8|${SOURCE_DIR}"
+             "kivmar-adc.svg|image/svg+xml|${ICON_DIR}")
+  string(REPLACE "|" ";" pair "${item}")
   list(GET pair 0 name)
   list(GET pair 1 type)
-  file(READ ${SOURCE_DIR}/${name} text)
+  list(GET pair 2 dir)
+  file(READ ${dir}/${name} text)
   string(FIND "${text}" ")kivmar_static\"" clash)
   if(NOT clash EQUAL -1)
     message(FATAL_ERROR "${name} holds the text's end marker")

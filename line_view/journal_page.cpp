@@ -39,7 +39,7 @@ std::string sJournal_Main_Html(const JournalData& d) {
   s += "<a class=\"button\" id=\"csv\" href=\"" + sHtml("/journal.csv" + sQuery_String(Journal_Filter_Pairs(f))) +
        "\">Выгрузить CSV</a></form><div id=\"live-part\">";
 
-  s += "<table id=\"entries\"><thead><tr><th class=\"num\">Запись</th><th>Дата и время</th><th>Заводской номер</th>"
+  s += "<div class=\"scroll\"><table id=\"entries\"><thead><tr><th class=\"num\">Запись</th><th>Дата и время</th><th>Заводской номер</th>"
        "<th>Оператор</th><th>Станция</th><th>Плата</th><th>Итог</th><th>Причины</th><th>Повтор записи</th>"
        "</tr></thead><tbody>";
   for (const ArchiveEntry& e : d.Entries) {
@@ -50,7 +50,7 @@ std::string sJournal_Main_Html(const JournalData& d) {
          (e.RefersTo ? std::to_string(e.RefersTo) : std::string()) + "</td></tr>";
   }
   if (d.Entries.empty()) s += "<tr><td colspan=\"9\">Записей нет.</td></tr>";
-  s += "</tbody></table><nav class=\"pager\">";
+  s += "</tbody></table></div><nav class=\"pager\">";
   if (!d.Entries.empty() && d.HasNewer) {
     s += PageLink("← Новее", "prev", f, d.Entries.front(), "newer");
   }

@@ -121,14 +121,14 @@ std::string sLine_Main_Html(const LineData& d) {
        ParetoTable("tolerance-failures", "Нарушенные допуски", "Допуск", d.SpanFigures.Total.ToleranceFailures) +
        "</section>";
 
-  s += "<table id=\"latest\"><caption>Последняя запись каждой станции</caption><thead><tr><th>Станция</th>"
+  s += "<div class=\"scroll\"><table id=\"latest\"><caption>Последняя запись каждой станции</caption><thead><tr><th>Станция</th>"
        "<th>Дата и время</th><th>Давно ли</th><th>Заводской номер</th><th>Оператор</th><th>Итог</th></tr></thead><tbody>";
   for (const ArchiveEntry& e : d.SpanFigures.Latest)
     s += "<tr><td>" + sHtml(e.Station) + "</td><td>" + sHtml(e.Time) + "</td><td>" + sHtml(sAgo(e.Time, d.NowSeconds)) +
          "</td><td>" + sBoard_Link_Html(e.Serial) + "</td><td>" + sHtml(e.Operator) + "</td><td>" +
          sVerdict_Html(e.Verdict) + "</td></tr>";
   if (d.SpanFigures.Latest.empty()) s += "<tr><td colspan=\"6\">Нет записей за период.</td></tr>";
-  s += "</tbody></table>";
+  s += "</tbody></table></div>";
   s += "<p class=\"explain\">Считаются только записи с итогом «ГОДЕН» или «НЕ ГОДЕН», без повторов отчета; "
        "записи имитации только показываются. Плата годна, если ее последняя запись за период — «ГОДЕН»; "
        "выход с первого раза — доля плат, первая запись которых за период — «ГОДЕН». Парето считает каждый "

@@ -21,6 +21,7 @@ std::string sPage_Html(const std::string& title, const std::string& active_path,
       "<!DOCTYPE html>\n<html lang=\"ru\"><head><meta charset=\"utf-8\">"
       "<meta name=\"viewport\" content=\"width=device-width, initial-scale=1\">"
       "<title>" + sHtml(title) + " — линия Кивмар</title>"
+      "<link rel=\"icon\" href=\"/static/kivmar-adc.svg\" type=\"image/svg+xml\">"
       "<link rel=\"stylesheet\" href=\"/static/line-view.css\">"
       "<script src=\"/static/line-view.js\" defer></script></head>"
       "<body data-live=\"" + std::string(live_name) + "\"><header><span class=\"brand\">Кивмар · линия</span><nav>";

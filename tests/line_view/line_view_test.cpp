@@ -5,6 +5,7 @@
 
 #include <chrono>
 #include <condition_variable>
+#include <filesystem>
 #include <mutex>
 #include <regex>
 #include <set>
@@ -301,9 +302,6 @@ TEST_P(LineViewTest, LiveStreamTellsOfANewEntry) {
   EXPECT_NE(told.find("event: entry\ndata: " + std::to_string(e.Id) + "\n\n"), std::string::npos) << told;
 }
 
-// The archive's own fixture, here only as the base of this one.
-GTEST_ALLOW_UNINSTANTIATED_PARAMETERIZED_TEST(ArchiveTest);
-INSTANTIATE_TEST_SUITE_P(Backends, LineViewTest, testing::Values(Backend::Sqlite, Backend::Postgresql), BackendName);
 
 // An archive whose every question waits until the test lets it go.
 class StalledArchive : public Archive {
@@ -395,4 +393,50 @@ TEST(LineViewStalled, TooManyWaitingAreTurnedAwayAtOnce) {
   }
 }
 
+}  // namespace
+
+namespace {
+
+// The view holds several connections to one archive in one process; an entry another process
+// files (a station's run) must reach every one of them, however many were opened since.
+TEST_P(LineViewTest, EveryConnectionSeesWhatAnotherProcessFiles) {
+  auto first = Open();
+  auto second = Open();  // opening again must not cost the first its hold on the file
+  ASSERT_TRUE(first && second);
+  std::string error;
+  ASSERT_FALSE(first->PageAt({}, {}, ArchiveSide::Older, 1, error).empty()) << error;
+  const std::string url = url_;
+  const std::string spool = Server() ? spool_ : std::string();
+  ASSERT_FALSE(second->PageAt({}, {}, ArchiveSide::Older, 1, error).empty()) << error;
+  // Two runs, each a process that opens, files and closes, as batch runs do.
+  for (int run = 1; run <= 2; ++run) {
+    const std::string serial = "FROM-STATION-" + std::to_string(run);
+    ASSERT_EQ(InChild([&] {
+                std::string e;
+                auto station = OpenArchive(url, spool, e);
+                if (!station) return 1;
+                ArchiveEntry entry = SampleEntry(serial, "ГОДЕН", "2030-01-0" + std::to_string(run) + "T00:00:00+00:00");
+                return station->Add(entry, e) == ArchiveWrite::Stored ? 0 : 2;
+              }),
+              0);
+    // The station's process was not the file's last user: its write-ahead log is still there
+    // for the connections held here (had they lost their hold, it would have been removed under
+    // them, and they would read an old copy from then on).
+    if (!Server()) {
+      EXPECT_TRUE(std::filesystem::exists(url_ + "-wal")) << "after run " << run;
+    }
+    for (Archive* archive : {first.get(), second.get()}) {
+      const std::vector<ArchiveEntry> newest = archive->PageAt({}, {}, ArchiveSide::Older, 1, error);
+      ASSERT_EQ(newest.size(), 1u) << error;
+      EXPECT_EQ(newest[0].Serial, serial);
+    }
+  }
+}
+
+}  // namespace
+
+namespace {
+// The archive's own fixture, here only as the base of this one.
+GTEST_ALLOW_UNINSTANTIATED_PARAMETERIZED_TEST(ArchiveTest);
+INSTANTIATE_TEST_SUITE_P(Backends, LineViewTest, testing::Values(Backend::Sqlite, Backend::Postgresql), BackendName);
 }  // namespace
