@@ -17,7 +17,7 @@ std::string sBoard_Main_Html(const BoardData& d) {
     std::string reasons;
     for (const std::string& r : e.Reasons) reasons += "<li>" + sHtml(r) + "</li>";
     const std::string id = std::to_string(e.Id);
-    s += "<tr data-id=\"" + id + "\"><td class=\"num\">" + id + "</td><td>" + sHtml(e.Time) + "</td><td>" +
+    s += "<tr data-id=\"" + id + "\"><td class=\"num\">" + id + "</td><td>" + sTime_Html(e.Time) + "</td><td>" +
          sHtml(e.Operator) + "</td><td>" + sHtml(e.Station) + "</td><td>" + sHtml(e.Board) + "</td><td>" +
          sVerdict_Html(e.Verdict) + (e.RefersTo ? " <small>повтор записи " + std::to_string(e.RefersTo) + "</small>" : "") +
          "</td><td>" + sHtml(e.Judgement) + "</td><td>" + (reasons.empty() ? "" : "<ul>" + reasons + "</ul>") +

@@ -33,6 +33,7 @@ std::string HistogramSvg(const std::string& title, const std::string& x_label, c
   chart.Title = title;
   chart.XLabel = x_label;
   chart.YLabel = "Проверок, шт.";
+  chart.Counts = true;
   chart.Width = 380;
   chart.Height = 200;
   for (size_t i = 0; i < h.Counts.size(); ++i) {

@@ -44,7 +44,7 @@ std::string sJournal_Main_Html(const JournalData& d) {
        "</tr></thead><tbody>";
   for (const ArchiveEntry& e : d.Entries) {
     s += "<tr data-id=\"" + std::to_string(e.Id) + "\"><td class=\"num\">" + std::to_string(e.Id) + "</td><td>" +
-         sHtml(e.Time) + "</td><td>" + sBoard_Link_Html(e.Serial) + "</td><td>" + sHtml(e.Operator) + "</td><td>" +
+         sTime_Html(e.Time) + "</td><td>" + sBoard_Link_Html(e.Serial) + "</td><td>" + sHtml(e.Operator) + "</td><td>" +
          sHtml(e.Station) + "</td><td>" + sHtml(e.Board) + "</td><td>" + sVerdict_Html(e.Verdict) + "</td><td>" +
          sHtml(sJoined(e.Reasons, " ")) + "</td><td class=\"num\">" +
          (e.RefersTo ? std::to_string(e.RefersTo) : std::string()) + "</td></tr>";

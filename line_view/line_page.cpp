@@ -53,6 +53,7 @@ std::string ParetoChart(const char* title, const char* x_label, const std::vecto
   chart.Title = title;
   chart.XLabel = x_label;
   chart.YLabel = "Отказов, шт.";
+  chart.Counts = true;
   for (const auto& [name, count] : rows) {
     chart.Categories.push_back(name);
     chart.Values.push_back(count);
@@ -94,6 +95,7 @@ std::string sLine_Main_Html(const LineData& d) {
   boards.Title = "Проверено плат по дням";
   boards.XLabel = "День";
   boards.YLabel = "Плат, шт.";
+  boards.Counts = true;
   for (const LineGroupFigures& day : d.SpanFigures.Days) {
     const std::string label = day.Name.substr(8, 2) + "." + day.Name.substr(5, 2);
     yield.Categories.push_back(label);
@@ -124,7 +126,7 @@ std::string sLine_Main_Html(const LineData& d) {
   s += "<div class=\"scroll\"><table id=\"latest\"><caption>Последняя запись каждой станции</caption><thead><tr><th>Станция</th>"
        "<th>Дата и время</th><th>Давно ли</th><th>Заводской номер</th><th>Оператор</th><th>Итог</th></tr></thead><tbody>";
   for (const ArchiveEntry& e : d.SpanFigures.Latest)
-    s += "<tr><td>" + sHtml(e.Station) + "</td><td>" + sHtml(e.Time) + "</td><td>" + sHtml(sAgo(e.Time, d.NowSeconds)) +
+    s += "<tr><td>" + sHtml(e.Station) + "</td><td>" + sTime_Html(e.Time) + "</td><td>" + sHtml(sAgo(e.Time, d.NowSeconds)) +
          "</td><td>" + sBoard_Link_Html(e.Serial) + "</td><td>" + sHtml(e.Operator) + "</td><td>" +
          sVerdict_Html(e.Verdict) + "</td></tr>";
   if (d.SpanFigures.Latest.empty()) s += "<tr><td colspan=\"6\">Нет записей за период.</td></tr>";

@@ -48,6 +48,12 @@ std::string sBoard_Link_Html(const std::string& serial) {
 
 std::string sPercent(double percent) { return sNumber(percent, 1) + " %"; }
 
+std::string sTime_Html(const std::string& entry_time) {
+  std::string shown = entry_time.substr(0, 19);
+  if (shown.size() > 10 && shown[10] == 'T') shown[10] = ' ';
+  return "<time datetime=\"" + sHtml(entry_time) + "\">" + sHtml(shown) + "</time>";
+}
+
 std::string sAgo(const std::string& entry_time, int64_t now_seconds) {
   int64_t at = 0;
   if (!ArchiveTimeSeconds(entry_time, at)) return "";

@@ -18,5 +18,7 @@ std::string sNotice_Html(const std::string& text);
 std::string sVerdict_Html(const std::string& verdict);
 std::string sBoard_Link_Html(const std::string& serial);
 std::string sPercent(double percent);
+// An entry's time as the line reads it, "2026-12-16 11:53:49", the whole text kept for machines.
+std::string sTime_Html(const std::string& entry_time);
 // "5 мин назад" from an entry's time and the clock, in seconds since 1970.
 std::string sAgo(const std::string& entry_time, int64_t now_seconds);

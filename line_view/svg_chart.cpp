@@ -8,7 +8,8 @@
 
 namespace {
 
-constexpr double kLeft = 64, kRight = 16, kTop = 28, kBottom = 58;
+constexpr double kLeft = 64, kRight = 16, kTop = 28, kBottom = 44;
+constexpr double kWidestBar = 48;
 
 std::string Num(double v) {
   char buffer[32];
@@ -50,7 +51,7 @@ std::string sSvg_Chart(const SvgChart& chart) {
     if (!chart.Bars || lo < 0) lo -= pad;
     hi += pad;
   }
-  const double step = TickStep(hi - lo);
+  const double step = chart.Counts ? std::max(1.0, TickStep(hi - lo)) : TickStep(hi - lo);
   const size_t n = std::max<size_t>(chart.Categories.size(), 1);
   const double slot = plot_w / static_cast<double>(n);
   auto x_of = [&](double category) { return kLeft + slot * (category + 0.5); };
@@ -92,7 +93,7 @@ std::string sSvg_Chart(const SvgChart& chart) {
     const std::string tip = "<title>" + sHtml(i < chart.Categories.size() ? chart.Categories[i] : "") + ": " +
                             sNumber(v, 3) + "</title>";
     if (chart.Bars) {
-      const double bw = std::max(1.0, slot * 0.75);
+      const double bw = std::clamp(slot * 0.75, 1.0, kWidestBar);
       s += "<rect class=\"bar\" x=\"" + Num(x - bw / 2) + "\" y=\"" + Num(std::min(y, base)) + "\" width=\"" +
            Num(bw) + "\" height=\"" + Num(std::fabs(base - y)) + "\">" + tip + "</rect>";
     } else {

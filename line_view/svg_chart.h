@@ -25,6 +25,7 @@ struct SvgChart {
   std::vector<std::string> Categories; // one per value
   std::vector<double> Values;          // NaN leaves a gap
   bool Bars = true;                    // bars; otherwise a line with points
+  bool Counts = false;                 // whole numbers: value ticks at least 1 apart
   bool FixedRange = false;             // YMin..YMax as given; otherwise from the values and rules
   double YMin = 0, YMax = 1;
   std::vector<SvgRule> Rules;          // horizontal
