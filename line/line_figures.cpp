@@ -4,6 +4,8 @@
 #include <chrono>
 #include <cstdio>
 
+#include "platform/archive/entry_codec.h"
+#include "records/archive_record.h"
 #include "spc/capability.h"
 #include "spc/control_limits.h"
 #include "spc/moments.h"
@@ -39,9 +41,6 @@ ArchiveFilter SpanFilter(const LineSpan& span) {
   filter.Station = span.Station;
   return filter;
 }
-
-// The journal's counted verdicts, as the stations' results spell them.
-ArchiveCounted LineCounted() { return {"ГОДЕН", "НЕ ГОДЕН"}; }
 
 LineHistogram HistogramOf(const std::vector<ArchiveChannelBin>& bins, int channel, int quantity) {
   LineHistogram h;
@@ -79,7 +78,7 @@ bool LineFiguresOf(Archive& archive, const LineSpan& span, LineFigures& figures,
     return false;
   }
   const ArchiveFilter filter = SpanFilter(span);
-  const ArchiveCounted counted = LineCounted();
+  const ArchiveCounted counted = Archive_Counted();
   figures.Total = archive.Figures(filter, counted, error);
   if (!error.empty()) return false;
   for (std::chrono::sys_days day = since; day <= until; day += std::chrono::days{1}) {
@@ -109,8 +108,14 @@ bool LineFiguresOf(Archive& archive, const LineSpan& span, LineFigures& figures,
     if (!error.empty()) return false;
     if (!newest.empty()) figures.Latest.push_back(std::move(newest[0]));
   }
+  // Newest first by the instant, as the journal orders: stations may keep other offsets.
+  auto instant = [](const ArchiveEntry& e) {
+    int64_t seconds = 0;
+    ArchiveTimeSeconds(e.Time, seconds);
+    return seconds;
+  };
   std::stable_sort(figures.Latest.begin(), figures.Latest.end(),
-                   [](const ArchiveEntry& a, const ArchiveEntry& b) { return a.Time > b.Time; });
+                   [&](const ArchiveEntry& a, const ArchiveEntry& b) { return instant(a) > instant(b); });
   return true;
 }
 

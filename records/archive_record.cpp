@@ -1,6 +1,41 @@
 #include "records/archive_record.h"
 
+#include "records/record_numbers.h"
 #include "records/run_json.h"
+#include "spc/tolerance_bins.h"
+
+namespace {
+
+// Each channel's figures for the line's statistics, from the numbers the document holds (each
+// float as the number it reads as), so that figures computed from the archived documents agree
+// with the kept ones to the last bit. Only a real board's test of a counted verdict outside
+// offset-zero mode counts, and of it the channels measured and judged while both spread
+// tolerances are above zero.
+std::vector<ArchiveChannelFigure> Archive_Channel_Figures(const RunResult& result) {
+  std::vector<ArchiveChannelFigure> figures;
+  const ArchiveCounted counted = Archive_Counted();
+  if (result.Identity.Simulated || result.Choices.OffsetZeroMode ||
+      (result.Verdict != counted.Good && result.Verdict != counted.NotGood))
+    return figures;
+  const double error_tolerance = dRecord_Float(result.Tolerances.DeltaAverages);
+  const double spread_tolerance = dRecord_Float(result.Tolerances.Deltas);
+  if (!(error_tolerance > 0) || !(spread_tolerance > 0)) return figures;
+  for (const ChannelResult& c : result.Channels) {
+    if (!c.Measured || !c.Judged) continue;
+    ArchiveChannelFigure f;
+    f.Channel = c.Channel;
+    f.Error = dRecord_Float(c.Average) - dRecord_Float(c.Expected);
+    f.ErrorUnits = f.Error / error_tolerance;
+    f.Spread = dRecord_Float(c.SpreadMax);
+    f.SpreadUnits = f.Spread / spread_tolerance;
+    f.ErrorBin = ToleranceBin(f.ErrorUnits);
+    f.SpreadBin = ToleranceBin(f.SpreadUnits);
+    figures.push_back(f);
+  }
+  return figures;
+}
+
+}  // namespace
 
 ArchiveEntry Archive_Entry_Of(const RunResult& result) {
   ArchiveEntry entry;
@@ -29,6 +64,7 @@ ArchiveEntry Archive_Entry_Of(const RunResult& result) {
   entry.RunKey = result.RunKey;
   entry.Files = result.Files;
   entry.Document = sRun_Json(result);
+  entry.ChannelFigures = Archive_Channel_Figures(result);
   return entry;
 }
 

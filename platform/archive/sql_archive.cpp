@@ -3,7 +3,6 @@
 #include <algorithm>
 
 #include "platform/archive/entry_codec.h"
-#include "platform/archive/sql_channel_figures.h"
 
 namespace {
 
@@ -139,6 +138,7 @@ bool SqlArchive::Store(ArchiveEntry& entry, std::string& error) {
   const int64_t id = ArchiveNumber(rows[0][0]);
   if (!c.Exec("INSERT INTO archive_documents (entry_id, document) VALUES (?, ?)", {id, entry.Document}, error))
     return fail();
+  if (!StoreChannelFigures(c, entry, refers_to, error)) return fail();
   if (!entry.FailedChannels.empty()) {
     std::vector<ArchiveValue> params;
     for (int channel : entry.FailedChannels) {
@@ -161,7 +161,6 @@ bool SqlArchive::Store(ArchiveEntry& entry, std::string& error) {
                 params, error))
       return fail();
   }
-  if (!StoreChannelFigures(c, entry, refers_to, error)) return fail();
   if (!c.Commit(error)) return false;
   entry.Id = id;
   entry.RefersTo = refers_to;

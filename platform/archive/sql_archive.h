@@ -33,3 +33,7 @@ class SqlArchive : public Archive {
  private:
   std::unique_ptr<ArchiveConnection> connection_;
 };
+
+// Adds the entry's channel figures to the kept sums of its day and station, inside the transaction
+// that stores the entry; nothing for an entry that refers to an earlier one (a reprint).
+bool StoreChannelFigures(ArchiveConnection& c, const ArchiveEntry& entry, int64_t refers_to, std::string& error);

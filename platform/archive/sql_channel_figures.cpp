@@ -2,6 +2,7 @@
 
 #include <algorithm>
 
+#include "platform/archive/entry_codec.h"
 #include "platform/archive/sql_archive.h"
 
 namespace {
@@ -125,7 +126,18 @@ bool SqlArchive::ChannelSums(const ArchiveFilter& filter, ArchiveChannelSums& su
 std::vector<std::string> SqlArchive::Names(const ArchiveFilter& filter, bool station, std::string& error) {
   error.clear();
   std::vector<ArchiveValue> params;
-  const std::string where = SpanCondition(filter, params);
+  std::string where = SpanCondition(filter, params);
+  // The days as a range of the indexed instant as well: a local day lies within a day either side
+  // of the same date in UTC, whatever the station's offset.
+  int64_t utc = 0;
+  if (!filter.Since.empty() && ArchiveTimeSeconds(filter.Since + "T00:00:00Z", utc)) {
+    where += " AND time_utc >= ?";
+    params.push_back(utc - 86400);
+  }
+  if (!filter.Until.empty() && ArchiveTimeSeconds(filter.Until + "T23:59:59Z", utc)) {
+    where += " AND time_utc <= ?";
+    params.push_back(utc + 86400);
+  }
   const char* column = station ? "station" : "operator";
   std::vector<ArchiveRow> rows;
   std::vector<std::string> names;

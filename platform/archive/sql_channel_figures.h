@@ -1,5 +1,5 @@
-// The kept channel sums of the archive's SQL tables: added in an entry's own transaction, read
-// for a span of days.
+// The kept channel sums of the archive's SQL tables, read for a span of days (StoreChannelFigures,
+// declared beside the archive, adds an entry's).
 #pragma once
 
 #include <cstdint>
@@ -7,10 +7,6 @@
 
 #include "platform/archive/archive.h"
 #include "platform/archive/sql_connection.h"
-
-// Adds the entry's channel figures to its day's and station's sums, inside the transaction that
-// stores the entry; nothing for an entry that refers to an earlier one (a reprint).
-bool StoreChannelFigures(ArchiveConnection& c, const ArchiveEntry& entry, int64_t refers_to, std::string& error);
 
 // The sums of the days filter.Since..filter.Until (open ends when empty) of filter.Station (every
 // station when empty).

@@ -14,6 +14,15 @@
 
 namespace {
 
+// How many migrations of the dialect the program carries: each is recorded once when applied
+// (their numbers may leave a gap, as the next after a number taken on another line of work).
+int64_t MigrationsCarried(ArchiveDialect dialect) {
+  const char* folder = dialect == ArchiveDialect::Sqlite ? "sqlite" : "postgresql";
+  int64_t carried = 0;
+  for (const ArchiveMigration& m : ArchiveMigrationsEmbedded()) carried += std::string(m.Dialect) == folder;
+  return carried;
+}
+
 // Stores the entry as the program of schema 2 did: no judgement column, and linked to the first
 // entry of its run key, whatever run that was.
 bool StoredAtSchema2(ArchiveConnection& c, ArchiveEntry& entry, std::string& error) {
@@ -126,7 +135,7 @@ TEST_P(ArchiveMigrationsTest, AFreshArchiveGetsTheNewestSchema) {
   ASSERT_TRUE(Open());
   std::vector<ArchiveRow> rows;
   ASSERT_TRUE(raw->Query("SELECT COUNT(*) FROM archive_schema_migrations", {}, rows, error)) << error;
-  EXPECT_EQ(ArchiveNumber(rows[0][0]), ArchiveNewestSchema(Dialect()));
+  EXPECT_EQ(ArchiveNumber(rows[0][0]), MigrationsCarried(Dialect()));
 }
 
 TEST_P(ArchiveMigrationsTest, AnOlderArchiveIsUpgradedWithItsEntries) {
@@ -177,7 +186,7 @@ TEST_P(ArchiveMigrationsTest, ANewerArchiveIsRefusedAndLeftUntouched) {
   auto raw = Raw();
   std::vector<ArchiveRow> rows;
   ASSERT_TRUE(raw->Query("SELECT version FROM archive_schema_migrations ORDER BY version", {}, rows, error)) << error;
-  ASSERT_EQ(rows.size(), static_cast<size_t>(newer));
+  ASSERT_EQ(rows.size(), static_cast<size_t>(MigrationsCarried(Dialect()) + 1));
   EXPECT_EQ(rows.back()[0], std::to_string(newer));
   ASSERT_TRUE(raw->Query("SELECT uid FROM archive_entries", {}, rows, error)) << error;
   ASSERT_EQ(rows.size(), 1u);
@@ -201,7 +210,7 @@ TEST_P(ArchiveMigrationsTest, TwoProcessesMigratingAFreshArchiveAtOnceBothSuccee
     ASSERT_TRUE(raw);
     std::vector<ArchiveRow> rows;
     ASSERT_TRUE(raw->Query("SELECT COUNT(*) FROM archive_schema_migrations", {}, rows, error)) << error;
-    EXPECT_EQ(ArchiveNumber(rows[0][0]), ArchiveNewestSchema(Dialect()));
+    EXPECT_EQ(ArchiveNumber(rows[0][0]), MigrationsCarried(Dialect()));
   }
 }
 

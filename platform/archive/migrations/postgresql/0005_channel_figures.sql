@@ -26,3 +26,46 @@ CREATE TABLE archive_channel_bins (
   count BIGINT NOT NULL,
   PRIMARY KEY (day, station, channel, quantity, bin)
 );
+-- The sums of the entries already filed, from their documents, by the rule the program files new
+-- entries by: a real board's first entry of its run (never a reprint) with a counted verdict,
+-- outside offset-zero mode, both spread tolerances above zero; of it each channel measured and
+-- judged. Error e = average − expected, units u = e / the average-spread tolerance; spread s =
+-- the largest spread, units v = s / the largest-spread tolerance; a bin is floor(units · 10)
+-- within −21..20.
+-- A document that is not JSON (none the program wrote) counts for nothing rather than stopping
+-- the upgrade.
+CREATE FUNCTION pg_temp.archive_document_json(document TEXT) RETURNS jsonb AS $$ BEGIN RETURN document::jsonb; EXCEPTION WHEN others THEN RETURN NULL; END $$ LANGUAGE plpgsql IMMUTABLE;
+CREATE TEMP TABLE archive_channel_rows ON COMMIT DROP AS
+  SELECT day, station, channel, e, e / te AS u, s, s / ts AS v FROM (
+    SELECT e.day AS day, e.station AS station, (c.value ->> 'index')::integer AS channel,
+           (c.value ->> 'average')::float8 - (c.value ->> 'expected')::float8 AS e,
+           (c.value ->> 'spread_max')::float8 AS s,
+           (j.doc -> 'tolerances' ->> 'delta_averages')::float8 AS te,
+           (j.doc -> 'tolerances' ->> 'deltas')::float8 AS ts
+    FROM archive_entries e JOIN archive_documents d ON d.entry_id = e.id
+         CROSS JOIN LATERAL (SELECT pg_temp.archive_document_json(d.document) AS doc) j
+         CROSS JOIN LATERAL jsonb_array_elements(CASE WHEN jsonb_typeof(j.doc -> 'channels') = 'array'
+                                                      THEN j.doc -> 'channels' ELSE '[]'::jsonb END) c
+    WHERE e.refers_to = 0 AND e.verdict IN ('ГОДЕН', 'НЕ ГОДЕН') AND j.doc IS NOT NULL
+      AND j.doc ->> 'format' = 'kivmar-run/1'
+      AND j.doc -> 'identity' -> 'simulated' = 'false'::jsonb
+      AND j.doc -> 'choices' -> 'offset_zero_mode' = 'false'::jsonb
+      AND jsonb_typeof(j.doc -> 'tolerances' -> 'delta_averages') = 'number'
+      AND jsonb_typeof(j.doc -> 'tolerances' -> 'deltas') = 'number'
+      AND c.value -> 'measured' = 'true'::jsonb AND c.value -> 'judged' = 'true'::jsonb
+      AND jsonb_typeof(c.value -> 'average') = 'number' AND jsonb_typeof(c.value -> 'expected') = 'number'
+      AND jsonb_typeof(c.value -> 'spread_max') = 'number') AS f
+  WHERE te > 0 AND ts > 0;
+INSERT INTO archive_channel_days (day, station, channel, count, error_sum, error_squares, error_units_sum,
+                                  error_units_squares, spread_sum, spread_squares, spread_units_sum,
+                                  spread_units_squares)
+  SELECT day, station, channel, COUNT(*), SUM(e), SUM(e * e), SUM(u), SUM(u * u), SUM(s), SUM(s * s), SUM(v),
+         SUM(v * v)
+  FROM archive_channel_rows GROUP BY day, station, channel;
+INSERT INTO archive_channel_bins (day, station, channel, quantity, bin, count)
+  SELECT day, station, channel, quantity,
+         CASE WHEN x >= 20 THEN 20 WHEN x < -20 THEN -21 ELSE floor(x)::integer END AS bin, COUNT(*)
+  FROM (SELECT day, station, channel, 0 AS quantity, u * 10 AS x FROM archive_channel_rows
+        UNION ALL
+        SELECT day, station, channel, 1 AS quantity, v * 10 AS x FROM archive_channel_rows) AS b
+  GROUP BY day, station, channel, quantity, bin;

@@ -26,3 +26,43 @@ CREATE TABLE archive_channel_bins (
   count INTEGER NOT NULL,
   PRIMARY KEY (day, station, channel, quantity, bin)
 ) WITHOUT ROWID;
+-- The sums of the entries already filed, from their documents, by the rule the program files new
+-- entries by: a real board's first entry of its run (never a reprint) with a counted verdict,
+-- outside offset-zero mode, both spread tolerances above zero; of it each channel measured and
+-- judged. Error e = average − expected, units u = e / the average-spread tolerance; spread s =
+-- the largest spread, units v = s / the largest-spread tolerance; a bin is floor(units · 10)
+-- within −21..20.
+CREATE TEMP TABLE archive_channel_rows AS
+  SELECT day, station, channel, e, e / te AS u, s, s / ts AS v FROM (
+    SELECT e.day AS day, e.station AS station, json_extract(c.value, '$.index') AS channel,
+           json_extract(c.value, '$.average') - json_extract(c.value, '$.expected') AS e,
+           json_extract(c.value, '$.spread_max') AS s,
+           json_extract(d.document, '$.tolerances.delta_averages') AS te,
+           json_extract(d.document, '$.tolerances.deltas') AS ts
+    FROM archive_entries e JOIN archive_documents d ON d.entry_id = e.id,
+         json_each(d.document, '$.channels') c
+    WHERE e.refers_to = 0 AND e.verdict IN ('ГОДЕН', 'НЕ ГОДЕН') AND json_valid(d.document)
+      AND json_extract(d.document, '$.format') = 'kivmar-run/1'
+      AND json_extract(d.document, '$.identity.simulated') = 0
+      AND json_extract(d.document, '$.choices.offset_zero_mode') = 0
+      AND json_extract(d.document, '$.tolerances.delta_averages') > 0
+      AND json_extract(d.document, '$.tolerances.deltas') > 0
+      AND json_extract(c.value, '$.measured') = 1 AND json_extract(c.value, '$.judged') = 1
+      AND json_type(c.value, '$.average') IN ('integer', 'real')
+      AND json_type(c.value, '$.expected') IN ('integer', 'real')
+      AND json_type(c.value, '$.spread_max') IN ('integer', 'real'));
+INSERT INTO archive_channel_days (day, station, channel, count, error_sum, error_squares, error_units_sum,
+                                  error_units_squares, spread_sum, spread_squares, spread_units_sum,
+                                  spread_units_squares)
+  SELECT day, station, channel, COUNT(*), SUM(e), SUM(e * e), SUM(u), SUM(u * u), SUM(s), SUM(s * s), SUM(v),
+         SUM(v * v)
+  FROM archive_channel_rows GROUP BY day, station, channel;
+INSERT INTO archive_channel_bins (day, station, channel, quantity, bin, count)
+  SELECT day, station, channel, quantity,
+         CASE WHEN x >= 20 THEN 20 WHEN x < -20 THEN -21
+              ELSE CAST(x AS INTEGER) - (x < CAST(x AS INTEGER)) END AS bin, COUNT(*)
+  FROM (SELECT day, station, channel, 0 AS quantity, u * 10 AS x FROM archive_channel_rows
+        UNION ALL
+        SELECT day, station, channel, 1 AS quantity, v * 10 AS x FROM archive_channel_rows)
+  GROUP BY day, station, channel, quantity, bin;
+DROP TABLE archive_channel_rows;
