@@ -274,6 +274,19 @@ TEST_P(LineViewTest, ChannelsPageListsTheThirtyTwoChannels) {
   for (int ch = 0; ch < 32; ++ch)
     EXPECT_NE(r.Body.find("<tr data-channel=\"" + std::to_string(ch) + "\">"), std::string::npos) << ch;
   EXPECT_NE(r.Body.find("Cpk = min(1 − ū, ū + 1) / (3·sᵤ)"), std::string::npos);
+  // Eight tests count (never the reprint, never the simulated run), each 0.5 mV above the
+  // expected voltage; channel 5's largest spread 20 mV twice and 3 mV six times.
+  const std::vector<std::string> zero = RowCells(r.Body, "<tr data-channel=\"0\">");
+  ASSERT_EQ(zero.size(), 8u);
+  EXPECT_EQ(zero[1], "8");
+  EXPECT_EQ(zero[2], "0,500");
+  const std::vector<std::string> five = RowCells(r.Body, "<tr data-channel=\"5\">");
+  ASSERT_EQ(five.size(), 8u);
+  EXPECT_EQ(five[1], "8");
+  EXPECT_EQ(five[5], "7,250");
+  // Its spread breaks the tolerance: not capable, coloured so.
+  EXPECT_NE(r.Body.find("<td class=\"num cpk-poor\">", r.Body.find("<tr data-channel=\"5\">")),
+            std::string::npos);
   EXPECT_EQ(Get("/channels", {{"since", "2020-01-01"}}).Status, 400);  // longer than a year
 }
 

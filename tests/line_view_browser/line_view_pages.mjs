@@ -58,6 +58,8 @@ try {
   await page.goto(base + '/channels');
   const channelRows = await page.$$eval('#capability tbody tr', (rows) => rows.map((r) => r.children[1].innerText.trim()));
   check('Каналы: 32 channels', channelRows.length === 32, String(channelRows.length));
+  check('Каналы: eight counted tests of each', channelRows.every((n) => n === '8'), channelRows.join(','));
+  check('Каналы: a chart per channel', (await page.locator('.channel-grid figure').count()) === 32);
   await page.screenshot({ path: shots + '/channels.png', fullPage: false });
 
   // Журнал: every entry, the markup serial as text, then a filter.
