@@ -51,6 +51,7 @@ std::string ControlSvg(const LineChannelFigures& c) {
   chart.XLabel = "День";
   chart.YLabel = "Ошибка, мВ";
   chart.Bars = false;
+  chart.MinSpan = 0.1;  // mV: a tenth of a millivolt at least, about one code of the finest range
   chart.Width = 380;
   chart.Height = 200;
   SvgLine upper{{}, "+3σ", "limit"}, lower{{}, "−3σ", "limit"};

@@ -27,7 +27,9 @@ double TickStep(double span) {
   return 10 * power;
 }
 
-int Decimals(double step) { return step >= 1 ? 0 : static_cast<int>(std::ceil(-std::log10(step) - 1e-9)); }
+int Decimals(double step) {
+  return step >= 1 ? 0 : std::min(6, static_cast<int>(std::ceil(-std::log10(step) - 1e-9)));
+}
 
 }  // namespace
 
@@ -46,6 +48,11 @@ std::string sSvg_Chart(const SvgChart& chart) {
       for (double v : l.Values)
         if (std::isfinite(v)) lo = std::min(lo, v), hi = std::max(hi, v);
     if (!std::isfinite(lo) || !std::isfinite(hi)) lo = 0, hi = 1;
+    if (hi - lo < chart.MinSpan) {
+      const double middle = (hi + lo) / 2;
+      lo = middle - chart.MinSpan / 2;
+      hi = middle + chart.MinSpan / 2;
+    }
     if (hi - lo <= 0) hi = lo + 1;
     const double pad = (hi - lo) * 0.08;
     if (!chart.Bars || lo < 0) lo -= pad;

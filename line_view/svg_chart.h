@@ -26,6 +26,8 @@ struct SvgChart {
   std::vector<double> Values;          // NaN leaves a gap
   bool Bars = true;                    // bars; otherwise a line with points
   bool Counts = false;                 // whole numbers: value ticks at least 1 apart
+  double MinSpan = 0;                  // the value axis spans at least this much (a steady process's
+                                       // chart is not blown up to its rounding noise)
   bool FixedRange = false;             // YMin..YMax as given; otherwise from the values and rules
   double YMin = 0, YMax = 1;
   std::vector<SvgRule> Rules;          // horizontal

@@ -61,3 +61,15 @@ TEST(LineViewSvg, RulesMarksAndLinesDrawn) {
   EXPECT_NE(svg.find("<path class=\"rule limit\""), std::string::npos);
   EXPECT_EQ(Occurrences(svg, "<circle class=\"point\""), 2);
 }
+
+TEST(LineViewSvg, SteadyValuesKeepAReadableScale) {
+  SvgChart chart;
+  chart.Bars = false;
+  chart.Categories = {"a", "b"};
+  chart.Values = {0.5, 0.5 + 1e-9};
+  chart.MinSpan = 0.1;
+  const std::string svg = sSvg_Chart(chart);
+  // Ticks a few hundredths apart, not billionths.
+  EXPECT_NE(svg.find(">0,50</text>"), std::string::npos) << svg;
+  EXPECT_EQ(svg.find("0,5000000"), std::string::npos);
+}

@@ -60,7 +60,7 @@ try {
   check('Каналы: 32 channels', channelRows.length === 32, String(channelRows.length));
   check('Каналы: eight counted tests of each', channelRows.every((n) => n === '8'), channelRows.join(','));
   check('Каналы: a chart per channel', (await page.locator('.channel-grid figure').count()) === 32);
-  await page.screenshot({ path: shots + '/channels.png', fullPage: false });
+  await page.screenshot({ path: shots + '/channels.png', fullPage: true });
 
   // Журнал: every entry, the markup serial as text, then a filter.
   await page.goto(base + '/journal');
