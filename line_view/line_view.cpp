@@ -112,14 +112,26 @@ HttpResponse LineView::Line(const HttpRequest& request) {
   std::string error;
   const std::string today = clock_.Today();
   if (!bSpan_Query(request.Query, today, span, error)) return Refused(400, title, error);
-  auto holder = std::make_shared<Holder<LineData>>();
   const int64_t now = clock_.NowSeconds();
   HttpResponse refused;
-  if (!Ask([holder, span, today, now](Archive& a) { bLine_Data_Read(a, span, today, now, holder->value, holder->error); },
-           title, refused))
-    return refused;
-  if (!holder->error.empty()) return Refused(503, title, "Архив не ответил: " + holder->error);
-  return Page(title, "/", static_cast<int>(LivePage::Line), sLine_Main_Html(holder->value));
+  // Kept while no entry is filed: "how long ago" then ages by at most the cache's few seconds.
+  const std::shared_ptr<const LineData> data = line_cache_.Get(
+      span.Since + "/" + span.Until + "/" + today, live_.Now().Generation, archive_wait_, [&](LineData& read) {
+        auto holder = std::make_shared<Holder<LineData>>();
+        if (!Ask([holder, span, today, now](Archive& a) {
+                   bLine_Data_Read(a, span, today, now, holder->value, holder->error);
+                 },
+                 title, refused))
+          return false;
+        if (!holder->error.empty()) {
+          refused = Refused(503, title, "Архив не ответил: " + holder->error);
+          return false;
+        }
+        read = std::move(holder->value);
+        return true;
+      });
+  if (!data) return refused.Status != 200 ? refused : Refused(503, title, std::string("Архив не отвечает."));
+  return Page(title, "/", static_cast<int>(LivePage::Line), sLine_Main_Html(*data));
 }
 
 HttpResponse LineView::Channels(const HttpRequest& request) {
@@ -127,12 +139,22 @@ HttpResponse LineView::Channels(const HttpRequest& request) {
   SpanQuery span;
   std::string error;
   if (!bSpan_Query(request.Query, clock_.Today(), span, error)) return Refused(400, title, error);
-  auto holder = std::make_shared<Holder<ChannelsData>>();
   HttpResponse refused;
-  if (!Ask([holder, span](Archive& a) { bChannels_Data_Read(a, span, holder->value, holder->error); }, title, refused))
-    return refused;
-  if (!holder->error.empty()) return Refused(503, title, "Архив не ответил: " + holder->error);
-  return Page(title, "/channels", 0, sChannels_Main_Html(holder->value));
+  const std::shared_ptr<const ChannelsData> data = channels_cache_.Get(
+      span.Since + "/" + span.Until, live_.Now().Generation, archive_wait_, [&](ChannelsData& read) {
+        auto holder = std::make_shared<Holder<ChannelsData>>();
+        if (!Ask([holder, span](Archive& a) { bChannels_Data_Read(a, span, holder->value, holder->error); }, title,
+                 refused))
+          return false;
+        if (!holder->error.empty()) {
+          refused = Refused(503, title, "Архив не ответил: " + holder->error);
+          return false;
+        }
+        read = std::move(holder->value);
+        return true;
+      });
+  if (!data) return refused.Status != 200 ? refused : Refused(503, title, std::string("Архив не отвечает."));
+  return Page(title, "/channels", 0, sChannels_Main_Html(*data));
 }
 
 HttpResponse LineView::Journal(const HttpRequest& request) {

@@ -8,7 +8,9 @@
 #include <functional>
 #include <string>
 
+#include "line_view/answer_cache.h"
 #include "line_view/archive_workers.h"
+#include "line_view/line_data.h"
 #include "line_view/live_feed.h"
 #include "platform/http/http_server.h"
 #include "records/run_result.h"
@@ -49,4 +51,6 @@ class LineView {
   ReportDrawer drawer_;
   std::chrono::milliseconds archive_wait_;
   std::atomic<int> streams_{0};
+  AnswerCache<LineData> line_cache_{std::chrono::seconds(5)};
+  AnswerCache<ChannelsData> channels_cache_{std::chrono::seconds(5)};
 };
