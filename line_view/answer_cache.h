@@ -1,6 +1,7 @@
 // What a page read of the archive, kept for a few seconds while no new entry is filed: fifty
-// engineers opening Линия over the same month cost the archive one reading, not fifty, and those
-// who ask while it is being read wait for that one reading instead of starting their own.
+// engineers opening Линия over the same month cost the archive one reading, not fifty. Those who
+// ask while it is being read again get the kept one if no entry came since, else wait for that
+// one reading instead of starting their own.
 #pragma once
 
 #include <chrono>
@@ -19,6 +20,17 @@ class AnswerCache {
   // The value kept for key at generation, younger than the age; else read() (true with the
   // value) runs here, or, while another caller runs it for the same key, this one waits up to
   // wait for that value. Null when no value came.
+  // A value read after its asker stopped waiting (an archive slower than the bound): kept for
+  // the next asker, so a slow archive still answers the page once in a while instead of never.
+  void Put(const std::string& key, uint64_t generation, std::shared_ptr<const T> value) {
+    std::lock_guard lock(mutex_);
+    Kept& slot = kept_[key];
+    slot.value = std::move(value);
+    slot.generation = generation;
+    slot.at = std::chrono::steady_clock::now();
+    changed_.notify_all();
+  }
+
   template <typename Read>
   std::shared_ptr<const T> Get(const std::string& key, uint64_t generation, std::chrono::milliseconds wait, Read read) {
     std::unique_lock lock(mutex_);
@@ -27,6 +39,13 @@ class AnswerCache {
       return it != kept_.end() && it->second.value && it->second.generation == generation &&
              std::chrono::steady_clock::now() - it->second.at < max_age_;
     };
+    // Old but of the same entries, while another caller reads it again: the old one will do
+    // (only "how long ago" has moved on).
+    const auto same_entries = [&] {
+      const auto it = kept_.find(key);
+      return it != kept_.end() && it->second.value && it->second.generation == generation;
+    };
+    if (!fresh() && kept_[key].reading && same_entries()) return kept_[key].value;
     if (!fresh() && kept_[key].reading) {
       changed_.wait_for(lock, wait, [&] { return fresh() || !kept_[key].reading; });
       // Still being read after the wait: the archive is not answering, and a second reading
@@ -42,7 +61,7 @@ class AnswerCache {
     Kept& slot = kept_[key];
     slot.reading = false;
     if (ok) {
-      slot.value = value;
+      slot.value = std::move(value);
       slot.generation = generation;
       slot.at = std::chrono::steady_clock::now();
     }
@@ -52,7 +71,7 @@ class AnswerCache {
         it = (!it->second.reading && it->first != key) ? kept_.erase(it) : std::next(it);
     }
     changed_.notify_all();
-    return ok ? value : nullptr;
+    return ok ? slot.value : nullptr;
   }
 
  private:

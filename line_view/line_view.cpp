@@ -115,11 +115,14 @@ HttpResponse LineView::Line(const HttpRequest& request) {
   const int64_t now = clock_.NowSeconds();
   HttpResponse refused;
   // Kept while no entry is filed: "how long ago" then ages by at most the cache's few seconds.
-  const std::shared_ptr<const LineData> data = line_cache_.Get(
-      span.Since + "/" + span.Until + "/" + today, live_.Now().Generation, archive_wait_, [&](LineData& read) {
+  const std::string key = span.Since + "/" + span.Until + "/" + today;
+  const uint64_t generation = live_.Now().Entries;  // an archive that stalls changes no figure
+  std::shared_ptr<AnswerCache<LineData>> cache = line_cache_;
+  const std::shared_ptr<const LineData> data = cache->Get(key, generation, archive_wait_, [&](LineData& read) {
         auto holder = std::make_shared<Holder<LineData>>();
-        if (!Ask([holder, span, today, now](Archive& a) {
-                   bLine_Data_Read(a, span, today, now, holder->value, holder->error);
+        if (!Ask([holder, span, today, now, cache, key, generation](Archive& a) {
+                   if (bLine_Data_Read(a, span, today, now, holder->value, holder->error))
+                     cache->Put(key, generation, std::make_shared<LineData>(holder->value));
                  },
                  title, refused))
           return false;
@@ -140,11 +143,16 @@ HttpResponse LineView::Channels(const HttpRequest& request) {
   std::string error;
   if (!bSpan_Query(request.Query, clock_.Today(), span, error)) return Refused(400, title, error);
   HttpResponse refused;
-  const std::shared_ptr<const ChannelsData> data = channels_cache_.Get(
-      span.Since + "/" + span.Until, live_.Now().Generation, archive_wait_, [&](ChannelsData& read) {
+  const std::string key = span.Since + "/" + span.Until;
+  const uint64_t generation = live_.Now().Entries;  // an archive that stalls changes no figure
+  std::shared_ptr<AnswerCache<ChannelsData>> cache = channels_cache_;
+  const std::shared_ptr<const ChannelsData> data = cache->Get(key, generation, archive_wait_, [&](ChannelsData& read) {
         auto holder = std::make_shared<Holder<ChannelsData>>();
-        if (!Ask([holder, span](Archive& a) { bChannels_Data_Read(a, span, holder->value, holder->error); }, title,
-                 refused))
+        if (!Ask([holder, span, cache, key, generation](Archive& a) {
+                   if (bChannels_Data_Read(a, span, holder->value, holder->error))
+                     cache->Put(key, generation, std::make_shared<ChannelsData>(holder->value));
+                 },
+                 title, refused))
           return false;
         if (!holder->error.empty()) {
           refused = Refused(503, title, "Архив не ответил: " + holder->error);

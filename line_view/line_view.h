@@ -51,6 +51,8 @@ class LineView {
   ReportDrawer drawer_;
   std::chrono::milliseconds archive_wait_;
   std::atomic<int> streams_{0};
-  AnswerCache<LineData> line_cache_{std::chrono::seconds(5)};
-  AnswerCache<ChannelsData> channels_cache_{std::chrono::seconds(5)};
+  // Shared with the jobs, which may end after their request has been answered.
+  std::shared_ptr<AnswerCache<LineData>> line_cache_ = std::make_shared<AnswerCache<LineData>>(std::chrono::seconds(5));
+  std::shared_ptr<AnswerCache<ChannelsData>> channels_cache_ =
+      std::make_shared<AnswerCache<ChannelsData>>(std::chrono::seconds(5));
 };

@@ -45,6 +45,7 @@ void LiveFeed::Watch() {
       const ArchiveKey& key = answer->first;
       if (!known_ || key.Id != newest_.Id || key.Time != newest_.Time) {
         change = known_;  // the first answer is the page's own starting point
+        if (known_) ++state_.Entries;
         newest_ = key;
         known_ = true;
         state_.NewestId = key.Id;

@@ -67,3 +67,30 @@ TEST(LineViewCache, AWaiterGivesUpAfterTheBound) {
   EXPECT_LT(std::chrono::steady_clock::now() - start, 400ms);
   slow.join();
 }
+
+TEST(LineViewCache, AReadingThatEndedLateServesTheNextAsker) {
+  AnswerCache<int> cache(5s);
+  cache.Put("a", 3, std::make_shared<int>(7));
+  bool read = false;
+  EXPECT_EQ(*cache.Get("a", 3, 1s, [&](int& v) { return read = true, v = 1, true; }), 7);
+  EXPECT_FALSE(read);
+}
+
+TEST(LineViewCache, WhileReadingAgainTheOldValueOfTheSameEntriesIsServed) {
+  AnswerCache<int> cache(20ms);
+  cache.Put("a", 1, std::make_shared<int>(1));
+  std::this_thread::sleep_for(40ms);  // old now
+  std::thread again([&] {
+    cache.Get("a", 1, 5s, [](int& v) {
+      std::this_thread::sleep_for(300ms);
+      return v = 2, true;
+    });
+  });
+  std::this_thread::sleep_for(50ms);
+  const auto start = std::chrono::steady_clock::now();
+  EXPECT_EQ(*cache.Get("a", 1, 5s, [](int& v) { return v = 3, true; }), 1);
+  EXPECT_LT(std::chrono::steady_clock::now() - start, 100ms);
+  // A new entry since: no old value will do, the reading is waited for.
+  EXPECT_EQ(*cache.Get("a", 2, 5s, [](int& v) { return v = 4, true; }), 4);
+  again.join();
+}
