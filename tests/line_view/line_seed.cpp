@@ -3,6 +3,7 @@
 #include <ctime>
 
 #include "line_view/view_query.h"
+#include "platform/archive/entry_codec.h"
 #include "records/archive_record.h"
 #include "records/verdict.h"
 
@@ -33,6 +34,7 @@ RunResult Seed_Result(const SeedRun& run, const std::string& today, const std::s
   r.Identity.Station = run.Station;
   r.Identity.Start = date + "T" + run.Clock + "+00:00";
   r.Identity.End = r.Identity.Start;
+  ArchiveTimeSeconds(r.Identity.End, r.Identity.EndSeconds);  // the report's date and time
   r.Serial = run.Serial;
   r.Operator = run.Operator;
   r.RunKey = run_key;

@@ -89,6 +89,7 @@ try {
   writeFileSync(pdfFile, await pdf.body());
   const text = execFileSync('pdftotext', ['-layout', pdfFile, '-'], { encoding: 'utf8' });
   check('Плата: PDF names the board', text.includes('SN-A2') && text.includes('Петров'), text.slice(0, 200));
+  check('Плата: PDF of the retest, dated as filed', text.includes('00:25:00') && text.includes('ГОДЕН'), text.slice(0, 400));
   const jsonHref = await page.locator('#history a.json').first().getAttribute('href');
   const json = await (await page.request.get(base + jsonHref)).json();
   check('Плата: JSON of the entry', JSON.stringify(json).includes('"SN-A2"'));
