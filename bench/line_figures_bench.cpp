@@ -15,6 +15,7 @@
 #include "line/line_figures.h"
 #include "platform/archive/archive.h"
 #include "platform/archive/archive_url.h"
+#include "platform/archive/migrations.h"
 #include "platform/archive/sql_connection.h"
 #include "tests/support/pg_test_server.h"
 
@@ -35,10 +36,12 @@ const char kSqliteDays[] =
 const char kSqliteBins[] =
     "WITH RECURSIVE e(bin) AS (SELECT -12 UNION ALL SELECT bin + 1 FROM e WHERE bin < 12), "
     "s(bin) AS (SELECT 0 UNION ALL SELECT bin + 1 FROM s WHERE bin < 9) "
-    "INSERT INTO archive_channel_bins SELECT day, station, channel, 0, e.bin, 10 FROM archive_channel_days, e "
+    "INSERT INTO archive_channel_bins SELECT day, station, channel, 0, e.bin, 10 FROM archive_channel_days, "
+    "e "
     "UNION ALL SELECT day, station, channel, 1, s.bin, 10 FROM archive_channel_days, s";
 const char kPostgresDays[] =
-    "INSERT INTO archive_channel_days SELECT to_char(DATE '2025-01-01' + i, 'YYYY-MM-DD'), 'Участок ' || k, ch, "
+    "INSERT INTO archive_channel_days SELECT to_char(DATE '2025-01-01' + i, 'YYYY-MM-DD'), 'Участок ' || k, "
+    "ch, "
     "360, 0.36 + ch * 0.001, 0.01, 36.0, 12.0, 2.9, 0.03, 144.0, 60.0 "
     "FROM generate_series(0, ?::integer - 1) i, generate_series(0, 3) k, generate_series(0, 31) ch";
 const char kPostgresBins[] =
@@ -46,22 +49,25 @@ const char kPostgresBins[] =
     "(SELECT 0 AS q, generate_series(-12, 12) AS bin UNION ALL SELECT 1, generate_series(0, 9)) b";
 
 // The entries themselves for the Линия page's yield: one a minute over the same days, the stations
-// in turn, every tenth НЕ ГОДЕН with one failed channel, seven operators; no documents (the page
-// reads none).
+// in turn, a board each, every tenth НЕ ГОДЕН with one failed channel, seven operators; no documents (the
+// page reads none).
 const char kSqliteEntries[] =
     "WITH RECURSIVE n(i) AS (SELECT 0 UNION ALL SELECT i + 1 FROM n WHERE i < ? - 1) "
-    "INSERT INTO archive_entries (uid, time, time_utc, day, serial, operator, station, board, verdict, reasons, "
+    "INSERT INTO archive_entries (uid, time, time_utc, day, serial, operator, station, board, verdict, "
+    "reasons, "
     "failed_channels, failed_tolerances, run_key, refers_to, files, judgement) "
     "SELECT 'bench' || i, strftime('%Y-%m-%dT%H:%M:%S', 1735689600 + i * 60, 'unixepoch') || '+00:00', "
-    "1735689600 + i * 60, strftime('%Y-%m-%d', 1735689600 + i * 60, 'unixepoch'), printf('SN%07d', i / 2), "
+    "1735689600 + i * 60, strftime('%Y-%m-%d', 1735689600 + i * 60, 'unixepoch'), printf('SN%07d', i), "
     "'Оператор ' || (i % 7), 'Участок ' || (i % 4), 'PCI-1713 BoardID=0', "
     "CASE WHEN i % 10 = 0 THEN 'НЕ ГОДЕН' ELSE 'ГОДЕН' END, '[]', '[]', '[]', 'run' || i, 0, '[]', '' FROM n";
 const char kPostgresEntries[] =
-    "INSERT INTO archive_entries (uid, time, time_utc, day, serial, operator, station, board, verdict, reasons, "
+    "INSERT INTO archive_entries (uid, time, time_utc, day, serial, operator, station, board, verdict, "
+    "reasons, "
     "failed_channels, failed_tolerances, run_key, refers_to, files, judgement) "
     "SELECT 'bench' || i, to_char(to_timestamp(1735689600 + i * 60) AT TIME ZONE 'UTC', "
     "'YYYY-MM-DD\"T\"HH24:MI:SS') || '+00:00', 1735689600 + i * 60, "
-    "to_char(to_timestamp(1735689600 + i * 60) AT TIME ZONE 'UTC', 'YYYY-MM-DD'), 'SN' || lpad((i / 2)::text, 7, '0'), "
+    "to_char(to_timestamp(1735689600 + i * 60) AT TIME ZONE 'UTC', 'YYYY-MM-DD'), 'SN' || lpad(i::text, 7, "
+    "'0'), "
     "'Оператор ' || (i % 7), 'Участок ' || (i % 4), 'PCI-1713 BoardID=0', "
     "CASE WHEN i % 10 = 0 THEN 'НЕ ГОДЕН' ELSE 'ГОДЕН' END, '[]', '[]', '[]', 'run' || i, 0, '[]', '' "
     "FROM generate_series(0, ?::integer - 1) AS i";
@@ -78,26 +84,37 @@ struct Place {
 std::string folder;
 Place places[2] = {{"sqlite", {}, {}, {}}, {"postgresql", {}, {}, {}}};
 
+std::unique_ptr<ArchiveConnection> Connect(const std::string& url, std::string& error) {
+  if (!IsServerArchiveUrl(url)) return ArchiveConnection::OpenSqlite(url, 10000, error);
+  ArchiveServerAddress address;
+  ParseServerArchiveUrl(url, address, error);
+  return ArchiveConnection::OpenServer(address, error);
+}
+
+// The entries go in as an archive of schema 3 held them, and the upgrade builds whatever the
+// archive keeps of them; the channel sums (which the upgrade builds from documents these entries
+// lack) are filled after it.
 bool Fill(Place& place) {
   std::string error;
+  const bool server = IsServerArchiveUrl(place.url);
+  {
+    std::unique_ptr<ArchiveConnection> c = Connect(place.url, error);
+    bool ok = c && ArchiveMigrate(*c, error, 3) && c->Begin(error) &&
+              c->Exec(server ? kPostgresEntries : kSqliteEntries, {int64_t{kDays} * 1440}, error);
+    ok = ok && c->Exec(kFailures, {}, error) && c->Commit(error);
+    if (!ok) {
+      std::fprintf(stderr, "%s: filling: %s\n", place.name, error.c_str());
+      return false;
+    }
+  }
   place.archive = OpenArchive(place.url, place.spool, error);
   if (!place.archive) {
     std::fprintf(stderr, "%s: %s\n", place.name, error.c_str());
     return false;
   }
-  std::unique_ptr<ArchiveConnection> c;
-  const bool server = IsServerArchiveUrl(place.url);
-  if (server) {
-    ArchiveServerAddress address;
-    ParseServerArchiveUrl(place.url, address, error);
-    c = ArchiveConnection::OpenServer(address, error);
-  } else {
-    c = ArchiveConnection::OpenSqlite(place.url, 10000, error);
-  }
+  std::unique_ptr<ArchiveConnection> c = Connect(place.url, error);
   bool ok = c && c->Begin(error) && c->Exec(server ? kPostgresDays : kSqliteDays, {int64_t{kDays}}, error);
   ok = ok && c->Exec(server ? kPostgresBins : kSqliteBins, {}, error);
-  ok = ok && c->Exec(server ? kPostgresEntries : kSqliteEntries, {int64_t{kDays} * 1440}, error);
-  ok = ok && c->Exec(kFailures, {}, error);
   ok = ok && c->Commit(error) && c->Exec(server ? "VACUUM ANALYZE" : "ANALYZE", {}, error);
   if (!ok) std::fprintf(stderr, "%s: filling: %s\n", place.name, error.c_str());
   return ok;
@@ -157,7 +174,8 @@ int main(int argc, char** argv) {
   std::string error;
   places[1].url = server.Ok() ? server.NewDatabase(error) : std::string();
   places[1].spool = folder + "/spool.sqlite3";
-  if (places[1].url.empty()) std::fprintf(stderr, "postgresql: %s\n", server.Ok() ? error.c_str() : server.Error().c_str());
+  if (places[1].url.empty())
+    std::fprintf(stderr, "postgresql: %s\n", server.Ok() ? error.c_str() : server.Error().c_str());
   for (Place& place : places) {
     if (place.url.empty() || !Fill(place)) continue;
     const std::string name = place.name;
@@ -166,7 +184,8 @@ int main(int argc, char** argv) {
     benchmark::RegisterBenchmark((name + "/channels_month_one_station").c_str(), Month, &place,
                                  std::string("Участок 2"))
         ->Unit(benchmark::kMillisecond);
-    benchmark::RegisterBenchmark((name + "/line_month").c_str(), LineMonth, &place)->Unit(benchmark::kMillisecond);
+    benchmark::RegisterBenchmark((name + "/line_month").c_str(), LineMonth, &place)
+        ->Unit(benchmark::kMillisecond);
     benchmark::RegisterBenchmark((name + "/add_one_without_figures").c_str(), AddOne, &place, false)
         ->Unit(benchmark::kMillisecond);
     benchmark::RegisterBenchmark((name + "/add_one_with_32_channels").c_str(), AddOne, &place, true)

@@ -4,7 +4,6 @@
 #include <chrono>
 #include <cstdio>
 
-#include "platform/archive/entry_codec.h"
 #include "records/archive_record.h"
 #include "spc/capability.h"
 #include "spc/control_limits.h"
@@ -93,29 +92,13 @@ bool LineFiguresOf(Archive& archive, const LineSpan& span, LineFigures& figures,
     for (const std::string& name : names) {
       ArchiveFilter one = filter;
       (station ? one.Station : one.Operator) = name;
-      (station ? figures.Stations : figures.Operators).push_back({name, archive.Figures(one, counted, error)});
+      (station ? figures.Stations : figures.Operators)
+          .push_back({name, archive.Figures(one, counted, error)});
       if (!error.empty()) return false;
     }
   }
-  ArchiveFilter everywhere;
-  everywhere.Station = span.Station;
-  const std::vector<std::string> stations = archive.Names(everywhere, true, error);
+  figures.Latest = archive.Latest(span.Station, error);
   if (!error.empty()) return false;
-  for (const std::string& name : stations) {
-    ArchiveFilter one;
-    one.Station = name;
-    std::vector<ArchiveEntry> newest = archive.Page(one, 0, 1, error);
-    if (!error.empty()) return false;
-    if (!newest.empty()) figures.Latest.push_back(std::move(newest[0]));
-  }
-  // Newest first by the instant, as the journal orders: stations may keep other offsets.
-  auto instant = [](const ArchiveEntry& e) {
-    int64_t seconds = 0;
-    ArchiveTimeSeconds(e.Time, seconds);
-    return seconds;
-  };
-  std::stable_sort(figures.Latest.begin(), figures.Latest.end(),
-                   [&](const ArchiveEntry& a, const ArchiveEntry& b) { return instant(a) > instant(b); });
   return true;
 }
 

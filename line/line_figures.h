@@ -88,8 +88,8 @@ struct LineChannelFigures {
   double Cpk = 0;
   bool SpreadCpuKnown = false;
   double SpreadCpu = 0;
-  double Centre = 0;                 // the control chart's centre line, volts (= ErrorMean)
-  std::vector<LineChartDay> Chart;   // days of the span with a test of this channel, oldest first
+  double Centre = 0;                // the control chart's centre line, volts (= ErrorMean)
+  std::vector<LineChartDay> Chart;  // days of the span with a test of this channel, oldest first
 };
 
 // The Cpk colour bands the page uses: ≥ 1.33 capable, 1.0 to 1.33 marginal, below 1.0 not.

@@ -9,4 +9,6 @@ int ToleranceBin(double units) {
   return static_cast<int>(std::floor(scaled));
 }
 
-double ToleranceBinEdge(int bin) { return static_cast<double>(bin) / kToleranceBinsPerUnit; }
+double ToleranceBinEdge(int bin) {
+  return static_cast<double>(bin) / kToleranceBinsPerUnit;
+}

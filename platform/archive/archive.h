@@ -92,6 +92,9 @@ class Archive {
   // The distinct stations (station true) or operators of the entries of the days
   // filter.Since..filter.Until of filter.Station, by name; the other fields set no condition.
   virtual std::vector<std::string> Names(const ArchiveFilter& filter, bool station, std::string& error) = 0;
+  // Each station's newest entry (the journal's order; reprints and uncounted verdicts too), or
+  // only the named station's, Document left empty.
+  virtual std::vector<ArchiveEntry> Latest(const std::string& station, std::string& error) = 0;
   // The entry with its Document; the reason in error when it is not Found (Absent too).
   virtual ArchiveLookup Find(int64_t id, ArchiveEntry& entry, std::string& error) = 0;
   bool Get(int64_t id, ArchiveEntry& entry, std::string& error) {

@@ -177,7 +177,8 @@ ArchiveFigures ServerArchive::Figures(const ArchiveFilter& filter, const Archive
 }
 
 bool ServerArchive::ChannelSums(const ArchiveFilter& filter, ArchiveChannelSums& sums, std::string& error) {
-  return Asked([&](SqlArchive& server, std::string& why) { return server.ChannelSums(filter, sums, why); }, error);
+  return Asked([&](SqlArchive& server, std::string& why) { return server.ChannelSums(filter, sums, why); },
+               error);
 }
 
 std::vector<std::string> ServerArchive::Names(const ArchiveFilter& filter, bool station, std::string& error) {
@@ -188,6 +189,16 @@ std::vector<std::string> ServerArchive::Names(const ArchiveFilter& filter, bool 
     return why.empty();
   }, error);
   return names;
+}
+
+std::vector<ArchiveEntry> ServerArchive::Latest(const std::string& station, std::string& error) {
+  std::vector<ArchiveEntry> entries;
+  Asked([&](SqlArchive& server, std::string& why) {
+    why.clear();
+    entries = server.Latest(station, why);
+    return why.empty();
+  }, error);
+  return entries;
 }
 
 ArchiveLookup ServerArchive::Find(int64_t id, ArchiveEntry& entry, std::string& error) {

@@ -33,6 +33,7 @@ class ServerArchive : public Archive {
                          std::string& error) override;
   bool ChannelSums(const ArchiveFilter& filter, ArchiveChannelSums& sums, std::string& error) override;
   std::vector<std::string> Names(const ArchiveFilter& filter, bool station, std::string& error) override;
+  std::vector<ArchiveEntry> Latest(const std::string& station, std::string& error) override;
   ArchiveLookup Find(int64_t id, ArchiveEntry& entry, std::string& error) override;
   std::string Where() const override { return where_; }
 

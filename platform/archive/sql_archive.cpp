@@ -138,7 +138,6 @@ bool SqlArchive::Store(ArchiveEntry& entry, std::string& error) {
   const int64_t id = ArchiveNumber(rows[0][0]);
   if (!c.Exec("INSERT INTO archive_documents (entry_id, document) VALUES (?, ?)", {id, entry.Document}, error))
     return fail();
-  if (!StoreChannelFigures(c, entry, refers_to, error)) return fail();
   if (!entry.FailedChannels.empty()) {
     std::vector<ArchiveValue> params;
     for (int channel : entry.FailedChannels) {
@@ -150,6 +149,7 @@ bool SqlArchive::Store(ArchiveEntry& entry, std::string& error) {
                 params, error))
       return fail();
   }
+  if (!StoreLineFigures(c, id, entry, refers_to, error)) return fail();
   if (!entry.FailedTolerances.empty()) {
     std::vector<ArchiveValue> params;
     for (const std::string& tolerance : entry.FailedTolerances) {

@@ -23,6 +23,7 @@ class SqlArchive : public Archive {
                          std::string& error) override;
   bool ChannelSums(const ArchiveFilter& filter, ArchiveChannelSums& sums, std::string& error) override;
   std::vector<std::string> Names(const ArchiveFilter& filter, bool station, std::string& error) override;
+  std::vector<ArchiveEntry> Latest(const std::string& station, std::string& error) override;
   ArchiveLookup Find(int64_t id, ArchiveEntry& entry, std::string& error) override;
   std::string Where() const override { return connection_->Where(); }
 
@@ -34,6 +35,8 @@ class SqlArchive : public Archive {
   std::unique_ptr<ArchiveConnection> connection_;
 };
 
-// Adds the entry's channel figures to the kept sums of its day and station, inside the transaction
-// that stores the entry; nothing for an entry that refers to an earlier one (a reprint).
-bool StoreChannelFigures(ArchiveConnection& c, const ArchiveEntry& entry, int64_t refers_to, std::string& error);
+// Inside the transaction that stores the entry under id: adds its channel figures to the kept sums
+// of its day and station (nothing for an entry that refers to an earlier one, a reprint), and
+// keeps it as its station's latest when it is.
+bool StoreLineFigures(ArchiveConnection& c, int64_t id, const ArchiveEntry& entry, int64_t refers_to,
+                      std::string& error);

@@ -1,11 +1,26 @@
 #include "platform/archive/sql_channel_figures.h"
 
 #include <algorithm>
+#include <charconv>
 
 #include "platform/archive/entry_codec.h"
 #include "platform/archive/sql_archive.h"
 
 namespace {
+
+// A real number bound as the shortest text that reads back as it, which both databases turn into
+// their double precision for the column; and back.
+ArchiveValue Real(double value) {
+  char text[32];
+  const auto [end, ec] = std::to_chars(text, text + sizeof text, value);
+  return ec == std::errc() ? std::string(text, end) : std::string("0");
+}
+
+double ArchiveReal(const std::string& text) {
+  double real = 0;  // from_chars, not strtod: a database's number never takes the locale's separator
+  if (std::from_chars(text.data(), text.data() + text.size(), real).ec != std::errc()) return 0;
+  return real;
+}
 
 const char kSumColumns[] =
     "count, error_sum, error_squares, error_units_sum, error_units_squares, spread_sum, spread_squares, "
@@ -37,15 +52,27 @@ std::string SpanCondition(const ArchiveFilter& filter, std::vector<ArchiveValue>
 
 }  // namespace
 
-bool StoreChannelFigures(ArchiveConnection& c, const ArchiveEntry& entry, int64_t refers_to, std::string& error) {
+bool StoreLineFigures(ArchiveConnection& c, int64_t id, const ArchiveEntry& entry, int64_t refers_to,
+                      std::string& error) {
+  int64_t time_utc = 0;
+  ArchiveTimeSeconds(entry.Time, time_utc);
+  // The station's latest in the journal's order: the later instant, then the higher id.
+  if (!c.Exec(
+          "INSERT INTO archive_station_latest (station, time_utc, entry_id) VALUES (?, ?, ?) "
+          "ON CONFLICT (station) DO UPDATE SET time_utc = excluded.time_utc, entry_id = excluded.entry_id "
+          "WHERE excluded.time_utc > archive_station_latest.time_utc OR "
+          "(excluded.time_utc = archive_station_latest.time_utc AND "
+          "excluded.entry_id > archive_station_latest.entry_id)",
+          {entry.Station, time_utc, id}, error))
+    return false;
   if (refers_to != 0 || entry.ChannelFigures.empty()) return true;
   const std::string day = entry.Time.substr(0, 10);
   std::vector<ArchiveValue> params;
   for (const ArchiveChannelFigure& f : entry.ChannelFigures) {
     for (ArchiveValue v : std::initializer_list<ArchiveValue>{
-             day, entry.Station, int64_t{f.Channel}, int64_t{1}, f.Error, f.Error * f.Error, f.ErrorUnits,
-             f.ErrorUnits * f.ErrorUnits, f.Spread, f.Spread * f.Spread, f.SpreadUnits,
-             f.SpreadUnits * f.SpreadUnits})
+             day, entry.Station, int64_t{f.Channel}, int64_t{1}, Real(f.Error), Real(f.Error * f.Error),
+             Real(f.ErrorUnits), Real(f.ErrorUnits * f.ErrorUnits), Real(f.Spread), Real(f.Spread * f.Spread),
+             Real(f.SpreadUnits), Real(f.SpreadUnits * f.SpreadUnits)})
       params.push_back(std::move(v));
   }
   // One row per channel of the entry, so no row is met twice within the statement.
@@ -56,11 +83,13 @@ bool StoreChannelFigures(ArchiveConnection& c, const ArchiveEntry& entry, int64_
                   "error_sum = archive_channel_days.error_sum + excluded.error_sum, "
                   "error_squares = archive_channel_days.error_squares + excluded.error_squares, "
                   "error_units_sum = archive_channel_days.error_units_sum + excluded.error_units_sum, "
-                  "error_units_squares = archive_channel_days.error_units_squares + excluded.error_units_squares, "
+                  "error_units_squares = archive_channel_days.error_units_squares + "
+                  "excluded.error_units_squares, "
                   "spread_sum = archive_channel_days.spread_sum + excluded.spread_sum, "
                   "spread_squares = archive_channel_days.spread_squares + excluded.spread_squares, "
                   "spread_units_sum = archive_channel_days.spread_units_sum + excluded.spread_units_sum, "
-                  "spread_units_squares = archive_channel_days.spread_units_squares + excluded.spread_units_squares",
+                  "spread_units_squares = archive_channel_days.spread_units_squares + "
+                  "excluded.spread_units_squares",
               params, error))
     return false;
   params.clear();
@@ -80,15 +109,16 @@ bool StoreChannelFigures(ArchiveConnection& c, const ArchiveEntry& entry, int64_
                 params, error);
 }
 
-bool ChannelSumsOf(ArchiveConnection& c, const ArchiveFilter& filter, ArchiveChannelSums& sums, std::string& error) {
+bool ChannelSumsOf(ArchiveConnection& c, const ArchiveFilter& filter, ArchiveChannelSums& sums,
+                   std::string& error) {
   sums = ArchiveChannelSums{};
   std::vector<ArchiveValue> params;
   const std::string where = SpanCondition(filter, params);
   std::vector<ArchiveRow> rows;
   if (!c.Query("SELECT day, channel, SUM(count), SUM(error_sum), SUM(error_squares), SUM(error_units_sum), "
                "SUM(error_units_squares), SUM(spread_sum), SUM(spread_squares), SUM(spread_units_sum), "
-               "SUM(spread_units_squares) FROM archive_channel_days WHERE " + where +
-                   " GROUP BY day, channel ORDER BY day, channel",
+               "SUM(spread_units_squares) FROM archive_channel_days WHERE " +
+                   where + " GROUP BY day, channel ORDER BY day, channel",
                params, rows, error))
     return false;
   sums.Days.reserve(rows.size());
@@ -147,4 +177,23 @@ std::vector<std::string> SqlArchive::Names(const ArchiveFilter& filter, bool sta
   for (const ArchiveRow& row : rows) names.push_back(row[0]);
   std::sort(names.begin(), names.end());  // by bytes, the same on every database
   return names;
+}
+
+std::vector<ArchiveEntry> SqlArchive::Latest(const std::string& station, std::string& error) {
+  error.clear();
+  std::vector<ArchiveRow> rows;
+  std::vector<ArchiveEntry> entries;
+  const bool one = !station.empty();
+  if (!connection_->Query(std::string("SELECT entry_id FROM archive_station_latest") +
+                              (one ? " WHERE station = ?" : "") + " ORDER BY time_utc DESC, entry_id DESC",
+                          one ? std::vector<ArchiveValue>{station} : std::vector<ArchiveValue>{}, rows,
+                          error))
+    return entries;
+  for (const ArchiveRow& row : rows) {
+    ArchiveEntry entry;
+    if (Find(ArchiveNumber(row[0]), entry, error) != ArchiveLookup::Found) return {};
+    entry.Document.clear();
+    entries.push_back(std::move(entry));
+  }
+  return entries;
 }

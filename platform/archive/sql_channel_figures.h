@@ -1,5 +1,5 @@
-// The kept channel sums of the archive's SQL tables, read for a span of days (StoreChannelFigures,
-// declared beside the archive, adds an entry's).
+// The kept channel sums of the archive's SQL tables, read for a span of days (StoreLineFigures,
+// declared beside the archive, adds an entry's, and keeps each station's latest entry).
 #pragma once
 
 #include <cstdint>
@@ -10,4 +10,5 @@
 
 // The sums of the days filter.Since..filter.Until (open ends when empty) of filter.Station (every
 // station when empty).
-bool ChannelSumsOf(ArchiveConnection& c, const ArchiveFilter& filter, ArchiveChannelSums& sums, std::string& error);
+bool ChannelSumsOf(ArchiveConnection& c, const ArchiveFilter& filter, ArchiveChannelSums& sums,
+                   std::string& error);

@@ -11,7 +11,6 @@
 #include <unistd.h>
 
 #include <atomic>
-#include <charconv>
 #include <cstdlib>
 
 namespace {
@@ -79,12 +78,6 @@ std::string Reason(const QSqlError& error, ArchiveDialect dialect) {
 }  // namespace
 
 int64_t ArchiveNumber(const std::string& text) { return std::strtoll(text.c_str(), nullptr, 10); }
-
-double ArchiveReal(const std::string& text) {
-  double real = 0;  // from_chars, not strtod: a database's number never takes the locale's separator
-  if (std::from_chars(text.data(), text.data() + text.size(), real).ec != std::errc()) return 0;
-  return real;
-}
 
 std::chrono::milliseconds ArchiveServerWait() { return std::chrono::milliseconds(ServerWaitMs.load()); }
 
@@ -178,8 +171,6 @@ bool ArchiveConnection::Run(const std::string& sql, const std::vector<ArchiveVal
       for (const ArchiveValue& value : params) {
         if (value.IsNumber)
           query.addBindValue(QVariant(static_cast<qlonglong>(value.Number)));
-        else if (value.IsReal)
-          query.addBindValue(QVariant(value.Real));
         else
           query.addBindValue(QVariant(Q(value.Text)));
       }

@@ -13,16 +13,13 @@
 
 enum class ArchiveDialect { Sqlite, Postgresql };
 
-// A bound value: a number, a real number or a text.
+// A bound value: a number or a text.
 struct ArchiveValue {
   ArchiveValue(int64_t number) : IsNumber(true), Number(number) {}
-  ArchiveValue(double real) : IsReal(true), Real(real) {}
   ArchiveValue(std::string text) : Text(std::move(text)) {}
   ArchiveValue(const char* text) : Text(text) {}
   bool IsNumber = false;
   int64_t Number = 0;
-  bool IsReal = false;
-  double Real = 0;
   std::string Text;
 };
 using ArchiveRow = std::vector<std::string>;  // a result row, every value as text ("" for NULL)
@@ -73,7 +70,6 @@ class ArchiveConnection {
 };
 
 int64_t ArchiveNumber(const std::string& text);
-double ArchiveReal(const std::string& text);  // 0 for text that is no number
 
 // How long a statement may run or wait on a server before it is abandoned: 10 s, so neither the
 // window nor a batch run hangs behind a table another program holds. Tests make it shorter; it

@@ -20,16 +20,24 @@ import math
 import sqlite3
 import subprocess
 import sys
+import zlib
 
 COUNTED = ("ГОДЕН", "НЕ ГОДЕН")
 QUERY = ("SELECT e.id, e.run_key, d.document FROM archive_entries e "
          "JOIN archive_documents d ON d.entry_id = e.id ORDER BY e.id")
 
 
+def document_text(stored):
+    """A document as SQLite keeps it: text, or a blob of its length (4 bytes, big-endian) and zlib."""
+    if isinstance(stored, bytes):
+        return zlib.decompress(stored[4:]).decode("utf-8")
+    return stored
+
+
 def rows_from_sqlite(path):
     db = sqlite3.connect("file:" + path + "?mode=ro", uri=True)
     try:
-        return [(int(i), k, doc) for i, k, doc in db.execute(QUERY)]
+        return [(int(i), k, document_text(doc)) for i, k, doc in db.execute(QUERY)]
     finally:
         db.close()
 
@@ -145,7 +153,8 @@ def main():
     args = parser.parse_args()
     rows = rows_from_sqlite(args.sqlite) if args.sqlite else rows_from_psql(*args.psql)
     figures = counted_channels(rows, args.since, args.until, args.station)
-    json.dump({"entries": len(rows), "channels": [channel_figures(figures, ch) for ch in range(32)]}, sys.stdout)
+    channels = [channel_figures(figures, ch) for ch in range(32)]
+    json.dump({"entries": len(rows), "channels": channels}, sys.stdout)
 
 
 if __name__ == "__main__":

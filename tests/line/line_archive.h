@@ -11,6 +11,7 @@
 
 #include "platform/archive/archive.h"
 #include "platform/archive/archive_url.h"
+#include "platform/archive/entry_codec.h"
 #include "platform/archive/sql_connection.h"
 #include "tests/support/pg_test_server.h"
 
@@ -54,6 +55,30 @@ class LineArchiveTest : public testing::TestWithParam<Backend> {
     }
     EXPECT_TRUE(connection) << error;
     return connection;
+  }
+
+  // Files the entry into the tables of schema 3, as a program before the line's kept figures did.
+  static bool StoredAtSchema3(ArchiveConnection& c, ArchiveEntry& entry, std::string& error) {
+    int64_t time_utc = 0;
+    ArchiveTimeSeconds(entry.Time, time_utc);
+    std::vector<ArchiveRow> rows;
+    if (!c.Query("SELECT COALESCE(MIN(id), 0) FROM archive_entries WHERE run_key = ?", {entry.RunKey}, rows,
+                 error))
+      return false;
+    entry.RefersTo = ArchiveNumber(rows[0][0]);
+    if (!c.Query(
+            "INSERT INTO archive_entries (uid, time, time_utc, day, serial, operator, station, board, "
+            "verdict, reasons, failed_channels, failed_tolerances, run_key, refers_to, files, judgement) "
+            "VALUES (?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?) RETURNING id",
+            {entry.Uid, entry.Time, time_utc, entry.Time.substr(0, 10), entry.Serial, entry.Operator,
+             entry.Station, entry.Board, entry.Verdict, ArchiveTextsEncoded(entry.Reasons),
+             ArchiveNumbersEncoded(entry.FailedChannels), ArchiveTextsEncoded(entry.FailedTolerances),
+             entry.RunKey, entry.RefersTo, ArchiveTextsEncoded(entry.Files), entry.Judgement},
+            rows, error))
+      return false;
+    entry.Id = ArchiveNumber(rows[0][0]);
+    return c.Exec("INSERT INTO archive_documents (entry_id, document) VALUES (?, ?)",
+                  {entry.Id, entry.Document}, error);
   }
 
   std::unique_ptr<Archive> Open() {

@@ -11,10 +11,10 @@
 #include <nlohmann/json.hpp>
 
 #include "line/line_figures.h"
-#include "platform/archive/migrations.h"
-#include "platform/archive/sql_archive.h"
-#include "records/archive_record.h"
 #include "line_archive.h"
+#include "platform/archive/entry_codec.h"
+#include "platform/archive/migrations.h"
+#include "records/archive_record.h"
 #include "tests/support/pg_test_server.h"
 
 namespace {
@@ -75,17 +75,21 @@ class RunMaker {
 
 class LineChannelsTest : public LineArchiveTest {
  protected:
-  // Files the results as a station does, and now and then the same run once more as its reprint
+  // Files the results as a station does (through the archive, or into the tables of schema 3 as a
+  // program before the kept sums did), and now and then the same run once more as its reprint
   // would be filed (the run's own key and document, another serial typed for it).
-  void File(Archive& archive, RunMaker& maker, int runs, bool keep_sums) {
+  void File(Archive* archive, ArchiveConnection* schema3, RunMaker& maker, int runs) {
     std::string error;
     for (int i = 0; i < runs; ++i) {
       RunResult result = maker.Next();
       for (int copy = 0; copy < (maker.Chance(0.15) ? 2 : 1); ++copy) {
         if (copy == 1) result.Serial += "-R";
         ArchiveEntry entry = Archive_Entry_Of(result);
-        if (!keep_sums) entry.ChannelFigures.clear();  // as a program before the kept sums filed it
-        ASSERT_EQ(archive.Add(entry, error), ArchiveWrite::Stored) << error;
+        if (archive) {
+          ASSERT_EQ(archive->Add(entry, error), ArchiveWrite::Stored) << error;
+        } else {
+          ASSERT_TRUE(StoredAtSchema3(*schema3, entry, error)) << error;
+        }
         ASSERT_EQ(entry.RefersTo != 0, copy == 1);
       }
     }
@@ -111,7 +115,8 @@ class LineChannelsTest : public LineArchiveTest {
 
   // The program's figures against the reckoned ones: counts and bins exactly, the rest to the
   // rounding of sums taken in another order.
-  void ExpectSame(const std::vector<LineChannelFigures>& shown, const nlohmann::json& reckoned, int64_t& counted) {
+  void ExpectSame(const std::vector<LineChannelFigures>& shown, const nlohmann::json& reckoned,
+                  int64_t& counted) {
     ASSERT_TRUE(reckoned.is_object());
     ASSERT_EQ(shown.size(), 32u);
     auto near = [](double a, double b) { return std::fabs(a - b) <= 1e-9 * std::max(1.0, std::fabs(b)); };
@@ -134,8 +139,8 @@ class LineChannelsTest : public LineArchiveTest {
       if (c.SpreadCpuKnown) {
         EXPECT_NEAR(c.SpreadCpu, r["spread_cpu"].get<double>(), 1e-7);
       }
-      for (const auto& [histogram, key] : {std::pair{&c.ErrorHistogram, "error_bins"},
-                                           std::pair{&c.SpreadHistogram, "spread_bins"}}) {
+      for (const auto& [histogram, key] :
+           {std::pair{&c.ErrorHistogram, "error_bins"}, std::pair{&c.SpreadHistogram, "spread_bins"}}) {
         SCOPED_TRACE(key);
         std::map<int, int64_t> bins;
         for (const auto& [bin, count] : r[key].items()) bins[std::stoi(bin)] = count.get<int64_t>();
@@ -168,12 +173,12 @@ class LineChannelsTest : public LineArchiveTest {
 
   void ExpectSpansAgree(Archive& archive) {
     const LineSpan spans[] = {
-        {"", "", ""},                          // everything
-        {kDays[0], kDays[3], ""},              // the whole span, named
-        {kDays[1], kDays[2], ""},              // across the month's end
-        {kDays[2], kDays[2], kStations[2]},    // one day, one station
+        {"", "", ""},                        // everything
+        {kDays[0], kDays[3], ""},            // the whole span, named
+        {kDays[1], kDays[2], ""},            // across the month's end
+        {kDays[2], kDays[2], kStations[2]},  // one day, one station
         {kDays[0], kDays[1], kStations[0]},
-        {"2026-12-05", "2026-12-09", ""},      // nothing filed
+        {"2026-12-05", "2026-12-09", ""},  // nothing filed
     };
     int64_t counted_everything = 0;
     for (const LineSpan& span : spans) {
@@ -188,7 +193,6 @@ class LineChannelsTest : public LineArchiveTest {
     // The random archive has something to count, and leaves something out.
     EXPECT_GT(counted_everything, 500);
   }
-
 };
 
 TEST_P(LineChannelsTest, KeptFiguresAgreeWithTheDocuments) {
@@ -196,7 +200,7 @@ TEST_P(LineChannelsTest, KeptFiguresAgreeWithTheDocuments) {
   auto archive = OpenArchive(url_, Server() ? folder_ + "/spool.sqlite3" : "", error);
   ASSERT_TRUE(archive) << error;
   RunMaker maker(31);
-  File(*archive, maker, 60, true);
+  File(archive.get(), nullptr, maker, 60);
   ExpectSpansAgree(*archive);
 }
 
@@ -209,16 +213,16 @@ TEST_P(LineChannelsTest, AnUpgradeBuildsTheFiguresFromTheDocuments) {
     ASSERT_TRUE(raw);
     std::string error;
     ASSERT_TRUE(ArchiveMigrate(*raw, error, 3)) << error;
-    SqlArchive before(std::move(raw));
-    File(before, maker, 50, false);
+    File(nullptr, raw.get(), maker, 50);
   }
   std::string error;
   auto archive = OpenArchive(url_, Server() ? folder_ + "/spool.sqlite3" : "", error);
   ASSERT_TRUE(archive) << error;
-  File(*archive, maker, 15, true);
+  File(archive.get(), nullptr, maker, 15);
   ExpectSpansAgree(*archive);
 }
 
-INSTANTIATE_TEST_SUITE_P(Line, LineChannelsTest, testing::Values(Backend::Sqlite, Backend::Postgresql), BackendName);
+INSTANTIATE_TEST_SUITE_P(Line, LineChannelsTest, testing::Values(Backend::Sqlite, Backend::Postgresql),
+                         BackendName);
 
 }  // namespace

@@ -4,6 +4,7 @@
 
 #include "line/line_figures.h"
 #include "line_archive.h"
+#include "platform/archive/migrations.h"
 
 namespace {
 
@@ -17,7 +18,8 @@ struct Made {
 
 class LineFiguresTest : public LineArchiveTest {
  protected:
-  void Fill(Archive& archive) {
+  // Through the archive, or into the tables of schema 3 when schema3 is given.
+  void Fill(Archive* archive, ArchiveConnection* schema3 = nullptr) {
     const Made made[] = {
         {"SN-1", "НЕ ГОДЕН", "2026-11-30T09:00:00+03:00", "st-A", "Иванова"},
         {"SN-1", "ГОДЕН", "2026-11-30T10:00:00+03:00", "st-A", "Иванова"},  // passed when tested again
@@ -25,7 +27,7 @@ class LineFiguresTest : public LineArchiveTest {
         // 1 December: nothing filed.
         {"SN-3", "НЕ ГОДЕН", "2026-12-02T08:00:00+03:00", "st-B", "Petrov"},
         {"SN-4", "ИМИТАЦИЯ", "2026-12-02T09:30:00+03:00", "st-C", "Иванова"},  // listed, never counted
-        {"SN-5", "ГОДЕН", "2026-12-05T12:00:00+03:00", "st-A", "Petrov"},     // after the span
+        {"SN-5", "ГОДЕН", "2026-12-05T12:00:00+03:00", "st-A", "Petrov"},      // after the span
         // st-D keeps another offset: its entry ends an hour before SN-5's, though its text sorts later.
         {"SN-6", "ГОДЕН", "2026-12-05T13:00:00+05:00", "st-D", "Petrov"},
     };
@@ -44,8 +46,22 @@ class LineFiguresTest : public LineArchiveTest {
         entry.FailedChannels = {5};
         entry.FailedTolerances = {"Uразбр. макс."};
       }
-      ASSERT_EQ(archive.Add(entry, error), ArchiveWrite::Stored) << error;
+      if (archive) {
+        ASSERT_EQ(archive->Add(entry, error), ArchiveWrite::Stored) << error;
+      } else {
+        ASSERT_TRUE(StoredAtSchema3(*schema3, entry, error)) << error;
+      }
     }
+  }
+  static ArchiveEntry OneEntry(const char* serial, const char* time, const char* station) {
+    ArchiveEntry entry;
+    entry.Uid = NewArchiveUid();
+    entry.Time = time;
+    entry.Serial = serial;
+    entry.Station = station;
+    entry.Verdict = entry.Judgement = "ГОДЕН";
+    entry.RunKey = NewArchiveUid();
+    return entry;
   }
 };
 
@@ -59,7 +75,7 @@ void ExpectFigures(const ArchiveFigures& f, int boards, int good, double first_p
 TEST_P(LineFiguresTest, TheSpanByDayStationAndOperator) {
   auto archive = Open();
   ASSERT_TRUE(archive);
-  Fill(*archive);
+  Fill(archive.get());
   LineFigures f;
   std::string error;
   ASSERT_TRUE(LineFiguresOf(*archive, {"2026-11-30", "2026-12-02", ""}, f, error)) << error;
@@ -101,7 +117,7 @@ TEST_P(LineFiguresTest, TheSpanByDayStationAndOperator) {
 TEST_P(LineFiguresTest, OneStation) {
   auto archive = Open();
   ASSERT_TRUE(archive);
-  Fill(*archive);
+  Fill(archive.get());
   LineFigures f;
   std::string error;
   ASSERT_TRUE(LineFiguresOf(*archive, {"2026-11-30", "2026-12-05", "st-B"}, f, error)) << error;
@@ -123,9 +139,7 @@ TEST_P(LineFiguresTest, ASpanThatIsNoSpanIsRefused) {
   const LineSpan refused[] = {
       {"2026-12-02", "2026-11-30", ""},  // backwards
       {"2026-02-30", "2026-03-01", ""},  // no such day
-      {"", "2026-03-01", ""},
-      {"2026-3-1", "2026-03-01", ""},
-      {"2026-03-01x", "2026-03-02", ""},
+      {"", "2026-03-01", ""},           {"2026-3-1", "2026-03-01", ""}, {"2026-03-01x", "2026-03-02", ""},
   };
   for (const LineSpan& span : refused) {
     SCOPED_TRACE(span.Since + ".." + span.Until);
@@ -136,14 +150,53 @@ TEST_P(LineFiguresTest, ASpanThatIsNoSpanIsRefused) {
   }
 }
 
+// An archive of an older program, upgraded: each station's latest is found among the entries
+// already filed, and an entry filed later takes its station's place only when it ends later.
+TEST_P(LineFiguresTest, EachStationsLatestAcrossAnUpgrade) {
+  {
+    auto raw = Raw();
+    ASSERT_TRUE(raw);
+    std::string error;
+    ASSERT_TRUE(ArchiveMigrate(*raw, error, 3)) << error;
+    Fill(nullptr, raw.get());
+  }
+  auto archive = Open();
+  ASSERT_TRUE(archive);
+  std::string error;
+  auto serials = [&](const std::string& station) {
+    std::vector<std::string> listed;
+    for (const ArchiveEntry& e : archive->Latest(station, error)) listed.push_back(e.Serial);
+    EXPECT_EQ(error, "");
+    return listed;
+  };
+  EXPECT_EQ(serials(""), (std::vector<std::string>{"SN-5", "SN-6", "SN-4", "SN-3"}));
+  // A reprint or a late entry from a spool, ending before st-B's latest: st-B keeps SN-3.
+  ArchiveEntry late = OneEntry("SN-7", "2026-12-01T08:00:00+03:00", "st-B");
+  ASSERT_EQ(archive->Add(late, error), ArchiveWrite::Stored) << error;
+  // st-C's new entry ends after every other.
+  ArchiveEntry newest = OneEntry("SN-8", "2026-12-07T08:00:00+03:00", "st-C");
+  ASSERT_EQ(archive->Add(newest, error), ArchiveWrite::Stored) << error;
+  // A station never seen before.
+  ArchiveEntry first = OneEntry("SN-9", "2026-12-06T08:00:00+03:00", "st-E");
+  ASSERT_EQ(archive->Add(first, error), ArchiveWrite::Stored) << error;
+  EXPECT_EQ(serials(""), (std::vector<std::string>{"SN-8", "SN-9", "SN-5", "SN-6", "SN-3"}));
+  EXPECT_EQ(serials("st-B"), (std::vector<std::string>{"SN-3"}));
+  EXPECT_EQ(serials("no such station"), (std::vector<std::string>{}));
+  const std::vector<ArchiveEntry> st_c = archive->Latest("st-C", error);
+  ASSERT_EQ(st_c.size(), 1u);
+  EXPECT_EQ(st_c[0].Id, newest.Id);
+  EXPECT_EQ(st_c[0].Document, "");
+}
+
 TEST(LineCpkBands, TheUsualBands) {
   const std::pair<double, LineCpkBand> cases[] = {
-      {2.0, LineCpkBand::Capable},    {1.33, LineCpkBand::Capable},     {1.3299, LineCpkBand::Marginal},
-      {1.0, LineCpkBand::Marginal},   {0.9999, LineCpkBand::Incapable}, {-0.5, LineCpkBand::Incapable},
+      {2.0, LineCpkBand::Capable},  {1.33, LineCpkBand::Capable},     {1.3299, LineCpkBand::Marginal},
+      {1.0, LineCpkBand::Marginal}, {0.9999, LineCpkBand::Incapable}, {-0.5, LineCpkBand::Incapable},
   };
   for (const auto& [cpk, band] : cases) EXPECT_EQ(LineCpkBandOf(cpk), band) << cpk;
 }
 
-INSTANTIATE_TEST_SUITE_P(Line, LineFiguresTest, testing::Values(Backend::Sqlite, Backend::Postgresql), BackendName);
+INSTANTIATE_TEST_SUITE_P(Line, LineFiguresTest, testing::Values(Backend::Sqlite, Backend::Postgresql),
+                         BackendName);
 
 }  // namespace

@@ -122,10 +122,23 @@ TEST(SpcToleranceBins, TenthsOfTheToleranceFromMinusTwoToTwo) {
     int bin;
   };
   const Case cases[] = {
-      {0.0, 0},      {0.05, 0},     {0.1, 1},       {0.99, 9},     {1.0, 10},  // on the tolerance: the bin from it
-      {-0.05, -1},   {-0.1, -1},    {-1.0, -10},    {-1.01, -11},  {1.999, 19},
-      {-2.0, -20},   {-2.0001, -21}, {-50, -21},    {2.0, 20},     {7.5, 20},
-      {std::numeric_limits<double>::infinity(), 20}, {-std::numeric_limits<double>::infinity(), -21},
+      {0.0, 0},
+      {0.05, 0},
+      {0.1, 1},
+      {0.99, 9},
+      {1.0, 10},  // on the tolerance: the bin from it
+      {-0.05, -1},
+      {-0.1, -1},
+      {-1.0, -10},
+      {-1.01, -11},
+      {1.999, 19},
+      {-2.0, -20},
+      {-2.0001, -21},
+      {-50, -21},
+      {2.0, 20},
+      {7.5, 20},
+      {std::numeric_limits<double>::infinity(), 20},
+      {-std::numeric_limits<double>::infinity(), -21},
       {std::numeric_limits<double>::quiet_NaN(), 20},
   };
   for (const Case& c : cases) {

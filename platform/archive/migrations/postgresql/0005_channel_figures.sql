@@ -26,6 +26,19 @@ CREATE TABLE archive_channel_bins (
   count BIGINT NOT NULL,
   PRIMARY KEY (day, station, channel, quantity, bin)
 );
+-- Each station's newest entry in the journal's order (its instant, then its id), kept as entries
+-- are filed, so that the line's view names every station's latest without reading the entries.
+CREATE TABLE archive_station_latest (
+  station TEXT PRIMARY KEY,
+  time_utc BIGINT NOT NULL,
+  entry_id BIGINT NOT NULL
+);
+INSERT INTO archive_station_latest (station, time_utc, entry_id)
+  SELECT station, time_utc, id FROM (
+    SELECT station, time_utc, id,
+           ROW_NUMBER() OVER (PARTITION BY station ORDER BY time_utc DESC, id DESC) AS nth
+    FROM archive_entries) AS newest
+  WHERE nth = 1;
 -- The sums of the entries already filed, from their documents, by the rule the program files new
 -- entries by: a real board's first entry of its run (never a reprint) with a counted verdict,
 -- outside offset-zero mode, both spread tolerances above zero; of it each channel measured and
@@ -33,7 +46,7 @@ CREATE TABLE archive_channel_bins (
 -- the largest spread, units v = s / the largest-spread tolerance; a bin is floor(units · 10)
 -- within −21..20.
 -- A document that is not JSON (none the program wrote) counts for nothing rather than stopping
--- the upgrade.
+-- the upgrade; the document is read as its text, whether the column holds text or jsonb.
 CREATE FUNCTION pg_temp.archive_document_json(document TEXT) RETURNS jsonb AS $$ BEGIN RETURN document::jsonb; EXCEPTION WHEN others THEN RETURN NULL; END $$ LANGUAGE plpgsql IMMUTABLE;
 CREATE TEMP TABLE archive_channel_rows ON COMMIT DROP AS
   SELECT day, station, channel, e, e / te AS u, s, s / ts AS v FROM (
@@ -43,7 +56,7 @@ CREATE TEMP TABLE archive_channel_rows ON COMMIT DROP AS
            (j.doc -> 'tolerances' ->> 'delta_averages')::float8 AS te,
            (j.doc -> 'tolerances' ->> 'deltas')::float8 AS ts
     FROM archive_entries e JOIN archive_documents d ON d.entry_id = e.id
-         CROSS JOIN LATERAL (SELECT pg_temp.archive_document_json(d.document) AS doc) j
+         CROSS JOIN LATERAL (SELECT pg_temp.archive_document_json(d.document::text) AS doc) j
          CROSS JOIN LATERAL jsonb_array_elements(CASE WHEN jsonb_typeof(j.doc -> 'channels') = 'array'
                                                       THEN j.doc -> 'channels' ELSE '[]'::jsonb END) c
     WHERE e.refers_to = 0 AND e.verdict IN ('ГОДЕН', 'НЕ ГОДЕН') AND j.doc IS NOT NULL

@@ -26,12 +26,26 @@ CREATE TABLE archive_channel_bins (
   count INTEGER NOT NULL,
   PRIMARY KEY (day, station, channel, quantity, bin)
 ) WITHOUT ROWID;
+-- Each station's newest entry in the journal's order (its instant, then its id), kept as entries
+-- are filed, so that the line's view names every station's latest without reading the entries.
+CREATE TABLE archive_station_latest (
+  station TEXT PRIMARY KEY,
+  time_utc INTEGER NOT NULL,
+  entry_id INTEGER NOT NULL
+);
+INSERT INTO archive_station_latest (station, time_utc, entry_id)
+  SELECT station, time_utc, id FROM (
+    SELECT station, time_utc, id,
+           ROW_NUMBER() OVER (PARTITION BY station ORDER BY time_utc DESC, id DESC) AS nth
+    FROM archive_entries) AS newest
+  WHERE nth = 1;
 -- The sums of the entries already filed, from their documents, by the rule the program files new
 -- entries by: a real board's first entry of its run (never a reprint) with a counted verdict,
 -- outside offset-zero mode, both spread tolerances above zero; of it each channel measured and
 -- judged. Error e = average − expected, units u = e / the average-spread tolerance; spread s =
 -- the largest spread, units v = s / the largest-spread tolerance; a bin is floor(units · 10)
--- within −21..20.
+-- within −21..20. A document that is not JSON text (none the program wrote as text) counts for
+-- nothing.
 CREATE TEMP TABLE archive_channel_rows AS
   SELECT day, station, channel, e, e / te AS u, s, s / ts AS v FROM (
     SELECT e.day AS day, e.station AS station, json_extract(c.value, '$.index') AS channel,
@@ -39,9 +53,12 @@ CREATE TEMP TABLE archive_channel_rows AS
            json_extract(c.value, '$.spread_max') AS s,
            json_extract(d.document, '$.tolerances.delta_averages') AS te,
            json_extract(d.document, '$.tolerances.deltas') AS ts
-    FROM archive_entries e JOIN archive_documents d ON d.entry_id = e.id,
+    FROM archive_entries e
+         JOIN (SELECT entry_id, CASE WHEN typeof(document) = 'text' AND json_valid(document) THEN document
+                                     ELSE '{}' END AS document
+               FROM archive_documents) d ON d.entry_id = e.id,
          json_each(d.document, '$.channels') c
-    WHERE e.refers_to = 0 AND e.verdict IN ('ГОДЕН', 'НЕ ГОДЕН') AND json_valid(d.document)
+    WHERE e.refers_to = 0 AND e.verdict IN ('ГОДЕН', 'НЕ ГОДЕН')
       AND json_extract(d.document, '$.format') = 'kivmar-run/1'
       AND json_extract(d.document, '$.identity.simulated') = 0
       AND json_extract(d.document, '$.choices.offset_zero_mode') = 0
