@@ -347,6 +347,9 @@ class StalledArchive : public Archive {
   std::vector<std::string> Names(const ArchiveFilter&, bool, std::string&) override {
     return Wait<std::vector<std::string>>();
   }
+  std::vector<ArchiveEntry> Latest(const std::string&, std::string&) override {
+    return Wait<std::vector<ArchiveEntry>>();
+  }
   ArchiveLookup Find(int64_t, ArchiveEntry&, std::string&) override {
     Wait<int>();
     return ArchiveLookup::Absent;
