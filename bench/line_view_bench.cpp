@@ -107,7 +107,7 @@ void Serve(Place& place) {
         e = "no reports here";
         return false;
       },
-      10s);
+      30s, 0ms);  // every answer read afresh: the server's own time, not the cache's
 }
 
 void Page(benchmark::State& state, Place* place, std::string path, QueryPairs query) {

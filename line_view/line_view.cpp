@@ -45,8 +45,14 @@ bool EndsWith(const std::string& text, const std::string& tail) {
 }  // namespace
 
 LineView::LineView(ArchiveWorkers& workers, LiveFeed& live, LineViewClock clock, ReportDrawer drawer,
-                   std::chrono::milliseconds archive_wait)
-    : workers_(workers), live_(live), clock_(std::move(clock)), drawer_(std::move(drawer)), archive_wait_(archive_wait) {}
+                   std::chrono::milliseconds archive_wait, std::chrono::milliseconds cache_age)
+    : workers_(workers),
+      live_(live),
+      clock_(std::move(clock)),
+      drawer_(std::move(drawer)),
+      archive_wait_(archive_wait),
+      line_cache_(std::make_shared<AnswerCache<LineData>>(cache_age)),
+      channels_cache_(std::make_shared<AnswerCache<ChannelsData>>(cache_age)) {}
 
 HttpResponse LineView::Answer(const HttpRequest& request) {
   HttpResponse response;

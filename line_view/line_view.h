@@ -28,8 +28,9 @@ constexpr int kLiveStreamsLimit = 32;  // open event streams at once; more are t
 
 class LineView {
  public:
+  // cache_age: how long a page's reading serves while no entry is filed (0: read every time).
   LineView(ArchiveWorkers& workers, LiveFeed& live, LineViewClock clock, ReportDrawer drawer,
-           std::chrono::milliseconds archive_wait);
+           std::chrono::milliseconds archive_wait, std::chrono::milliseconds cache_age = std::chrono::seconds(5));
   HttpResponse Answer(const HttpRequest& request);
 
  private:
@@ -52,7 +53,6 @@ class LineView {
   std::chrono::milliseconds archive_wait_;
   std::atomic<int> streams_{0};
   // Shared with the jobs, which may end after their request has been answered.
-  std::shared_ptr<AnswerCache<LineData>> line_cache_ = std::make_shared<AnswerCache<LineData>>(std::chrono::seconds(5));
-  std::shared_ptr<AnswerCache<ChannelsData>> channels_cache_ =
-      std::make_shared<AnswerCache<ChannelsData>>(std::chrono::seconds(5));
+  std::shared_ptr<AnswerCache<LineData>> line_cache_;
+  std::shared_ptr<AnswerCache<ChannelsData>> channels_cache_;
 };
