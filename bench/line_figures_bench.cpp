@@ -113,7 +113,9 @@ bool Fill(Place& place) {
     return false;
   }
   std::unique_ptr<ArchiveConnection> c = Connect(place.url, error);
-  bool ok = c && c->Begin(error) && c->Exec(server ? kPostgresDays : kSqliteDays, {int64_t{kDays}}, error);
+  // A bulk fill on a server may take longer than the archive's bound for one statement.
+  bool ok = c && c->Begin(error) && (!server || c->Exec("SET LOCAL statement_timeout = 0", {}, error)) &&
+            c->Exec(server ? kPostgresDays : kSqliteDays, {int64_t{kDays}}, error);
   ok = ok && c->Exec(server ? kPostgresBins : kSqliteBins, {}, error);
   ok = ok && c->Commit(error) && c->Exec(server ? "VACUUM ANALYZE" : "ANALYZE", {}, error);
   if (!ok) std::fprintf(stderr, "%s: filling: %s\n", place.name, error.c_str());
