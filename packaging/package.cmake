@@ -9,7 +9,7 @@ set(KIVMAR_DOC_DIR share/doc/kivmar-adc)
 # Debian keeps manual pages and the package's changelog compressed to the maximum, without a
 # time stamp in the gzip header, so two builds of one source give the same files.
 set(kivmar_gzipped)
-foreach(pair "Kivmar_ADC.1;Kivmar_ADC.1.gz" "changelog;changelog.Debian.gz")
+foreach(pair "Kivmar_ADC.1;Kivmar_ADC.1.gz" "kivmar-line-view.1;kivmar-line-view.1.gz" "changelog;changelog.Debian.gz")
   list(GET pair 0 source)
   list(GET pair 1 target)
   add_custom_command(OUTPUT ${CMAKE_CURRENT_BINARY_DIR}/packaging/${target}
@@ -21,12 +21,20 @@ endforeach()
 add_custom_target(kivmar_package_documents DEPENDS ${kivmar_gzipped})
 # Building the program file also readies what the package installs beside it.
 add_dependencies(Kivmar_ADC kivmar_package_documents)
+add_dependencies(kivmar-line-view kivmar_package_documents)
 
-install(TARGETS Kivmar_ADC RUNTIME DESTINATION bin)
+install(TARGETS Kivmar_ADC kivmar-line-view RUNTIME DESTINATION bin)
 install(FILES ${CMAKE_CURRENT_LIST_DIR}/kivmar-adc.desktop ${CMAKE_CURRENT_LIST_DIR}/kivmar-adc-simulation.desktop
         DESTINATION share/applications)
 install(FILES ${CMAKE_CURRENT_LIST_DIR}/kivmar-adc.svg DESTINATION share/icons/hicolor/scalable/apps)
-install(FILES ${CMAKE_CURRENT_BINARY_DIR}/packaging/Kivmar_ADC.1.gz DESTINATION share/man/man1)
+install(FILES ${CMAKE_CURRENT_BINARY_DIR}/packaging/Kivmar_ADC.1.gz
+              ${CMAKE_CURRENT_BINARY_DIR}/packaging/kivmar-line-view.1.gz DESTINATION share/man/man1)
+# The line's view as a service, shipped disabled (nothing enables it), and its options, a
+# configuration file of the package that an upgrade keeps as the administrator left it.
+install(FILES ${CMAKE_CURRENT_LIST_DIR}/kivmar-line-view.service DESTINATION /lib/systemd/system)
+install(FILES ${CMAKE_CURRENT_LIST_DIR}/line-view.conf DESTINATION /etc/kivmar)
+file(WRITE ${CMAKE_CURRENT_BINARY_DIR}/packaging/conffiles "/etc/kivmar/line-view.conf\n")
+set(CPACK_DEBIAN_PACKAGE_CONTROL_EXTRA ${CMAKE_CURRENT_BINARY_DIR}/packaging/conffiles)
 install(FILES ${CMAKE_CURRENT_BINARY_DIR}/packaging/changelog.Debian.gz ${CMAKE_CURRENT_LIST_DIR}/copyright
               ${CMAKE_SOURCE_DIR}/README.md
         DESTINATION ${KIVMAR_DOC_DIR})
@@ -65,7 +73,12 @@ printed as a one-page PDF report with the verdict.
 
 Real boards are reached through the kernel's comedi drivers and comedilib; a
 simulated board, with its own desktop entry, lets a trainee practise without
-one. The window and its messages are in Russian; it needs an X11 display.")
+one. The window and its messages are in Russian; it needs an X11 display.
+
+kivmar-line-view serves a line's archive as read-only web pages for the
+process engineer: yields, Pareto charts, each channel's capability and control
+chart, the journal and each board's history (a systemd service, shipped
+disabled, meant to sit behind nginx).")
 # The libraries the program links come from dpkg-shlibdeps (comedilib among them). Named besides,
 # as nothing links them: Qt's SQLite driver (the archive and the spool of every run), the window's
 # fonts (its narrow face DejaVu Sans Condensed is in fonts-dejavu-extra), Qt's Russian texts and

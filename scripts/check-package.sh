@@ -32,10 +32,16 @@ for path in ./usr/bin/Kivmar_ADC ./usr/share/applications/kivmar-adc.desktop \
             ./usr/share/icons/hicolor/scalable/apps/kivmar-adc.svg ./usr/share/man/man1/Kivmar_ADC.1.gz \
             $doc/copyright $doc/changelog.Debian.gz $doc/README.md $doc/docs/operator-guide.md \
             $doc/docs/images/window.png $doc/examples/archive.conf \
-            ./usr/share/metainfo/invalid.kivmar.KivmarADC.metainfo.xml; do
+            ./usr/share/metainfo/invalid.kivmar.KivmarADC.metainfo.xml \
+            ./usr/bin/kivmar-line-view ./usr/share/man/man1/kivmar-line-view.1.gz \
+            ./lib/systemd/system/kivmar-line-view.service ./etc/kivmar/line-view.conf; do
   grep -q " $path\$" <<<"$contents" || fail "package lacks $path"
 done
 grep -q "^-rwxr-xr-x .* ./usr/bin/Kivmar_ADC\$" <<<"$contents" || fail "program is not executable"
+# The line's view: its options kept across upgrades, its service enabled by no one but the administrator.
+dpkg-deb --ctrl-tarfile "$deb" | tar -xO ./conffiles 2>/dev/null | grep -qx /etc/kivmar/line-view.conf ||
+  fail "line-view.conf is not a configuration file of the package"
+! dpkg-deb --ctrl-tarfile "$deb" | tar -t 2>/dev/null | grep -q postinst || fail "the package runs a script at install"
 
 [ "$(dpkg-deb -f "$deb" Package)" = kivmar-adc ] || fail "package name"
 [ "$(dpkg-deb -f "$deb" Version)" = 1.3.0.0-1 ] || fail "package version $(dpkg-deb -f "$deb" Version)"

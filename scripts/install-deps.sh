@@ -11,21 +11,25 @@
 # tools (the report's text and metadata), lintian, desktop-file-utils and appstream (the
 # package's check), an X server with xdotool and xprop (the window's check on real X11), python3
 # and jq (the batch and line checks read the JSON), the tools those scripts call (ps, file, xxd),
-# and the comma-separator locale the number text tests run under.
+# the comma-separator locale the number text tests run under, and chromium with node and npm (the
+# line view's pages in a real browser).
 set -euo pipefail
 purpose=${1:-test}
 run_packages=(cmake g++ make pkg-config qt6-base-dev qt6-charts-dev libqt6opengl6-dev libasound2-dev
-              libxrandr-dev libx11-dev libxcb1-dev libcomedi-dev nlohmann-json3-dev
+              libxrandr-dev libx11-dev libxcb1-dev libcomedi-dev nlohmann-json3-dev libmicrohttpd-dev
               libqt6sql6-sqlite qt6-translations-l10n libqt6svg6
               fonts-dejavu-core fonts-dejavu-extra fonts-liberation2)
 test_packages=(ccache qt6-qpa-plugins libgtest-dev libgmock-dev libbenchmark-dev clang-14 libclang-rt-14-dev
                libqt6sql6-psql postgresql poppler-utils dpkg-dev lintian desktop-file-utils appstream
-               xvfb xdotool x11-utils python3 python3-jsonschema jq procps file xxd locales)
+               xvfb xdotool x11-utils python3 python3-jsonschema jq procps file xxd locales chromium)
 case "$purpose" in
   run) packages=("${run_packages[@]}") ;;
   test) packages=("${run_packages[@]}" "${test_packages[@]}") ;;
   *) echo "usage: install-deps.sh [run|test]" >&2; exit 2 ;;
 esac
+# The line view's browser test drives chromium from node (playwright-core, which the test puts
+# under the build tree): Debian's nodejs and npm, unless a node is there already.
+if [ "$purpose" = test ] && ! command -v node >/dev/null; then packages+=(nodejs npm); fi
 missing=()
 for p in "${packages[@]}"; do
   dpkg-query -W -f='${Status}' "$p" 2>/dev/null | grep -q "install ok installed" || missing+=("$p")

@@ -6,6 +6,8 @@ bash scripts/install-deps.sh test
 # KIVMAR_JOBS caps the parallel jobs on a shared machine.
 jobs=${KIVMAR_JOBS:-$(nproc)}
 export QT_QPA_PLATFORM=offscreen
+# The line view's browser test runs here, never skipped for want of chromium.
+export KIVMAR_REQUIRE_BROWSER=1
 
 echo "== build and tests =="
 cmake -S . -B build -DCMAKE_BUILD_TYPE=RelWithDebInfo -DKIVMAR_TESTS=ON >/dev/null

@@ -27,9 +27,12 @@ std::string Seconds(long long ms) {
 
 // SQLite makes a new database file 0644 whatever the umask; made here first, the file gets the
 // mode the umask gives, so a group that shares the folder can write it. A file already there is
-// left as it is; a path that cannot be made is left for SQLite to say why.
+// never opened here: closing a descriptor of it would drop every lock this process holds on it,
+// those of its other open connections too (the line's view holds several), and another process
+// would then take itself for the file's last user and remove its write-ahead log under them. A
+// path that cannot be made is left for SQLite to say why.
 void CreateWithUmask(const std::string& path) {
-  const int fd = open(path.c_str(), O_RDONLY | O_CREAT | O_NONBLOCK | O_CLOEXEC, 0666);
+  const int fd = open(path.c_str(), O_RDONLY | O_CREAT | O_EXCL | O_NONBLOCK | O_CLOEXEC, 0666);
   if (fd >= 0) close(fd);
 }
 

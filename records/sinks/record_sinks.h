@@ -48,3 +48,5 @@ std::string RecordSinkFilter(const RecordSink& sink);
 
 // The report, also written alone: the journal's and the tests' way to one report.
 bool bReport_Pdf_Write(const RunResult& result, const std::string& destination, std::string& error);
+// The report's bytes, as the report sink writes them, for a reader that serves them (the line's view).
+bool bReport_Pdf_Draw_Result(const RunResult& result, std::string& pdf, std::string& error);

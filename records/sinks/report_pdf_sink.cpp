@@ -4,11 +4,15 @@
 #include "records/report_layout.h"
 #include "records/sinks/record_sinks.h"
 
+bool bReport_Pdf_Draw_Result(const RunResult& result, std::string& pdf, std::string& error) {
+  return bReport_Page_Draw(Report_Layout(result), pdf, error);
+}
+
 namespace {
 
 void vReport_Pdf_Fill(const RunResult& result, TFileReplace& file) {
   std::string pdf, error;
-  if (!bReport_Page_Draw(Report_Layout(result), pdf, error)) {
+  if (!bReport_Pdf_Draw_Result(result, pdf, error)) {
     file.Abandon(error);
     return;
   }

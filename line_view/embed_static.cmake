@@ -1,0 +1,25 @@
+# Writes OUTPUT, a C++ file holding the view's style sheet and script (under SOURCE_DIR) and the
+# package's icon (ICON) as text.
+set(body "")
+# name|type|folder, each
+foreach(item "line-view.css|text/css\\; charset=utf-8|${SOURCE_DIR}" "line-view.js|text/javascript\\; charset=utf-8|${SOURCE_DIR}"
+             "kivmar-adc.svg|image/svg+xml|${ICON_DIR}")
+  string(REPLACE "|" ";" pair "${item}")
+  list(GET pair 0 name)
+  list(GET pair 1 type)
+  list(GET pair 2 dir)
+  file(READ ${dir}/${name} text)
+  string(FIND "${text}" ")kivmar_static\"" clash)
+  if(NOT clash EQUAL -1)
+    message(FATAL_ERROR "${name} holds the text's end marker")
+  endif()
+  string(APPEND body "      {\"/static/${name}\", \"${type}\", R\"kivmar_static(${text})kivmar_static\"},\n")
+endforeach()
+set(text "// Written by embed_static.cmake from line_view/static; do not edit.\n#include \"line_view/static_files.h\"\n\nconst StaticFile* Find_Static_File(const std::string& path) {\n  static const StaticFile files[] = {\n${body}  };\n  for (const StaticFile& file : files)\n    if (path == file.Path) return &file;\n  return nullptr;\n}\n")
+if(EXISTS ${OUTPUT})
+  file(READ ${OUTPUT} old)
+  if(old STREQUAL text)
+    return()
+  endif()
+endif()
+file(WRITE ${OUTPUT} "${text}")
