@@ -9,13 +9,17 @@ namespace {
 std::string ArchiveOption;
 }
 
-void vArchive_Set_Option(const std::string& url) { ArchiveOption = url; }
+void vArchive_Set_Option(const std::string& url) {
+  ArchiveOption = url;
+}
 
 std::string sArchive_Url() {
   return ArchiveUrlForStation(ArchiveOption, sStation_Records_Folder() + "/archive.sqlite3");
 }
 
-std::string sArchive_Spool_Path() { return sStation_Records_Folder() + "/archive-spool.sqlite3"; }
+std::string sArchive_Spool_Path() {
+  return sStation_Records_Folder() + "/archive-spool.sqlite3";
+}
 
 std::unique_ptr<Archive> pArchive_Open(std::string& error) {
   return OpenArchive(sArchive_Url(), sArchive_Spool_Path(), error);

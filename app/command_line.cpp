@@ -61,7 +61,8 @@ bool bDate_Taken(std::string& text) {
       return false;
     }
   }
-  if (part != 2 || digits[0] != 4 || digits[1] < 1 || digits[1] > 2 || digits[2] < 1 || digits[2] > 2) return false;
+  if (part != 2 || digits[0] != 4 || digits[1] < 1 || digits[1] > 2 || digits[2] < 1 || digits[2] > 2)
+    return false;
   const std::chrono::year_month_day date{std::chrono::year{static_cast<int>(year)}, std::chrono::month{month},
                                          std::chrono::day{day}};
   if (!date.ok()) return false;
@@ -163,11 +164,12 @@ CommandLine ParseCommandLine(const std::vector<std::string>& args) {
     line.Error = "--entry needs an entry number, not " + line.Entry;
   } else if (!line.Limit.empty() && !bPositive_Number_Taken(line.Limit)) {
     line.Error = "--limit needs a number of entries from 1, not " + line.Limit;
-  } else if (!line.Entry.empty() && (!line.Serial.empty() || !line.Operator.empty() || !line.Station.empty() ||
-                                     !line.Verdict.empty() || !line.Since.empty() || !line.Until.empty() ||
-                                     !line.Limit.empty() || line.Simulated)) {
-    line.Error = "--entry prints one entry: it takes no --serial, --operator, --station, --verdict, --since, "
-                 "--until, --limit or --simulated";
+  } else if (!line.Entry.empty() && (!line.Serial.empty() || !line.Operator.empty() ||
+                                     !line.Station.empty() || !line.Verdict.empty() || !line.Since.empty() ||
+                                     !line.Until.empty() || !line.Limit.empty() || line.Simulated)) {
+    line.Error =
+        "--entry prints one entry: it takes no --serial, --operator, --station, --verdict, --since, "
+        "--until, --limit or --simulated";
   } else if (!line.Board.empty() &&
              (line.Board.size() > 4 || line.Board.find_first_not_of("0123456789") != std::string::npos)) {
     line.Error = "--board needs a device number, not " + line.Board;

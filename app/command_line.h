@@ -22,15 +22,15 @@ struct CommandLine {
   bool Json = false;         // --json: the result on standard output
   // --journal: the archive's entries on standard output.
   bool Journal = false;
-  std::string ArchiveUrl;    // --archive URL
-  std::string Since;         // --since YYYY-MM-DD
-  std::string Until;         // --until YYYY-MM-DD
-  std::string Limit;         // --limit N: at most the N newest entries; empty: every one
-  std::string Station;       // --station NAME: only this station's entries
-  std::string Verdict;       // --verdict V: only entries of this verdict
-  bool Simulated = false;    // --simulated: only simulated runs, with what their figures judged
-  std::string Entry;         // --entry ID: one entry's whole archived result instead of the list
-  std::string Error;           // not empty: the options could not be read
+  std::string ArchiveUrl;  // --archive URL
+  std::string Since;       // --since YYYY-MM-DD
+  std::string Until;       // --until YYYY-MM-DD
+  std::string Limit;       // --limit N: at most the N newest entries; empty: every one
+  std::string Station;     // --station NAME: only this station's entries
+  std::string Verdict;     // --verdict V: only entries of this verdict
+  bool Simulated = false;  // --simulated: only simulated runs, with what their figures judged
+  std::string Entry;       // --entry ID: one entry's whole archived result instead of the list
+  std::string Error;       // not empty: the options could not be read
 };
 
 // Reads the options (the program name left out).

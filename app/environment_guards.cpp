@@ -42,7 +42,8 @@ bool bScreen_Resolution_Switch(int width, int height) {
       continue;
     }
     dev_mode.dmFields = DM_PELSWIDTH | DM_PELSHEIGHT;  // depth and rate stay as they are
-    if (ChangeDisplaySettingsA(&dev_mode, 0) == DISP_CHANGE_SUCCESSFUL) switched = true;  // dynamic: not stored
+    if (ChangeDisplaySettingsA(&dev_mode, 0) == DISP_CHANGE_SUCCESSFUL)
+      switched = true;  // dynamic: not stored
   }
   return switched;
 }
@@ -76,7 +77,9 @@ void vScreen_Resolution_Check() {
   }
 }
 
-void vScreen_Resolution_Set(int width, int height) { bScreen_Resolution_Switch(width, height); }
+void vScreen_Resolution_Set(int width, int height) {
+  bScreen_Resolution_Switch(width, height);
+}
 
 std::string sFile_Version() {
   const std::string path = ExecutablePath();

@@ -5,8 +5,8 @@
 
 #include "app/form_main.h"
 #include "board/range_codes.h"
-#include "store/measurement_store.h"
 #include "platform/os/message_box_a.h"
+#include "store/measurement_store.h"
 
 namespace {
 

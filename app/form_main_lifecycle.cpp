@@ -8,10 +8,10 @@
 #include "board/range_choice.h"
 #include "measure/evaluation.h"
 #include "measure/run_control.h"
-#include "store/measurement_store.h"
 #include "platform/driver/backend.h"
 #include "records/run_record.h"
 #include "records/run_state.h"
+#include "store/measurement_store.h"
 
 // Stage 1, while the window is being created; the order is binding.
 void TForm_Main::FormCreate(TObject* /*Sender*/) {

@@ -8,11 +8,11 @@
 #include "board/range_choice.h"
 #include "measure/evaluation.h"
 #include "measure/run_control.h"
-#include "store/measurement_store.h"
 #include "platform/os/beep.h"
 #include "records/run_record.h"
 #include "records/run_state.h"
 #include "selftest/self_test.h"
+#include "store/measurement_store.h"
 #include "util/main_window_controls.h"
 #include "util/numeric_text.h"
 

@@ -7,12 +7,11 @@
 #include "app/archive_outcome.h"
 #include "app/archive_station.h"
 #include "app/environment_guards.h"
-#include "app/journal_source.h"
 #include "app/form_main.h"
+#include "app/journal_source.h"
 #include "app/records_folder.h"
 #include "app/settings_file.h"
 #include "board/driver_calls.h"
-#include "store/measurement_store.h"
 #include "platform/driver/backend.h"
 #include "records/channel_plot.h"
 #include "records/record_names.h"
@@ -21,11 +20,13 @@
 #include "records/run_record.h"
 #include "records/sinks/record_sinks.h"
 #include "records/utf8_text.h"
+#include "store/measurement_store.h"
 
 namespace {
 
 const char* const ERROR_CAPTION = "Ошибка!";
-const char* const RECORD_ITEMS[] = {"MenuItem_Records_Save", "MenuItem_Records_Report", "MenuItem_Records_Plot"};
+const char* const RECORD_ITEMS[] = {"MenuItem_Records_Save", "MenuItem_Records_Report",
+                                    "MenuItem_Records_Plot"};
 // The sinks the two saves of the menu write, each with the sinks that go beside it.
 const char* const DATA_SINK = "data-csv";
 const char* const REPORT_SINK = "report-pdf";
@@ -33,8 +34,8 @@ const char* const REPORT_SINK = "report-pdf";
 // The operator named in the latest report, proposed for the next one.
 std::string LastOperator;
 
-std::unique_ptr<TMenuItem> pItem(const std::string& name, const std::string& caption, const std::string& short_cut,
-                                 TNotifyEvent on_click) {
+std::unique_ptr<TMenuItem> pItem(const std::string& name, const std::string& caption,
+                                 const std::string& short_cut, TNotifyEvent on_click) {
   auto item = std::make_unique<TMenuItem>(caption, short_cut);
   item->SetName(name);
   item->OnClick = std::move(on_click);
@@ -42,7 +43,8 @@ std::unique_ptr<TMenuItem> pItem(const std::string& name, const std::string& cap
 }
 
 void vWrite_Refused(const std::string& path, const std::string& reason) {
-  Application->MessageBox("Не удалось записать файл \"" + path + "\"" + (reason.empty() ? "" : ": " + reason) +
+  Application->MessageBox("Не удалось записать файл \"" + path + "\"" +
+                              (reason.empty() ? "" : ": " + reason) +
                               ". Данные прогона сохранены в программе: выберите другую папку или имя файла.",
                           ERROR_CAPTION, MB_OK | MB_ICONERROR);
 }
@@ -77,8 +79,9 @@ bool bSave_Sinks(RunResult& result, const char* lead, const std::string& path) {
 // A text for the records that is not UTF-8 would not come back as typed: refused with a word.
 bool bText_Typed_Whole(const std::string& text, const char* what) {
   if (bText_Is_Utf8(text)) return true;
-  Application->MessageBox(std::string(what) + " содержит знаки не в кодировке UTF-8: отчет с ним не составляется.",
-                          ERROR_CAPTION, MB_OK | MB_ICONERROR);
+  Application->MessageBox(
+      std::string(what) + " содержит знаки не в кодировке UTF-8: отчет с ним не составляется.", ERROR_CAPTION,
+      MB_OK | MB_ICONERROR);
   return false;
 }
 
@@ -89,7 +92,8 @@ int iChannel_Of(const TControl* control) {
   const size_t at = name.rfind("_Channel");
   if (at == std::string::npos) return -1;
   const std::string digits = name.substr(at + 8);
-  if (digits.empty() || digits.size() > 2 || digits.find_first_not_of("0123456789") != std::string::npos) return -1;
+  if (digits.empty() || digits.size() > 2 || digits.find_first_not_of("0123456789") != std::string::npos)
+    return -1;
   const int channel = std::stoi(digits);
   return channel < CHANNEL_COUNT ? channel : -1;
 }
@@ -111,13 +115,14 @@ void TForm_Main::vRecords_Menu_Create() {
   file->Add(pItem("MenuItem_File_Split", "-", "", nullptr));
   file->Add(pItem("MenuItem_Exit", "Выход", "", member(&TForm_Main::MenuItem_ExitClick)));
   TMenuItem* view = bar.Add(pItem("MenuItem_View", "Вид", "", nullptr));
-  view->Add(pItem("MenuItem_Records_Plot", "График канала…", "", member(&TForm_Main::MenuItem_Records_PlotClick)));
+  view->Add(
+      pItem("MenuItem_Records_Plot", "График канала…", "", member(&TForm_Main::MenuItem_Records_PlotClick)));
   TMenuItem* help = bar.Add(pItem("MenuItem_Help", "Справка", "", nullptr));
   help->Add(pItem("MenuItem_About", "О программе", "", member(&TForm_Main::MenuItem_AboutClick)));
 
   PopupMenu_Grid = std::make_unique<TPopupMenu>();
-  PopupMenu_Grid->Items().Add(
-      pItem("MenuItem_Grid_Plot", sChannel_Plot_Caption(0), "", member(&TForm_Main::MenuItem_Grid_PlotClick)));
+  PopupMenu_Grid->Items().Add(pItem("MenuItem_Grid_Plot", sChannel_Plot_Caption(0), "",
+                                    member(&TForm_Main::MenuItem_Grid_PlotClick)));
   PopupMenu_Grid->OnPopup = member(&TForm_Main::PopupMenu_GridPopup);
 
   vRecords_Menu_Enable();
@@ -149,7 +154,8 @@ void TForm_Main::MenuItem_Records_ReportClick(TObject* /*Sender*/) {
   if (!bRun_Records_Available()) return;
   const char* const caption = "Отчет о проверке";
   std::string serial, operator_name = LastOperator;
-  if (!Application->InputQuery(caption, "Заводской номер платы:", serial) || !bRun_Records_Available()) return;
+  if (!Application->InputQuery(caption, "Заводской номер платы:", serial) || !bRun_Records_Available())
+    return;
   if (serial.find_first_not_of(" \t") == std::string::npos) {
     Application->MessageBox("Заводской номер платы не указан: отчет без него не составляется.", ERROR_CAPTION,
                             MB_OK | MB_ICONERROR);
@@ -188,14 +194,18 @@ void TForm_Main::MenuItem_JournalClick(TObject* /*Sender*/) {
   InstalledRecordViews().ShowJournal(std::make_shared<TArchiveJournal>(std::move(archive)));
 }
 
-void TForm_Main::MenuItem_ExitClick(TObject* /*Sender*/) { Close(); }
+void TForm_Main::MenuItem_ExitClick(TObject* /*Sender*/) {
+  Close();
+}
 
 void TForm_Main::MenuItem_Records_PlotClick(TObject* /*Sender*/) {
   if (!bRun_Records_Available()) return;
   std::string text = "0";
-  if (!Application->InputQuery("График канала", "Номер канала (от 0 до 31):", text) || !bRun_Records_Available())
+  if (!Application->InputQuery("График канала", "Номер канала (от 0 до 31):", text) ||
+      !bRun_Records_Available())
     return;
-  const bool digits = !text.empty() && text.size() <= 2 && text.find_first_not_of("0123456789") == std::string::npos;
+  const bool digits =
+      !text.empty() && text.size() <= 2 && text.find_first_not_of("0123456789") == std::string::npos;
   const int channel = digits ? std::stoi(text) : -1;
   if (channel < 0 || channel >= CHANNEL_COUNT) {
     Application->MessageBox("Номер канала должен быть целым числом от 0 до 31.", ERROR_CAPTION,
@@ -206,13 +216,13 @@ void TForm_Main::MenuItem_Records_PlotClick(TObject* /*Sender*/) {
 }
 
 void TForm_Main::MenuItem_AboutClick(TObject* /*Sender*/) {
-  Application->MessageBox(Application->Title() + "\nВерсия " + sFile_Version() +
-                              "\nБиблиотека устройства: " + DriverDescription() +
-                              "\nФайл настроек: " +
-                              (sSettings_Read_Only_File().empty()
-                                   ? sSettings_Path()
-                                   : sSettings_Read_Only_File() + " (только чтение: изменения не сохраняются)"),
-                          "О программе", MB_OK | MB_ICONINFORMATION);
+  Application->MessageBox(
+      Application->Title() + "\nВерсия " + sFile_Version() +
+          "\nБиблиотека устройства: " + DriverDescription() + "\nФайл настроек: " +
+          (sSettings_Read_Only_File().empty()
+               ? sSettings_Path()
+               : sSettings_Read_Only_File() + " (только чтение: изменения не сохраняются)"),
+      "О программе", MB_OK | MB_ICONINFORMATION);
 }
 
 void TForm_Main::PopupMenu_GridPopup(TObject* /*Sender*/) {

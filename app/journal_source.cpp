@@ -25,7 +25,7 @@ ArchiveFilter Archive_Filter_Of(const TJournalFilter& filter) {
 }
 
 TJournalRow Journal_Row_Of(const ArchiveEntry& entry) {
-  return {entry.Id,    entry.Time,  entry.Serial,  entry.Operator,
+  return {entry.Id,      entry.Time,  entry.Serial,  entry.Operator,
           entry.Station, entry.Board, entry.Verdict, sJoined(entry.Reasons, " ")};
 }
 
@@ -65,7 +65,9 @@ std::vector<std::string> TArchiveJournal::Verdicts() const {
   return {std::begin(VERDICT_TEXTS), std::end(VERDICT_TEXTS)};
 }
 
-std::string TArchiveJournal::FailedVerdict() const { return VERDICT_FAILED; }
+std::string TArchiveJournal::FailedVerdict() const {
+  return VERDICT_FAILED;
+}
 
 void TArchiveJournal::Reprint(int64_t id) {
   const char* const caption = "Отчет о проверке";
@@ -92,7 +94,8 @@ void TArchiveJournal::Reprint(int64_t id) {
 }
 
 std::string sJournal_Csv_Header() {
-  return std::string(CSV_BYTE_ORDER_MARK) + "Запись,Дата и время,Заводской номер,Оператор,Станция,Плата,Итог,Причины,Повтор записи\n";
+  return std::string(CSV_BYTE_ORDER_MARK) +
+         "Запись,Дата и время,Заводской номер,Оператор,Станция,Плата,Итог,Причины,Повтор записи\n";
 }
 
 std::string sJournal_Csv_Row(const ArchiveEntry& entry) {
@@ -109,7 +112,8 @@ bool TArchiveJournal::Export(const TJournalFilter& filter, const std::string& pa
   // Page after page by key: each page reads only its own rows, however long the journal.
   for (ArchiveKey after; !file.Failed();) {
     std::string page_error;
-    const std::vector<ArchiveEntry> page = archive_->PageAt(wanted, after, ArchiveSide::Older, EXPORT_PAGE, page_error);
+    const std::vector<ArchiveEntry> page =
+        archive_->PageAt(wanted, after, ArchiveSide::Older, EXPORT_PAGE, page_error);
     if (!page_error.empty()) file.Abandon(page_error);
     for (const ArchiveEntry& entry : page) file.Write(sJournal_Csv_Row(entry));
     if (static_cast<int>(page.size()) < EXPORT_PAGE) break;

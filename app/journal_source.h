@@ -33,8 +33,8 @@ class TArchiveJournal : public TJournalSource {
 class TArchiveJournalReader : public TJournalReader {
  public:
   explicit TArchiveJournalReader(std::unique_ptr<Archive> archive) : archive_(std::move(archive)) {}
-  std::vector<TJournalRow> Rows(const TJournalFilter& filter, const TJournalKey& key, TJournalSide side, int limit,
-                                std::string& error) override;
+  std::vector<TJournalRow> Rows(const TJournalFilter& filter, const TJournalKey& key, TJournalSide side,
+                                int limit, std::string& error) override;
   int Count(const TJournalFilter& filter, std::string& error) override;
   TJournalFigures Figures(const TJournalFilter& filter, std::string& error) override;
 

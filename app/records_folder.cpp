@@ -23,11 +23,17 @@ std::string RecordsFolderBeside(const std::string& settings_path) {
 
 }  // namespace
 
-std::string sRecords_Folder() { return RecordsFolderBeside(sSettings_Path()); }
+std::string sRecords_Folder() {
+  return RecordsFolderBeside(sSettings_Path());
+}
 
-std::string sStation_Records_Folder() { return RecordsFolderBeside(sSettings_Station_Path()); }
+std::string sStation_Records_Folder() {
+  return RecordsFolderBeside(sSettings_Station_Path());
+}
 
-void vRecords_Set_Folder(const std::string& folder) { RecordsFolder = folder; }
+void vRecords_Set_Folder(const std::string& folder) {
+  RecordsFolder = folder;
+}
 
 bool bRecords_Folder_Make(const std::string& folder) {
   if (folder.empty()) return false;

@@ -3,9 +3,9 @@
 #include <filesystem>
 #include <system_error>
 
-#include "store/measurement_store.h"
 #include "platform/os/user_folders.h"
 #include "platform/os/version_info.h"
+#include "store/measurement_store.h"
 
 namespace {
 
@@ -86,11 +86,17 @@ void vSettings_Set_Folder(const std::string& folder) {
   SettingsFolder = sAbsolute_Path(folder);
 }
 
-void vSettings_Set_File(const std::string& path) { SettingsFile = sAbsolute_Path(path); }
+void vSettings_Set_File(const std::string& path) {
+  SettingsFile = sAbsolute_Path(path);
+}
 
-void vSettings_Set_Read_Only_File(const std::string& path) { ReadOnlyFile = sAbsolute_Path(path); }
+void vSettings_Set_Read_Only_File(const std::string& path) {
+  ReadOnlyFile = sAbsolute_Path(path);
+}
 
-const std::string& sSettings_Read_Only_File() { return ReadOnlyFile; }
+const std::string& sSettings_Read_Only_File() {
+  return ReadOnlyFile;
+}
 
 void vSettings_Load(TForm* form, TIniFile& ini) {
   if (form == nullptr) return;

@@ -37,7 +37,9 @@ const ArchiveCounted kCounted{"ГОДЕН", "НЕ ГОДЕН"};
 
 using Clock = std::chrono::steady_clock;
 
-double Ms(Clock::time_point since) { return std::chrono::duration<double, std::milli>(Clock::now() - since).count(); }
+double Ms(Clock::time_point since) {
+  return std::chrono::duration<double, std::milli>(Clock::now() - since).count();
+}
 
 // The median of a question asked a few times (the first answer included).
 double MedianMs(int times, const std::function<void()>& question) {
@@ -54,8 +56,16 @@ double MedianMs(int times, const std::function<void()>& question) {
 // A run's whole result as the program files it: 32 channels with every figure.
 RunResult RealisticResult(const std::string& serial, const std::string& end, bool failed) {
   RunResult r;
-  r.Identity = {"PCI-1713 BoardID=0", 0, "comedi 0.7.76", false, "/dev/comedi0", "1.4.2", "st-07",
-                end, end, 1767225600};
+  r.Identity = {"PCI-1713 BoardID=0",
+                0,
+                "comedi 0.7.76",
+                false,
+                "/dev/comedi0",
+                "1.4.2",
+                "st-07",
+                end,
+                end,
+                1767225600};
   r.Serial = serial;
   r.Operator = "Оператор 14";
   r.RunKey = NewArchiveUid();
@@ -102,8 +112,9 @@ RunResult RealisticResult(const std::string& serial, const std::string& end, boo
 // when documented says so, else a short one.
 std::string FillSql(ArchiveDialect dialect) {
   const bool lite = dialect == ArchiveDialect::Sqlite;
-  const std::string numbers = lite ? "WITH RECURSIVE n(i) AS (SELECT 1 UNION ALL SELECT i + 1 FROM n WHERE i < ?), "
-                                   : "WITH n(i) AS (SELECT generate_series(1::bigint, CAST(? AS bigint))), ";
+  const std::string numbers =
+      lite ? "WITH RECURSIVE n(i) AS (SELECT 1 UNION ALL SELECT i + 1 FROM n WHERE i < ?), "
+           : "WITH n(i) AS (SELECT generate_series(1::bigint, CAST(? AS bigint))), ";
   const std::string local_time = lite ? "strftime('%Y-%m-%dT%H:%M:%S', u + 10800, 'unixepoch') || '+03:00'"
                                       : "to_char(to_timestamp(u + 10800) AT TIME ZONE 'UTC', "
                                         "'YYYY-MM-DD\"T\"HH24:MI:SS') || '+03:00'";
@@ -122,10 +133,11 @@ std::string FillSql(ArchiveDialect dialect) {
          "CASE WHEN NOT retest AND src % 33 = 0 THEN 'НЕ ГОДЕН' ELSE 'ГОДЕН' END AS verdict, "
          "(((src * 7919) % 1000) * ((src * 7919) % 1000) * ((src * 7919) % 1000) * 32) / 1000000000 AS ch1, "
          "CASE WHEN (src / 33) % 2 = 0 THEN (src * 31) % 32 ELSE -1 END AS ch2 FROM p) "
-         "INSERT INTO archive_entries (id, uid, time, time_utc, day, serial, operator, station, board, verdict, "
+         "INSERT INTO archive_entries (id, uid, time, time_utc, day, serial, operator, station, board, "
+         "verdict, "
          "reasons, failed_channels, failed_tolerances, run_key, refers_to, files, judgement) " +
-         (lite ? "" : "OVERRIDING SYSTEM VALUE ") + "SELECT i, 'bench' || i, " + local_time + ", u, " + local_day +
-         ", " + serial + ", 'Оператор ' || (st * 2 + shift), " + station +
+         (lite ? "" : "OVERRIDING SYSTEM VALUE ") + "SELECT i, 'bench' || i, " + local_time + ", u, " +
+         local_day + ", " + serial + ", 'Оператор ' || (st * 2 + shift), " + station +
          ", 'PCI-1713 BoardID=0', verdict, "
          "CASE WHEN verdict = 'ГОДЕН' THEN '[]' ELSE '[\"канал ' || ch1 || ': Uср. макс.\"]' END, "
          "CASE WHEN verdict = 'ГОДЕН' THEN '[]' WHEN ch2 < 0 THEN '[' || ch1 || ']' "
@@ -136,20 +148,23 @@ std::string FillSql(ArchiveDialect dialect) {
 }
 
 std::vector<std::string> FailureSql() {
-  const std::string failed = "(SELECT id, CASE WHEN id % 20 = 7 THEN id - 1 ELSE id END AS src FROM archive_entries "
-                             "WHERE verdict = 'НЕ ГОДЕН') AS f";
-  return {"INSERT INTO archive_channel_failures (entry_id, channel) SELECT id, "
-          "(((src * 7919) % 1000) * ((src * 7919) % 1000) * ((src * 7919) % 1000) * 32) / 1000000000 FROM " + failed,
-          "INSERT INTO archive_channel_failures (entry_id, channel) SELECT id, (src * 31) % 32 FROM " + failed +
-              " WHERE (src / 33) % 2 = 0",
-          "INSERT INTO archive_tolerance_failures (entry_id, tolerance) SELECT id, 'Uср. макс.' FROM " + failed,
-          "INSERT INTO archive_tolerance_failures (entry_id, tolerance) SELECT id, 'Uразбр. макс.' FROM " + failed +
-              " WHERE (src / 33) % 2 = 0"};
+  const std::string failed =
+      "(SELECT id, CASE WHEN id % 20 = 7 THEN id - 1 ELSE id END AS src FROM archive_entries "
+      "WHERE verdict = 'НЕ ГОДЕН') AS f";
+  return {
+      "INSERT INTO archive_channel_failures (entry_id, channel) SELECT id, "
+      "(((src * 7919) % 1000) * ((src * 7919) % 1000) * ((src * 7919) % 1000) * 32) / 1000000000 FROM " +
+          failed,
+      "INSERT INTO archive_channel_failures (entry_id, channel) SELECT id, (src * 31) % 32 FROM " + failed +
+          " WHERE (src / 33) % 2 = 0",
+      "INSERT INTO archive_tolerance_failures (entry_id, tolerance) SELECT id, 'Uср. макс.' FROM " + failed,
+      "INSERT INTO archive_tolerance_failures (entry_id, tolerance) SELECT id, 'Uразбр. макс.' FROM " +
+          failed + " WHERE (src / 33) % 2 = 0"};
 }
 
 struct Place {
-  std::string name;      // "sqlite", "postgresql"
-  std::string url;       // the big archive
+  std::string name;  // "sqlite", "postgresql"
+  std::string url;   // the big archive
   std::string documented_url;
   std::string empty_url;  // an archive with no entry: what the schema alone takes
   std::string spool;
@@ -168,15 +183,19 @@ bool Fill(const std::string& url, int64_t n, int64_t share, std::string& error) 
   SetArchiveServerWait(std::chrono::hours(10));  // bulk statements over millions of rows
   auto c = Connect(url, error);
   if (!c || !ArchiveMigrate(*c, error, 3)) return false;
-  const std::string document = Archive_Entry_Of(RealisticResult("KV00000001", "2026-01-01T10:00:00+03:00", false)).Document;
+  const std::string document =
+      Archive_Entry_Of(RealisticResult("KV00000001", "2026-01-01T10:00:00+03:00", false)).Document;
   const bool lite = c->Dialect() == ArchiveDialect::Sqlite;
   if (lite && !c->Exec("PRAGMA journal_mode = WAL", {}, error)) return false;
   bool ok = c->Begin(error) && c->Exec(FillSql(c->Dialect()), {n}, error);
   for (const std::string& sql : FailureSql()) ok = ok && c->Exec(sql, {}, error);
-  ok = ok && c->Exec("INSERT INTO archive_documents (entry_id, document) SELECT id, CASE WHEN id % ? = 1 % ? THEN ? "
-                     "ELSE '{\"serial\": \"' || serial || '\"}' END FROM archive_entries",
-                     {share, share, document}, error);
-  if (!lite) ok = ok && c->Exec("SELECT setval(pg_get_serial_sequence('archive_entries', 'id'), ?)", {n}, error);
+  ok = ok &&
+       c->Exec(
+           "INSERT INTO archive_documents (entry_id, document) SELECT id, CASE WHEN id % ? = 1 % ? THEN ? "
+           "ELSE '{\"serial\": \"' || serial || '\"}' END FROM archive_entries",
+           {share, share, document}, error);
+  if (!lite)
+    ok = ok && c->Exec("SELECT setval(pg_get_serial_sequence('archive_entries', 'id'), ?)", {n}, error);
   ok = ok && c->Commit(error);
   SetArchiveServerWait(std::chrono::seconds(10));
   return ok;
@@ -257,7 +276,7 @@ bool Journal(const std::string& program, const std::string& url, double& seconds
     _exit(127);
   }
   int status = 0;
-  rusage usage {};
+  rusage usage{};
   if (pid < 0 || wait4(pid, &status, 0, &usage) != pid) return false;
   seconds = Ms(start) / 1000.0;
   rss_mb = static_cast<double>(usage.ru_maxrss) / 1024.0;
@@ -281,10 +300,12 @@ void Measure(Place& place, const std::string& program) {
     if (maintenance) {
       // As the server's own autovacuum would have it after a day: statistics and the visibility map.
       const bool lite = maintenance->Dialect() == ArchiveDialect::Sqlite;
-      maintenance->Exec(lite ? "ANALYZE" : "VACUUM ANALYZE archive_entries, archive_documents, archive_boards, "
+      maintenance->Exec(lite ? "ANALYZE"
+                             : "VACUUM ANALYZE archive_entries, archive_documents, archive_boards, "
                                "archive_board_verdicts, archive_day_boards, archive_day_entries, "
                                "archive_day_channels, archive_day_tolerances, archive_channel_failures, "
-                               "archive_tolerance_failures", {}, error);
+                               "archive_tolerance_failures",
+                        {}, error);
     }
   }
   const int64_t days = (place.entries + kPerDay - 1) / kPerDay;
@@ -307,16 +328,18 @@ void Measure(Place& place, const std::string& program) {
           ArchiveFigures figures = archive->Figures({}, kCounted, error);
           int count = archive->Count({}, error);
           check(page.size() == 50 && figures.Boards > 0 && count == place.entries,
-                ("opening: " + std::to_string(page.size()) + " listed, " + std::to_string(count) + " counted").c_str());
+                ("opening: " + std::to_string(page.size()) + " listed, " + std::to_string(count) + " counted")
+                    .c_str());
         }));
   ArchiveFigures all;
   Print(place, "figures_all_ms", MedianMs(5, [&] { all = archive->Figures({}, kCounted, error); }));
-  std::fprintf(stderr, "%s: %d boards, %d good, %d not good, first pass %.2f %%\n", place.name.c_str(), all.Boards,
-               all.Good, all.NotGood, all.FirstPassYieldPercent);
+  std::fprintf(stderr, "%s: %d boards, %d good, %d not good, first pass %.2f %%\n", place.name.c_str(),
+               all.Boards, all.Good, all.NotGood, all.FirstPassYieldPercent);
   ArchiveFilter month;
   month.Since = day_of(std::max<int64_t>(0, days - 30));
   month.Until = last_day;
-  Print(place, "figures_month_ms", MedianMs(5, [&] { check(archive->Figures(month, kCounted, error).Boards > 0, "month"); }));
+  Print(place, "figures_month_ms",
+        MedianMs(5, [&] { check(archive->Figures(month, kCounted, error).Boards > 0, "month"); }));
   ArchiveFilter day;
   day.Since = day.Until = day_of(days / 2);
   Print(place, "day_page_ms", MedianMs(5, [&] {
@@ -329,7 +352,8 @@ void Measure(Place& place, const std::string& program) {
     const ArchiveKey key{middle[0].Time, middle[0].Id};
     int side = 0;
     Print(place, "key_page_ms", MedianMs(6, [&] {
-            auto page = archive->PageAt({}, key, side++ % 2 ? ArchiveSide::Newer : ArchiveSide::Older, 50, error);
+            auto page =
+                archive->PageAt({}, key, side++ % 2 ? ArchiveSide::Newer : ArchiveSide::Older, 50, error);
             check(page.size() == 50, "page by key");
           }));
   }
@@ -390,7 +414,8 @@ void Measure(Place& place, const std::string& program) {
   }
   const int64_t empty_bytes = DiskBytes(place.empty_url);
   Print(place, "bytes_per_entry",
-        static_cast<double>(DiskBytes(place.documented_url) - empty_bytes) / static_cast<double>(documented_entries));
+        static_cast<double>(DiskBytes(place.documented_url) - empty_bytes) /
+            static_cast<double>(documented_entries));
   double seconds = 0, rss = 0;
   if (Journal(program, place.documented_url, seconds, rss)) {
     Print(place, "journal_json_entries", static_cast<double>(documented_entries));
@@ -408,23 +433,27 @@ int main(int argc, char** argv) {
   int64_t entries = 0;
   bool sqlite = true, postgresql = true;
   for (int i = 1; i < argc; ++i) {
-    if (std::strcmp(argv[i], "--entries") == 0 && i + 1 < argc) entries = std::atoll(argv[++i]);
-    else if (std::strcmp(argv[i], "--sqlite-only") == 0) postgresql = false;
-    else if (std::strcmp(argv[i], "--postgresql-only") == 0) sqlite = false;
+    if (std::strcmp(argv[i], "--entries") == 0 && i + 1 < argc)
+      entries = std::atoll(argv[++i]);
+    else if (std::strcmp(argv[i], "--sqlite-only") == 0)
+      postgresql = false;
+    else if (std::strcmp(argv[i], "--postgresql-only") == 0)
+      sqlite = false;
     else {
       std::fprintf(stderr, "usage: %s [--entries N] [--sqlite-only | --postgresql-only]\n", argv[0]);
       return 2;
     }
   }
   const std::string program =
-      std::filesystem::weakly_canonical(std::filesystem::path(argv[0])).parent_path().parent_path() / "Kivmar_ADC";
+      std::filesystem::weakly_canonical(std::filesystem::path(argv[0])).parent_path().parent_path() /
+      "Kivmar_ADC";
   char made[] = "/tmp/kivmar-archive-bench-XXXXXX";
   if (!mkdtemp(made)) return 1;
   const std::string folder = made;
   std::vector<Place> places;
   if (sqlite) {
-    places.push_back({"sqlite", folder + "/archive.sqlite3", folder + "/documented.sqlite3", folder + "/empty.sqlite3",
-                      "", entries > 0 ? entries : 1000000});
+    places.push_back({"sqlite", folder + "/archive.sqlite3", folder + "/documented.sqlite3",
+                      folder + "/empty.sqlite3", "", entries > 0 ? entries : 1000000});
   }
   if (postgresql) {
     PgTestServer& server = PgTestServer::Shared(true);

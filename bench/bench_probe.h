@@ -12,7 +12,9 @@
 // Every operator new of the program counts here (whole_run.cpp replaces the global ones).
 inline std::atomic<uint64_t> g_allocations{0};
 
-inline uint64_t Allocations() { return g_allocations.load(std::memory_order_relaxed); }
+inline uint64_t Allocations() {
+  return g_allocations.load(std::memory_order_relaxed);
+}
 
 // The processor's model name as /proc/cpuinfo gives it, or "unknown".
 inline std::string sProcessor_Model() {

@@ -7,8 +7,8 @@
 #include <cstdint>
 
 #include "platform/driver/comedi/comedi_board.h"
-#include "support/fake_comedi.h"
 #include "platform/driver/simulated/simulated_board.h"
+#include "support/fake_comedi.h"
 
 namespace {
 

@@ -13,11 +13,11 @@
 #include "app/form_main.h"
 #include "app/settings_file.h"
 #include "measure/evaluation.h"
-#include "store/measurement_store.h"
 #include "platform/forms/forms.h"
 #include "platform/forms/headless_backend.h"
 #include "platform/os/beep.h"
 #include "platform/os/processes.h"
+#include "store/measurement_store.h"
 #include "util/main_window_controls.h"
 
 namespace {

@@ -31,21 +31,26 @@ constexpr int kDays = 730;  // from 1 January 2025, one entry a minute, the stat
 // each day's kept channel sums of its stations, as the archive keeps them.
 const char kSqliteEntries[] =
     "WITH RECURSIVE n(i) AS (SELECT 0 UNION ALL SELECT i + 1 FROM n WHERE i < ? - 1) "
-    "INSERT INTO archive_entries (uid, time, time_utc, day, serial, operator, station, board, verdict, reasons, "
+    "INSERT INTO archive_entries (uid, time, time_utc, day, serial, operator, station, board, verdict, "
+    "reasons, "
     "failed_channels, failed_tolerances, run_key, refers_to, files, judgement) "
     "SELECT 'bench' || i, strftime('%Y-%m-%dT%H:%M:%S', 1735689600 + i * 60, 'unixepoch') || '+00:00', "
     "1735689600 + i * 60, strftime('%Y-%m-%d', 1735689600 + i * 60, 'unixepoch'), printf('SN%07d', i / 2), "
     "'Оператор ' || (i % 7), 'Участок ' || (i % 4), 'PCI-1713 BoardID=0', "
-    "CASE WHEN i % 10 = 0 THEN 'НЕ ГОДЕН' ELSE 'ГОДЕН' END, '[]', '[' || (i % 32) || ']', '[\"Uразбр. макс.\"]', "
+    "CASE WHEN i % 10 = 0 THEN 'НЕ ГОДЕН' ELSE 'ГОДЕН' END, '[]', '[' || (i % 32) || ']', '[\"Uразбр. "
+    "макс.\"]', "
     "'run' || i, 0, '[]', '' FROM n";
 const char kPostgresEntries[] =
-    "INSERT INTO archive_entries (uid, time, time_utc, day, serial, operator, station, board, verdict, reasons, "
+    "INSERT INTO archive_entries (uid, time, time_utc, day, serial, operator, station, board, verdict, "
+    "reasons, "
     "failed_channels, failed_tolerances, run_key, refers_to, files, judgement) "
     "SELECT 'bench' || i, to_char(to_timestamp(1735689600 + i * 60) AT TIME ZONE 'UTC', "
     "'YYYY-MM-DD\"T\"HH24:MI:SS') || '+00:00', 1735689600 + i * 60, "
-    "to_char(to_timestamp(1735689600 + i * 60) AT TIME ZONE 'UTC', 'YYYY-MM-DD'), 'SN' || lpad((i / 2)::text, 7, '0'), "
+    "to_char(to_timestamp(1735689600 + i * 60) AT TIME ZONE 'UTC', 'YYYY-MM-DD'), 'SN' || lpad((i / "
+    "2)::text, 7, '0'), "
     "'Оператор ' || (i % 7), 'Участок ' || (i % 4), 'PCI-1713 BoardID=0', "
-    "CASE WHEN i % 10 = 0 THEN 'НЕ ГОДЕН' ELSE 'ГОДЕН' END, '[]', '[' || (i % 32) || ']', '[\"Uразбр. макс.\"]', "
+    "CASE WHEN i % 10 = 0 THEN 'НЕ ГОДЕН' ELSE 'ГОДЕН' END, '[]', '[' || (i % 32) || ']', '[\"Uразбр. "
+    "макс.\"]', "
     "'run' || i, 0, '[]', '' FROM generate_series(0, ?::integer - 1) AS i";
 const char kFailures[] =
     "INSERT INTO archive_channel_failures (entry_id, channel) SELECT id, id % 32 FROM archive_entries "
@@ -58,9 +63,11 @@ const char kSqliteDays[] =
     "360, 0.36 + ch * 0.001, 0.01, 36.0, 12.0, 2.9, 0.03, 144.0, 60.0 FROM d, s, c";
 const char kSqliteBins[] =
     "WITH RECURSIVE e(bin) AS (SELECT -12 UNION ALL SELECT bin + 1 FROM e WHERE bin < 12) "
-    "INSERT INTO archive_channel_bins SELECT day, station, channel, 0, e.bin, 10 FROM archive_channel_days, e";
+    "INSERT INTO archive_channel_bins SELECT day, station, channel, 0, e.bin, 10 FROM archive_channel_days, "
+    "e";
 const char kPostgresDays[] =
-    "INSERT INTO archive_channel_days SELECT to_char(DATE '2025-01-01' + i, 'YYYY-MM-DD'), 'Участок ' || k, ch, "
+    "INSERT INTO archive_channel_days SELECT to_char(DATE '2025-01-01' + i, 'YYYY-MM-DD'), 'Участок ' || k, "
+    "ch, "
     "360, 0.36 + ch * 0.001, 0.01, 36.0, 12.0, 2.9, 0.03, 144.0, 60.0 "
     "FROM generate_series(0, ?::integer - 1) i, generate_series(0, 3) k, generate_series(0, 31) ch";
 const char kPostgresBins[] =
@@ -88,7 +95,8 @@ bool Fill(const std::string& url, std::string& error) {
   } else {
     c = ArchiveConnection::OpenSqlite(url, 10000, error);
   }
-  bool ok = c && c->Begin(error) && c->Exec(server ? kPostgresEntries : kSqliteEntries, {int64_t{kDays} * 1440}, error);
+  bool ok = c && c->Begin(error) &&
+            c->Exec(server ? kPostgresEntries : kSqliteEntries, {int64_t{kDays} * 1440}, error);
   ok = ok && c->Exec(kFailures, {}, error);
   ok = ok && c->Exec(server ? kPostgresDays : kSqliteDays, {int64_t{kDays}}, error);
   ok = ok && c->Exec(server ? kPostgresBins : kSqliteBins, {}, error);
@@ -135,7 +143,8 @@ int main(int argc, char** argv) {
   char made[] = "/tmp/kivmar-line-view-bench-XXXXXX";
   if (!mkdtemp(made)) return 1;
   const std::string folder = made;
-  static Place places[2] = {{"sqlite", folder + "/archive.sqlite3", {}, {}, {}}, {"postgresql", {}, {}, {}, {}}};
+  static Place places[2] = {{"sqlite", folder + "/archive.sqlite3", {}, {}, {}},
+                            {"postgresql", {}, {}, {}, {}}};
   PgTestServer& server = PgTestServer::Shared(true);
   std::string error;
   places[1].url = server.Ok() ? server.NewDatabase(error) : std::string();
@@ -148,10 +157,12 @@ int main(int argc, char** argv) {
     }
     Serve(place);
     const std::string name = place.name;
-    benchmark::RegisterBenchmark((name + "/line_month").c_str(), Page, &place, "/", month)->Unit(benchmark::kMillisecond);
+    benchmark::RegisterBenchmark((name + "/line_month").c_str(), Page, &place, "/", month)
+        ->Unit(benchmark::kMillisecond);
     benchmark::RegisterBenchmark((name + "/channels_month").c_str(), Page, &place, "/channels", month)
         ->Unit(benchmark::kMillisecond);
-    benchmark::RegisterBenchmark((name + "/journal_first_page").c_str(), Page, &place, "/journal", QueryPairs{})
+    benchmark::RegisterBenchmark((name + "/journal_first_page").c_str(), Page, &place, "/journal",
+                                 QueryPairs{})
         ->Unit(benchmark::kMillisecond);
     benchmark::RegisterBenchmark((name + "/journal_first_page_station").c_str(), Page, &place, "/journal",
                                  QueryPairs{{"station", "Участок 2"}})

@@ -11,13 +11,13 @@
 #include <cstring>
 #include <string>
 
-#include "store/measurement_store.h"
 #include "platform/records_view/qt_plot_window.h"
 #include "platform/records_view/qt_record_views.h"
 #include "records/channel_plot.h"
 #include "records/report_layout.h"
-#include "records/sinks/record_sinks.h"
 #include "records/run_record.h"
+#include "records/sinks/record_sinks.h"
+#include "store/measurement_store.h"
 
 namespace {
 
@@ -35,7 +35,8 @@ void vFull_Run_Fill() {
     MeasurementStore.MultiplierAverages[ch] = 1.0f;
     for (int k = 0; k < CYCLE_CAPACITY; ++k) {
       // A noisy reading, outside the band now and then.
-      const float read = expected + kAmplitude * std::sin(0.37f * static_cast<float>(k) + static_cast<float>(ch));
+      const float read =
+          expected + kAmplitude * std::sin(0.37f * static_cast<float>(k) + static_cast<float>(ch));
       MeasurementStore.InputSeries[ch][k] = read;
       MeasurementStore.OffsetSeries[ch][k] = std::fabs(read - expected);
     }

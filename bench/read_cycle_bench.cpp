@@ -12,14 +12,14 @@
 #include "board/discovery.h"
 #include "measure/read_cycle.h"
 #include "measure/run_control.h"
-#include "store/measurement_store.h"
 #include "platform/driver/simulated/simulated_board.h"
-#include "support/simulated_board_install.h"
 #include "platform/forms/forms.h"
 #include "platform/forms/headless_backend.h"
 #include "platform/os/beep.h"
 #include "platform/os/performance_counter.h"
 #include "platform/os/processes.h"
+#include "store/measurement_store.h"
+#include "support/simulated_board_install.h"
 #include "util/main_window_controls.h"
 
 namespace {

@@ -1,7 +1,7 @@
 // Cost of the save at close on a large Settings.ini: the 112 writes of the window's settings
 // (71 check boxes, 39 edits, 2 combo boxes) into a file that already holds them after a long
-// hand-written section, and of the load at start. The figure per iteration is one whole save: Held as the save at close
-// makes it (the writes held and the file replaced once), Each_Write with every write replacing
+// hand-written section, and of the load at start. The figure per iteration is one whole save: Held as the
+// save at close makes it (the writes held and the file replaced once), Each_Write with every write replacing
 // the file on its own.
 #include <benchmark/benchmark.h>
 
@@ -37,7 +37,8 @@ std::string Write_Notes(const std::filesystem::path& folder, size_t megabytes) {
     std::ofstream out(path, std::ios::binary);
     out << "[Notes]\n";
     for (size_t written = 0, i = 0; written < filler_bytes; ++i) {
-      const std::string line = "Note" + std::to_string(i) + "=a hand-written line of the technician's notes\n";
+      const std::string line =
+          "Note" + std::to_string(i) + "=a hand-written line of the technician's notes\n";
       out << line;
       written += line.size();
     }
@@ -95,6 +96,12 @@ void Load_At_Start(benchmark::State& state) {
   }
   std::filesystem::remove_all(folder);
 }
-BENCHMARK(Load_At_Start)->ArgName("MB")->Arg(0)->Arg(1)->Arg(20)->Unit(benchmark::kMillisecond)->Iterations(3);
+BENCHMARK(Load_At_Start)
+    ->ArgName("MB")
+    ->Arg(0)
+    ->Arg(1)
+    ->Arg(20)
+    ->Unit(benchmark::kMillisecond)
+    ->Iterations(3);
 
 }  // namespace

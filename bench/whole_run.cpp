@@ -28,9 +28,9 @@
 #include <algorithm>
 #include <atomic>
 #include <chrono>
-#include <ctime>
 #include <cstdio>
 #include <cstdlib>
+#include <ctime>
 #include <memory>
 #include <new>
 #include <random>
@@ -43,10 +43,7 @@
 #include "bench/bench_probe.h"
 #include "measure/evaluation.h"
 #include "measure/run_control.h"
-#include "store/measurement_store.h"
-#include "store/run_span.h"
 #include "platform/driver/simulated/simulated_board.h"
-#include "support/simulated_board_install.h"
 #include "platform/forms/forms.h"
 #include "platform/forms/headless_backend.h"
 #include "platform/forms_qt/qt_backend.h"
@@ -55,6 +52,9 @@
 #include "platform/os/message_box_a.h"
 #include "platform/os/performance_counter.h"
 #include "platform/os/processes.h"
+#include "store/measurement_store.h"
+#include "store/run_span.h"
+#include "support/simulated_board_install.h"
 #include "util/main_window_controls.h"
 
 // Every allocation of the program is counted: a cycle should make none.
@@ -63,8 +63,12 @@ void* operator new(std::size_t size) {
   if (void* p = std::malloc(size == 0 ? 1 : size)) return p;
   throw std::bad_alloc();
 }
-void operator delete(void* p) noexcept { std::free(p); }
-void operator delete(void* p, std::size_t) noexcept { std::free(p); }
+void operator delete(void* p) noexcept {
+  std::free(p);
+}
+void operator delete(void* p, std::size_t) noexcept {
+  std::free(p);
+}
 
 namespace {
 
@@ -147,9 +151,12 @@ double Run_Seconds(TForm_Main* form, bool background, const char* name) {
   RunCycleHook = g_inner_cycle_hook;
   const uint64_t in_cycles = g_allocations_after_last_cycle - g_allocations_after_first_cycle;
   const double loop = 1e-6 * static_cast<double>(LastRunSpan.EndMicroseconds - LastRunSpan.StartMicroseconds);
-  std::fprintf(stderr, "# run %.3f s (its cycles %.4f s), of it %.3f s on this thread's processor time, %llu allocations\n",
-               seconds, loop, cpu, static_cast<unsigned long long>(made));
-  g_run_allocations += std::string(" ") + name + ":" + std::to_string(made) + "(cycles " + std::to_string(in_cycles) + ")";
+  std::fprintf(
+      stderr,
+      "# run %.3f s (its cycles %.4f s), of it %.3f s on this thread's processor time, %llu allocations\n",
+      seconds, loop, cpu, static_cast<unsigned long long>(made));
+  g_run_allocations +=
+      std::string(" ") + name + ":" + std::to_string(made) + "(cycles " + std::to_string(in_cycles) + ")";
   if (MeasurementStore.ReadIndex != CYCLE_CAPACITY - 1)
     std::fprintf(stderr, "# the run stopped at cycle %d\n", MeasurementStore.ReadIndex);
   return seconds;
@@ -171,7 +178,8 @@ void vCycle_Mark() {
   const int32_t i = MeasurementStore.ReadIndex + 1;
   if (i < 0 || i > CYCLE_CAPACITY) return;
   g_cycle_end_ns[i] = std::chrono::duration_cast<std::chrono::nanoseconds>(
-                          std::chrono::steady_clock::now().time_since_epoch()).count();
+                          std::chrono::steady_clock::now().time_since_epoch())
+                          .count();
   g_cycle_wait_us[i] = Counts_To_Us(LastRunSpan.WaitCounts);
 }
 
@@ -286,8 +294,9 @@ void vHeadless_Figures() {
   double own_median = 0;
   double own_mean = 0;
   vBackground_Own_Us(form, own_median, own_mean);
-  std::printf("background_own_us %.2f  (median per cycle, mean %.2f with the machine's pauses; budget %.1f)\n",
-              own_median, own_mean, OWN_WORK_BUDGET_US);
+  std::printf(
+      "background_own_us %.2f  (median per cycle, mean %.2f with the machine's pauses; budget %.1f)\n",
+      own_median, own_mean, OWN_WORK_BUDGET_US);
   std::fflush(stdout);
 
   delete Application;
@@ -396,10 +405,11 @@ void vQt_Figures(int& argc, char** argv) {
     std::sort(lates.begin(), lates.end());
     if (!lates.empty()) {
       const auto over_1ms = std::count_if(lates.begin(), lates.end(), [](double us) { return us > 1000; });
-      std::printf("stop_reaction_us %.0f  (worst of %zu events posted during the live Qt run; median %.0f, "
-                  "99 %% within %.0f, %ld later than 1 ms; the run's longest cycle %.0f)\n",
-                  lates.back(), lates.size(), lates[lates.size() / 2], lates[lates.size() * 99 / 100],
-                  static_cast<long>(over_1ms), longest_cycle_us);
+      std::printf(
+          "stop_reaction_us %.0f  (worst of %zu events posted during the live Qt run; median %.0f, "
+          "99 %% within %.0f, %ld later than 1 ms; the run's longest cycle %.0f)\n",
+          lates.back(), lates.size(), lates[lates.size() / 2], lates[lates.size() * 99 / 100],
+          static_cast<long>(over_1ms), longest_cycle_us);
     }
     pushes();
     std::fflush(stdout);

@@ -7,9 +7,9 @@
 #include "board/channel_scan.h"
 #include "board/driver_calls.h"
 #include "board/range_choice.h"
-#include "store/measurement_store.h"
 #include "platform/driver/adsapi.h"
 #include "platform/forms/forms.h"
+#include "store/measurement_store.h"
 #include "util/main_window_controls.h"
 
 namespace {
@@ -39,7 +39,9 @@ void vGains_Adjust_Passes() {
 
 }  // namespace
 
-bool bBoard_Open_Read_Failed() { return g_open_read_failed; }
+bool bBoard_Open_Read_Failed() {
+  return g_open_read_failed;
+}
 
 bool bBoards_Find() {
   static DEVLIST list[DEVICE_LIST_CAPACITY];

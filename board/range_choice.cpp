@@ -6,9 +6,9 @@
 #include "board/channel_scan.h"
 #include "board/driver_calls.h"
 #include "board/range_codes.h"
-#include "store/measurement_store.h"
 #include "platform/forms/forms.h"
 #include "platform/os/beep.h"
+#include "store/measurement_store.h"
 #include "util/main_window_controls.h"
 
 namespace {
@@ -65,7 +65,9 @@ uint16_t uGains_Choose(float least_volts, float greatest_volts, int32_t greatest
   return RANGE_CODES[index].code;
 }
 
-bool bGains_Read_Failed() { return g_read_failed; }
+bool bGains_Read_Failed() {
+  return g_read_failed;
+}
 
 bool bGains_Adjust() {
   std::memset(&Adjust, 0, sizeof(Adjust));

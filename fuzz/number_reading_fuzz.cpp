@@ -51,8 +51,10 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     if (!(actual == expected)) std::abort();
   } else {
     if (actual != -1.0L || backend->Boxes.size() != 1) std::abort();
-    const std::string message = "Входные данные '" + unified + "' не являются числом. Вместо него возвращено -1.";
-    if (backend->Boxes[0].Text != message || backend->Boxes[0].Caption != "Сообщение функции dString_To_Float.") {
+    const std::string message =
+        "Входные данные '" + unified + "' не являются числом. Вместо него возвращено -1.";
+    if (backend->Boxes[0].Text != message ||
+        backend->Boxes[0].Caption != "Сообщение функции dString_To_Float.") {
       std::abort();
     }
   }

@@ -32,7 +32,8 @@ struct Name {
   const char* Section;
   const char* Key;
 };
-const Name kNames[4] = {{"S", "k"}, {"Settings_CheckBox", "CheckBox_Settings_Sound"}, {" s ", "K"}, {"Settings_Edit", "a b"}};
+const Name kNames[4] = {
+    {"S", "k"}, {"Settings_CheckBox", "CheckBox_Settings_Sound"}, {" s ", "K"}, {"Settings_Edit", "a b"}};
 
 std::string Get(const char* section, const char* key, size_t size) {
   std::string buffer(size, '#');
@@ -50,7 +51,8 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
 
   const ProfileFile parsed = ParseProfileText(content);
   const ProfileFile again = ParseProfileText(ProfileFileText(parsed));
-  if (again.Lines != parsed.Lines || again.Newline != parsed.Newline || again.ByteOrderMark != parsed.ByteOrderMark) {
+  if (again.Lines != parsed.Lines || again.Newline != parsed.Newline ||
+      again.ByteOrderMark != parsed.ByteOrderMark) {
     std::abort();
   }
 

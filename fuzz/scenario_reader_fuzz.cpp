@@ -18,7 +18,8 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   }
   if (!error.empty()) std::abort();
   for (const SimDevice& device : scenario.Devices) {
-    if (device.Name.size() > SIM_NAME_MAX || device.ScanMicroseconds < 0 || !(device.Noise >= 0)) std::abort();
+    if (device.Name.size() > SIM_NAME_MAX || device.ScanMicroseconds < 0 || !(device.Noise >= 0))
+      std::abort();
   }
   return 0;
 }

@@ -32,7 +32,8 @@ class AnswerCache {
   }
 
   template <typename Read>
-  std::shared_ptr<const T> Get(const std::string& key, uint64_t generation, std::chrono::milliseconds wait, Read read) {
+  std::shared_ptr<const T> Get(const std::string& key, uint64_t generation, std::chrono::milliseconds wait,
+                               Read read) {
     std::unique_lock lock(mutex_);
     const auto fresh = [&] {
       const auto it = kept_.find(key);

@@ -39,7 +39,8 @@ bool ArchiveWorkers::Run(ArchiveJob job, std::chrono::milliseconds wait, std::st
   std::unique_lock lock(task->mutex);
   if (!task->done_signal.wait_for(lock, wait, [&] { return task->done; })) {
     task->abandoned = true;
-    error = std::string(kArchiveStalledText) + " (нет ответа за " + std::to_string((wait.count() + 999) / 1000) + " с)";
+    error = std::string(kArchiveStalledText) + " (нет ответа за " +
+            std::to_string((wait.count() + 999) / 1000) + " с)";
     return false;
   }
   if (!task->error.empty()) {

@@ -13,15 +13,18 @@ namespace {
 const char* BandClass(bool known, double index) {
   if (!known) return "";
   switch (LineCpkBandOf(index)) {
-    case LineCpkBand::Capable: return "cpk-good";
-    case LineCpkBand::Marginal: return "cpk-fair";
-    default: return "cpk-poor";
+    case LineCpkBand::Capable:
+      return "cpk-good";
+    case LineCpkBand::Marginal:
+      return "cpk-fair";
+    default:
+      return "cpk-poor";
   }
 }
 
 std::string IndexCell(bool known, double index) {
-  return std::string("<td class=\"num ") + BandClass(known, index) + "\">" + (known ? sNumber(index, 2) : "—") +
-         "</td>";
+  return std::string("<td class=\"num ") + BandClass(known, index) + "\">" +
+         (known ? sNumber(index, 2) : "—") + "</td>";
 }
 
 std::string Millivolts(int64_t count, double volts, int decimals) {
@@ -71,25 +74,31 @@ std::string ControlSvg(const LineChannelFigures& c) {
 std::string sChannels_Main_Html(const ChannelsData& d) {
   std::string s = sSpan_Form_Html("/channels", d.Span);
   s += "<p class=\"explain\">Считаются все проверки реальных плат с итогом «ГОДЕН» или «НЕ ГОДЕН», первые и "
-       "повторные, — без повторов отчета, без имитации и без режима расчета смещений 0; у каждой проверки — каналы, "
+       "повторные, — без повторов отчета, без имитации и без режима расчета смещений 0; у каждой проверки — "
+       "каналы, "
        "измеренные и отмеченные в «Стоп (допуска)». Ошибка e = Uсчит.ср. − Uрасч.; ее допуск ±Tₑ — «Допуск "
-       "Uразбр. ср.» проверки. Разброс s = Uразбр. макс.; его допуск Tₛ — «Допуск Uразбр. макс». Гистограммы — в "
-       "долях допуска своей проверки (e / Tₑ и s / Tₛ), допуск — при ±1 и 1. Cpk = min(1 − ū, ū + 1) / (3·sᵤ) по "
+       "Uразбр. ср.» проверки. Разброс s = Uразбр. макс.; его допуск Tₛ — «Допуск Uразбр. макс». Гистограммы "
+       "— в "
+       "долях допуска своей проверки (e / Tₑ и s / Tₛ), допуск — при ±1 и 1. Cpk = min(1 − ū, ū + 1) / "
+       "(3·sᵤ) по "
        "u = e / Tₑ; Cpu разброса = (1 − v̄) / (3·sᵥ) по v = s / Tₛ (s — выборочное отклонение, n − 1). Цвет: "
-       "≥ 1,33 — способен, 1,0–1,33 — на грани, &lt; 1,0 — не способен. Контрольная карта — X̄ по дням: центр — "
+       "≥ 1,33 — способен, 1,0–1,33 — на грани, &lt; 1,0 — не способен. Контрольная карта — X̄ по дням: центр "
+       "— "
        "среднее ошибки за период, σ — объединенное внутридневное отклонение, пределы дня ± 3·σ / √n дня.</p>";
-  s += "<div class=\"scroll\"><table id=\"capability\"><caption>Способность каналов за период " + sHtml(d.Span.Since) + " — " +
-       sHtml(d.Span.Until) +
-       "</caption><thead><tr><th>Канал</th><th class=\"num\">Проверок</th><th class=\"num\">Ошибка ср., мВ</th>"
-       "<th class=\"num\">σ ошибки, мВ</th><th class=\"num\">Cpk</th><th class=\"num\">Разброс макс. ср., мВ</th>"
+  s += "<div class=\"scroll\"><table id=\"capability\"><caption>Способность каналов за период " +
+       sHtml(d.Span.Since) + " — " + sHtml(d.Span.Until) +
+       "</caption><thead><tr><th>Канал</th><th class=\"num\">Проверок</th><th class=\"num\">Ошибка ср., "
+       "мВ</th>"
+       "<th class=\"num\">σ ошибки, мВ</th><th class=\"num\">Cpk</th><th class=\"num\">Разброс макс. ср., "
+       "мВ</th>"
        "<th class=\"num\">σ разброса, мВ</th><th class=\"num\">Cpu разброса</th></tr></thead><tbody>";
   for (const LineChannelFigures& c : d.Channels) {
     s += "<tr data-channel=\"" + std::to_string(c.Channel) + "\"><td>Канал " + std::to_string(c.Channel) +
          "</td><td class=\"num\">" + std::to_string(c.Count) + "</td><td class=\"num\">" +
-         Millivolts(c.Count, c.ErrorMean, 3) + "</td><td class=\"num\">" + Millivolts(c.Count, c.ErrorSigma, 3) +
-         "</td>" + IndexCell(c.CpkKnown, c.Cpk) + "<td class=\"num\">" + Millivolts(c.Count, c.SpreadMean, 3) +
-         "</td><td class=\"num\">" + Millivolts(c.Count, c.SpreadSigma, 3) + "</td>" +
-         IndexCell(c.SpreadCpuKnown, c.SpreadCpu) + "</tr>";
+         Millivolts(c.Count, c.ErrorMean, 3) + "</td><td class=\"num\">" +
+         Millivolts(c.Count, c.ErrorSigma, 3) + "</td>" + IndexCell(c.CpkKnown, c.Cpk) +
+         "<td class=\"num\">" + Millivolts(c.Count, c.SpreadMean, 3) + "</td><td class=\"num\">" +
+         Millivolts(c.Count, c.SpreadSigma, 3) + "</td>" + IndexCell(c.SpreadCpuKnown, c.SpreadCpu) + "</tr>";
   }
   s += "</tbody></table></div>";
   s += "<div class=\"channel-grid\">";
@@ -100,11 +109,14 @@ std::string sChannels_Main_Html(const ChannelsData& d) {
     if (c.ErrorHistogram.Below || c.ErrorHistogram.Above)
       outside = " Ошибка вне графика: ниже " + std::to_string(c.ErrorHistogram.Below) + ", выше " +
                 std::to_string(c.ErrorHistogram.Above) + ".";
-    if (c.SpreadHistogram.Above) outside += " Разброс выше графика: " + std::to_string(c.SpreadHistogram.Above) + ".";
+    if (c.SpreadHistogram.Above)
+      outside += " Разброс выше графика: " + std::to_string(c.SpreadHistogram.Above) + ".";
     s += "<figure id=\"channel-" + std::to_string(c.Channel) + "\">" +
          HistogramSvg(name + ": ошибка", "Ошибка / допуск Uразбр. ср., доли", c.ErrorHistogram) +
-         HistogramSvg(name + ": наибольший разброс", "Разброс / допуск Uразбр. макс., доли", c.SpreadHistogram) +
-         ControlSvg(c) + (outside.empty() ? "" : "<figcaption>" + sHtml(outside) + "</figcaption>") + "</figure>";
+         HistogramSvg(name + ": наибольший разброс", "Разброс / допуск Uразбр. макс., доли",
+                      c.SpreadHistogram) +
+         ControlSvg(c) + (outside.empty() ? "" : "<figcaption>" + sHtml(outside) + "</figcaption>") +
+         "</figure>";
   }
   s += "</div>";
   return s;

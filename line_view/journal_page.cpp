@@ -12,14 +12,14 @@ std::string TextInput(const char* label, const char* name, const std::string& va
          std::to_string(kQueryTextLimit) + "\" value=\"" + sHtml(value) + "\"></label>";
 }
 
-std::string PageLink(const char* caption, const char* rel, const ArchiveFilter& filter, const ArchiveEntry& at,
-                     const char* side) {
+std::string PageLink(const char* caption, const char* rel, const ArchiveFilter& filter,
+                     const ArchiveEntry& at, const char* side) {
   QueryPairs pairs = Journal_Filter_Pairs(filter);
   pairs.push_back({"time", at.Time});
   pairs.push_back({"id", std::to_string(at.Id)});
   pairs.push_back({"side", side});
-  return std::string("<a rel=\"") + rel + "\" href=\"" + sHtml("/journal" + sQuery_String(pairs)) + "\">" + caption +
-         "</a>";
+  return std::string("<a rel=\"") + rel + "\" href=\"" + sHtml("/journal" + sQuery_String(pairs)) + "\">" +
+         caption + "</a>";
 }
 
 }  // namespace
@@ -31,22 +31,25 @@ std::string sJournal_Main_Html(const JournalData& d) {
        TextInput("Станция", "station", f.Station);
   s += "<label>Итог <select name=\"verdict\"><option value=\"\">все</option>";
   for (const char* verdict : VERDICT_TEXTS)
-    s += "<option" + std::string(f.Verdict == verdict ? " selected" : "") + ">" + sHtml(verdict) + "</option>";
+    s +=
+        "<option" + std::string(f.Verdict == verdict ? " selected" : "") + ">" + sHtml(verdict) + "</option>";
   s += "</select></label>";
   s += "<label>С <input type=\"date\" name=\"since\" value=\"" + sHtml(f.Since) + "\"></label>";
   s += "<label>по <input type=\"date\" name=\"until\" value=\"" + sHtml(f.Until) + "\"></label>";
   s += "<button type=\"submit\">Найти</button><a class=\"button\" href=\"/journal\">Сбросить</a>";
-  s += "<a class=\"button\" id=\"csv\" href=\"" + sHtml("/journal.csv" + sQuery_String(Journal_Filter_Pairs(f))) +
+  s += "<a class=\"button\" id=\"csv\" href=\"" +
+       sHtml("/journal.csv" + sQuery_String(Journal_Filter_Pairs(f))) +
        "\">Выгрузить CSV</a></form><div id=\"live-part\">";
 
-  s += "<div class=\"scroll\"><table id=\"entries\"><thead><tr><th class=\"num\">Запись</th><th>Дата и время</th><th>Заводской номер</th>"
+  s += "<div class=\"scroll\"><table id=\"entries\"><thead><tr><th class=\"num\">Запись</th><th>Дата и "
+       "время</th><th>Заводской номер</th>"
        "<th>Оператор</th><th>Станция</th><th>Плата</th><th>Итог</th><th>Причины</th><th>Повтор записи</th>"
        "</tr></thead><tbody>";
   for (const ArchiveEntry& e : d.Entries) {
-    s += "<tr data-id=\"" + std::to_string(e.Id) + "\"><td class=\"num\">" + std::to_string(e.Id) + "</td><td>" +
-         sTime_Html(e.Time) + "</td><td>" + sBoard_Link_Html(e.Serial) + "</td><td>" + sHtml(e.Operator) + "</td><td>" +
-         sHtml(e.Station) + "</td><td>" + sHtml(e.Board) + "</td><td>" + sVerdict_Html(e.Verdict) + "</td><td>" +
-         sHtml(sJoined(e.Reasons, " ")) + "</td><td class=\"num\">" +
+    s += "<tr data-id=\"" + std::to_string(e.Id) + "\"><td class=\"num\">" + std::to_string(e.Id) +
+         "</td><td>" + sTime_Html(e.Time) + "</td><td>" + sBoard_Link_Html(e.Serial) + "</td><td>" +
+         sHtml(e.Operator) + "</td><td>" + sHtml(e.Station) + "</td><td>" + sHtml(e.Board) + "</td><td>" +
+         sVerdict_Html(e.Verdict) + "</td><td>" + sHtml(sJoined(e.Reasons, " ")) + "</td><td class=\"num\">" +
          (e.RefersTo ? std::to_string(e.RefersTo) : std::string()) + "</td></tr>";
   }
   if (d.Entries.empty()) s += "<tr><td colspan=\"9\">Записей нет.</td></tr>";

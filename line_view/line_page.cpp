@@ -10,9 +10,9 @@
 namespace {
 
 std::string FiguresCells(const ArchiveFigures& f) {
-  return "<td class=\"num\">" + std::to_string(f.Boards) + "</td><td class=\"num\">" + std::to_string(f.Good) +
-         "</td><td class=\"num\">" + std::to_string(f.NotGood) + "</td><td class=\"num\">" +
-         (f.Boards ? sPercent(f.FirstPassYieldPercent) : "—") + "</td>";
+  return "<td class=\"num\">" + std::to_string(f.Boards) + "</td><td class=\"num\">" +
+         std::to_string(f.Good) + "</td><td class=\"num\">" + std::to_string(f.NotGood) +
+         "</td><td class=\"num\">" + (f.Boards ? sPercent(f.FirstPassYieldPercent) : "—") + "</td>";
 }
 
 const char kFiguresHead[] =
@@ -20,13 +20,15 @@ const char kFiguresHead[] =
     "<th class=\"num\">Выход с первого раза</th>";
 
 std::string NamedTable(const char* id, const char* caption, const char* name_head,
-                       const std::vector<LineGroupFigures>& rows, const SpanQuery& span, const char* filter_name) {
+                       const std::vector<LineGroupFigures>& rows, const SpanQuery& span,
+                       const char* filter_name) {
   std::string s = std::string("<table id=\"") + id + "\"><caption>" + caption + "</caption><thead><tr><th>" +
                   name_head + "</th>" + kFiguresHead + "</tr></thead><tbody>";
   for (const LineGroupFigures& row : rows) {
-    const std::string link = "/journal" + sQuery_String({{filter_name, row.Name}, {"since", span.Since}, {"until", span.Until}});
-    s += "<tr><td><a href=\"" + sHtml(link) + "\">" + sHtml(row.Name.empty() ? "(не указан)" : row.Name) + "</a></td>" +
-         FiguresCells(row.Figures) + "</tr>";
+    const std::string link =
+        "/journal" + sQuery_String({{filter_name, row.Name}, {"since", span.Since}, {"until", span.Until}});
+    s += "<tr><td><a href=\"" + sHtml(link) + "\">" + sHtml(row.Name.empty() ? "(не указан)" : row.Name) +
+         "</a></td>" + FiguresCells(row.Figures) + "</tr>";
   }
   if (rows.empty()) s += "<tr><td colspan=\"5\">Нет записей за период.</td></tr>";
   return s + "</tbody></table>";
@@ -36,19 +38,21 @@ std::string ParetoTable(const char* id, const char* caption, const char* head,
                         const std::vector<std::pair<std::string, int>>& rows) {
   int total = 0;
   for (const auto& r : rows) total += r.second;
-  std::string s = std::string("<table id=\"") + id + "\"><caption>" + caption + "</caption><thead><tr><th>" + head +
+  std::string s = std::string("<table id=\"") + id + "\"><caption>" + caption + "</caption><thead><tr><th>" +
+                  head +
                   "</th><th class=\"num\">Отказов</th><th class=\"num\">Накоплено</th></tr></thead><tbody>";
   int running = 0;
   for (const auto& [name, count] : rows) {
     running += count;
-    s += "<tr><td>" + sHtml(name) + "</td><td class=\"num\">" + std::to_string(count) + "</td><td class=\"num\">" +
-         sPercent(100.0 * running / total) + "</td></tr>";
+    s += "<tr><td>" + sHtml(name) + "</td><td class=\"num\">" + std::to_string(count) +
+         "</td><td class=\"num\">" + sPercent(100.0 * running / total) + "</td></tr>";
   }
   if (rows.empty()) s += "<tr><td colspan=\"3\">Отказов за период нет.</td></tr>";
   return s + "</tbody></table>";
 }
 
-std::string ParetoChart(const char* title, const char* x_label, const std::vector<std::pair<std::string, int>>& rows) {
+std::string ParetoChart(const char* title, const char* x_label,
+                        const std::vector<std::pair<std::string, int>>& rows) {
   SvgChart chart;
   chart.Title = title;
   chart.XLabel = x_label;
@@ -108,27 +112,34 @@ std::string sLine_Main_Html(const LineData& d) {
 
   s += "<section class=\"tables\">" +
        NamedTable("stations", "По станциям за период", "Станция", d.SpanFigures.Stations, d.Span, "station") +
-       NamedTable("operators", "По операторам за период", "Оператор", d.SpanFigures.Operators, d.Span, "operator") + "</section>";
+       NamedTable("operators", "По операторам за период", "Оператор", d.SpanFigures.Operators, d.Span,
+                  "operator") +
+       "</section>";
 
   std::vector<std::pair<std::string, int>> channels;
   for (const auto& [channel, count] : d.SpanFigures.Total.ChannelFailures)
     channels.emplace_back("К" + std::to_string(channel), count);
   s += "<section class=\"charts\"><figure>" + ParetoChart("Парето отказавших каналов", "Канал", channels) +
        "</figure><figure>" +
-       ParetoChart("Парето нарушенных допусков", "Допуск", d.SpanFigures.Total.ToleranceFailures) + "</figure></section>";
+       ParetoChart("Парето нарушенных допусков", "Допуск", d.SpanFigures.Total.ToleranceFailures) +
+       "</figure></section>";
   std::vector<std::pair<std::string, int>> channel_rows;
   for (const auto& [channel, count] : d.SpanFigures.Total.ChannelFailures)
     channel_rows.emplace_back("Канал " + std::to_string(channel), count);
-  s += "<section class=\"tables\">" + ParetoTable("channel-failures", "Отказавшие каналы", "Канал", channel_rows) +
-       ParetoTable("tolerance-failures", "Нарушенные допуски", "Допуск", d.SpanFigures.Total.ToleranceFailures) +
+  s += "<section class=\"tables\">" +
+       ParetoTable("channel-failures", "Отказавшие каналы", "Канал", channel_rows) +
+       ParetoTable("tolerance-failures", "Нарушенные допуски", "Допуск",
+                   d.SpanFigures.Total.ToleranceFailures) +
        "</section>";
 
-  s += "<div class=\"scroll\"><table id=\"latest\"><caption>Последняя запись каждой станции</caption><thead><tr><th>Станция</th>"
-       "<th>Дата и время</th><th>Давно ли</th><th>Заводской номер</th><th>Оператор</th><th>Итог</th></tr></thead><tbody>";
+  s += "<div class=\"scroll\"><table id=\"latest\"><caption>Последняя запись каждой "
+       "станции</caption><thead><tr><th>Станция</th>"
+       "<th>Дата и время</th><th>Давно ли</th><th>Заводской "
+       "номер</th><th>Оператор</th><th>Итог</th></tr></thead><tbody>";
   for (const ArchiveEntry& e : d.SpanFigures.Latest)
-    s += "<tr><td>" + sHtml(e.Station) + "</td><td>" + sTime_Html(e.Time) + "</td><td>" + sHtml(sAgo(e.Time, d.NowSeconds)) +
-         "</td><td>" + sBoard_Link_Html(e.Serial) + "</td><td>" + sHtml(e.Operator) + "</td><td>" +
-         sVerdict_Html(e.Verdict) + "</td></tr>";
+    s += "<tr><td>" + sHtml(e.Station) + "</td><td>" + sTime_Html(e.Time) + "</td><td>" +
+         sHtml(sAgo(e.Time, d.NowSeconds)) + "</td><td>" + sBoard_Link_Html(e.Serial) + "</td><td>" +
+         sHtml(e.Operator) + "</td><td>" + sVerdict_Html(e.Verdict) + "</td></tr>";
   if (d.SpanFigures.Latest.empty()) s += "<tr><td colspan=\"6\">Нет записей за период.</td></tr>";
   s += "</tbody></table></div>";
   s += "<p class=\"explain\">Считаются только записи с итогом «ГОДЕН» или «НЕ ГОДЕН», без повторов отчета; "

@@ -5,7 +5,6 @@
 
 #include "app/journal_source.h"
 #include "line_view/line_data.h"
-#include "line_view/line_data.h"
 #include "line_view/page_frame.h"
 #include "line_view/pages.h"
 #include "line_view/static_files.h"
@@ -57,7 +56,8 @@ LineView::LineView(ArchiveWorkers& workers, LiveFeed& live, LineViewClock clock,
 HttpResponse LineView::Answer(const HttpRequest& request) {
   HttpResponse response;
   if (request.Method != "GET" && request.Method != "HEAD") {
-    response = Refused(405, "Метод не разрешен", "Страницы линии только показывают архив: запросы GET и HEAD.");
+    response =
+        Refused(405, "Метод не разрешен", "Страницы линии только показывают архив: запросы GET и HEAD.");
     response.Headers.push_back({"Allow", "GET, HEAD"});
     return response;
   }
@@ -92,7 +92,8 @@ HttpResponse LineView::Answer(const HttpRequest& request) {
   return response;
 }
 
-HttpResponse LineView::Page(const std::string& title, const std::string& path, int live, const std::string& main) {
+HttpResponse LineView::Page(const std::string& title, const std::string& path, int live,
+                            const std::string& main) {
   HttpResponse response;
   response.Body = sPage_Html(title, path, static_cast<LivePage>(live), main);
   return response;
@@ -124,13 +125,15 @@ HttpResponse LineView::Line(const HttpRequest& request) {
   const std::string key = span.Since + "/" + span.Until + "/" + today;
   const uint64_t generation = live_.Now().Entries;  // an archive that stalls changes no figure
   std::shared_ptr<AnswerCache<LineData>> cache = line_cache_;
-  const std::shared_ptr<const LineData> data = cache->Get(key, generation, archive_wait_, [&](LineData& read) {
+  const std::shared_ptr<const LineData> data =
+      cache->Get(key, generation, archive_wait_, [&](LineData& read) {
         auto holder = std::make_shared<Holder<LineData>>();
-        if (!Ask([holder, span, today, now, cache, key, generation](Archive& a) {
-                   if (bLine_Data_Read(a, span, today, now, holder->value, holder->error))
-                     cache->Put(key, generation, std::make_shared<LineData>(holder->value));
-                 },
-                 title, refused))
+        if (!Ask(
+                [holder, span, today, now, cache, key, generation](Archive& a) {
+                  if (bLine_Data_Read(a, span, today, now, holder->value, holder->error))
+                    cache->Put(key, generation, std::make_shared<LineData>(holder->value));
+                },
+                title, refused))
           return false;
         if (!holder->error.empty()) {
           refused = Refused(503, title, "Архив не ответил: " + holder->error);
@@ -152,13 +155,15 @@ HttpResponse LineView::Channels(const HttpRequest& request) {
   const std::string key = span.Since + "/" + span.Until;
   const uint64_t generation = live_.Now().Entries;  // an archive that stalls changes no figure
   std::shared_ptr<AnswerCache<ChannelsData>> cache = channels_cache_;
-  const std::shared_ptr<const ChannelsData> data = cache->Get(key, generation, archive_wait_, [&](ChannelsData& read) {
+  const std::shared_ptr<const ChannelsData> data =
+      cache->Get(key, generation, archive_wait_, [&](ChannelsData& read) {
         auto holder = std::make_shared<Holder<ChannelsData>>();
-        if (!Ask([holder, span, cache, key, generation](Archive& a) {
-                   if (bChannels_Data_Read(a, span, holder->value, holder->error))
-                     cache->Put(key, generation, std::make_shared<ChannelsData>(holder->value));
-                 },
-                 title, refused))
+        if (!Ask(
+                [holder, span, cache, key, generation](Archive& a) {
+                  if (bChannels_Data_Read(a, span, holder->value, holder->error))
+                    cache->Put(key, generation, std::make_shared<ChannelsData>(holder->value));
+                },
+                title, refused))
           return false;
         if (!holder->error.empty()) {
           refused = Refused(503, title, "Архив не ответил: " + holder->error);
@@ -178,7 +183,8 @@ HttpResponse LineView::Journal(const HttpRequest& request) {
   if (!bJournal_Query(request.Query, query, error)) return Refused(400, title, error);
   auto holder = std::make_shared<Holder<JournalData>>();
   HttpResponse refused;
-  if (!Ask([holder, query](Archive& a) { bJournal_Data_Read(a, query, holder->value, holder->error); }, title, refused))
+  if (!Ask([holder, query](Archive& a) { bJournal_Data_Read(a, query, holder->value, holder->error); }, title,
+           refused))
     return refused;
   if (!holder->error.empty()) return Refused(503, title, "Архив не ответил: " + holder->error);
   return Page(title, "/journal", static_cast<int>(LivePage::Journal), sJournal_Main_Html(holder->value));
@@ -188,7 +194,8 @@ HttpResponse LineView::JournalCsv(const HttpRequest& request) {
   JournalQuery query;
   std::string error;
   if (!bJournal_Query(request.Query, query, error)) return Refused(400, "Журнал", error);
-  if (query.Key.Id != 0) return Refused(400, "Журнал", "Выгрузка берет все записи фильтра, без места в журнале.");
+  if (query.Key.Id != 0)
+    return Refused(400, "Журнал", "Выгрузка берет все записи фильтра, без места в журнале.");
   HttpResponse response;
   response.ContentType = "text/csv; charset=utf-8";
   response.Headers.push_back({"Content-Disposition", "attachment; filename=\"journal.csv\""});
@@ -234,7 +241,8 @@ HttpResponse LineView::Board(const HttpRequest& request) {
   if (!bBoard_Query(request.Query, serial, error)) return Refused(400, title, error);
   auto holder = std::make_shared<Holder<BoardData>>();
   HttpResponse refused;
-  if (!Ask([holder, serial](Archive& a) { bBoard_Data_Read(a, serial, holder->value, holder->error); }, title, refused))
+  if (!Ask([holder, serial](Archive& a) { bBoard_Data_Read(a, serial, holder->value, holder->error); }, title,
+           refused))
     return refused;
   if (!holder->error.empty()) return Refused(503, title, "Архив не ответил: " + holder->error);
   return Page(title, "/board", 0, sBoard_Main_Html(holder->value));
@@ -250,8 +258,9 @@ HttpResponse LineView::Entry(const std::string& number, bool pdf) {
   };
   auto holder = std::make_shared<Holder<Found>>();
   HttpResponse refused;
-  if (!Ask([holder, id](Archive& a) { holder->value.lookup = a.Find(id, holder->value.entry, holder->error); }, title,
-           refused))
+  if (!Ask(
+          [holder, id](Archive& a) { holder->value.lookup = a.Find(id, holder->value.entry, holder->error); },
+          title, refused))
     return refused;
   const Found& found = holder->value;
   if (found.lookup == ArchiveLookup::Absent)

@@ -19,8 +19,8 @@
 using ReportDrawer = std::function<bool(const RunResult& result, std::string& pdf, std::string& error)>;
 
 struct LineViewClock {
-  std::function<std::string()> Today;      // the local date, "YYYY-MM-DD"
-  std::function<int64_t()> NowSeconds;     // seconds since 1970
+  std::function<std::string()> Today;   // the local date, "YYYY-MM-DD"
+  std::function<int64_t()> NowSeconds;  // seconds since 1970
 };
 
 extern const char kContentSecurityPolicy[];
@@ -30,7 +30,8 @@ class LineView {
  public:
   // cache_age: how long a page's reading serves while no entry is filed (0: read every time).
   LineView(ArchiveWorkers& workers, LiveFeed& live, LineViewClock clock, ReportDrawer drawer,
-           std::chrono::milliseconds archive_wait, std::chrono::milliseconds cache_age = std::chrono::seconds(5));
+           std::chrono::milliseconds archive_wait,
+           std::chrono::milliseconds cache_age = std::chrono::seconds(5));
   HttpResponse Answer(const HttpRequest& request);
 
  private:

@@ -76,12 +76,16 @@ LineViewOptions ParseLineViewOptions(const std::vector<std::string>& args) {
       }
       const std::string& value = args[++i];
       if (arg == "--listen") {
-        if (options.ListenNamed) options.Error = "--listen указан дважды";
-        else bListen_Parse(value, options.Address, options.Port, options.Error);
+        if (options.ListenNamed)
+          options.Error = "--listen указан дважды";
+        else
+          bListen_Parse(value, options.Address, options.Port, options.Error);
         options.ListenNamed = true;
       } else {
-        if (archive_given) options.Error = "--archive указан дважды";
-        else if (value.empty()) options.Error = "--archive: пустой адрес архива";
+        if (archive_given)
+          options.Error = "--archive указан дважды";
+        else if (value.empty())
+          options.Error = "--archive: пустой адрес архива";
         archive_given = true;
         options.ArchiveUrl = value;
       }

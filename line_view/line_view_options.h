@@ -12,7 +12,7 @@ struct LineViewOptions {
   bool ListenNamed = false;  // --listen given
   std::string ArchiveUrl;    // empty: KIVMAR_ARCHIVE, /etc/kivmar/archive.conf, the station's file
   bool Help = false, Version = false;
-  std::string Error;         // a refused command line, why
+  std::string Error;  // a refused command line, why
 };
 
 LineViewOptions ParseLineViewOptions(const std::vector<std::string>& args);

@@ -36,8 +36,9 @@ void LiveFeed::Watch() {
     // The answer lands in a holder the job owns, so a late answer after a stall touches nothing freed.
     auto answer = std::make_shared<std::pair<ArchiveKey, std::string>>();
     std::string error;
-    const bool answered = workers_.Run(
-        [answer](Archive& archive) { bNewest_Key_Read(archive, answer->first, answer->second); }, wait_, error);
+    const bool answered =
+        workers_.Run([answer](Archive& archive) { bNewest_Key_Read(archive, answer->first, answer->second); },
+                     wait_, error);
     const bool ok = answered && answer->second.empty();
     std::lock_guard lock(mutex_);
     bool change = false;

@@ -16,7 +16,7 @@ struct LiveState {
   uint64_t Generation = 0;  // grows at every change a page should see
   uint64_t Entries = 0;     // grows at every new newest entry alone
   int64_t NewestId = 0;
-  bool Stalled = false;     // the last question was not answered
+  bool Stalled = false;  // the last question was not answered
   bool Stopping = false;
 };
 

@@ -20,22 +20,27 @@ std::string sPage_Html(const std::string& title, const std::string& active_path,
   std::string s =
       "<!DOCTYPE html>\n<html lang=\"ru\"><head><meta charset=\"utf-8\">"
       "<meta name=\"viewport\" content=\"width=device-width, initial-scale=1\">"
-      "<title>" + sHtml(title) + " — линия Кивмар</title>"
+      "<title>" +
+      sHtml(title) +
+      " — линия Кивмар</title>"
       "<link rel=\"icon\" href=\"/static/kivmar-adc.svg\" type=\"image/svg+xml\">"
       "<link rel=\"stylesheet\" href=\"/static/line-view.css\">"
       "<script src=\"/static/line-view.js\" defer></script></head>"
-      "<body data-live=\"" + std::string(live_name) + "\"><header><span class=\"brand\">Кивмар · линия</span><nav>";
+      "<body data-live=\"" +
+      std::string(live_name) + "\"><header><span class=\"brand\">Кивмар · линия</span><nav>";
   for (const MenuItem& item : kMenu) {
     const bool active = active_path == item.Path;
-    s += std::string("<a href=\"") + item.Path + "\"" + (active ? " class=\"active\" aria-current=\"page\"" : "") +
-         ">" + item.Caption + "</a>";
+    s += std::string("<a href=\"") + item.Path + "\"" +
+         (active ? " class=\"active\" aria-current=\"page\"" : "") + ">" + item.Caption + "</a>";
   }
   s += "</nav><span id=\"live-state\" class=\"live-state\"></span></header><main id=\"main\">";
   s += "<h1>" + sHtml(title) + "</h1>" + main_html + "</main></body></html>\n";
   return s;
 }
 
-std::string sNotice_Html(const std::string& text) { return "<p class=\"notice\" role=\"alert\">" + sHtml(text) + "</p>"; }
+std::string sNotice_Html(const std::string& text) {
+  return "<p class=\"notice\" role=\"alert\">" + sHtml(text) + "</p>";
+}
 
 std::string sVerdict_Html(const std::string& verdict) {
   const char* kind = verdict == VERDICT_PASSED ? "good" : verdict == VERDICT_FAILED ? "bad" : "other";
@@ -43,10 +48,13 @@ std::string sVerdict_Html(const std::string& verdict) {
 }
 
 std::string sBoard_Link_Html(const std::string& serial) {
-  return "<a href=\"" + sHtml("/board" + sQuery_String({{"serial", serial}})) + "\">" + sHtml(serial) + "</a>";
+  return "<a href=\"" + sHtml("/board" + sQuery_String({{"serial", serial}})) + "\">" + sHtml(serial) +
+         "</a>";
 }
 
-std::string sPercent(double percent) { return sNumber(percent, 1) + " %"; }
+std::string sPercent(double percent) {
+  return sNumber(percent, 1) + " %";
+}
 
 std::string sTime_Html(const std::string& entry_time) {
   std::string shown = entry_time.substr(0, 19);

@@ -64,11 +64,11 @@ std::string sSvg_Chart(const SvgChart& chart) {
   auto x_of = [&](double category) { return kLeft + slot * (category + 0.5); };
   auto y_of = [&](double v) { return kTop + plot_h * (1 - (v - lo) / (hi - lo)); };
 
-  std::string s = "<svg class=\"chart\" xmlns=\"http://www.w3.org/2000/svg\" viewBox=\"0 0 " + Num(w) + " " + Num(h) +
-                  "\" role=\"img\" aria-label=\"" + sHtml(chart.Title) + "\">";
+  std::string s = "<svg class=\"chart\" xmlns=\"http://www.w3.org/2000/svg\" viewBox=\"0 0 " + Num(w) + " " +
+                  Num(h) + "\" role=\"img\" aria-label=\"" + sHtml(chart.Title) + "\">";
   s += "<title>" + sHtml(chart.Title) + "</title>";
-  s += "<text class=\"chart-title\" x=\"" + Num(w / 2) + "\" y=\"16\" text-anchor=\"middle\">" + sHtml(chart.Title) +
-       "</text>";
+  s += "<text class=\"chart-title\" x=\"" + Num(w / 2) + "\" y=\"16\" text-anchor=\"middle\">" +
+       sHtml(chart.Title) + "</text>";
   // Value axis: ticks, grid lines and the axis's name.
   for (double t = std::ceil(lo / step) * step; t <= hi + step * 1e-6; t += step) {
     const double y = y_of(t);
@@ -81,15 +81,15 @@ std::string sSvg_Chart(const SvgChart& chart) {
        ") rotate(-90)\" text-anchor=\"middle\">" + sHtml(chart.YLabel) + "</text>";
   s += "<text class=\"axis-name\" x=\"" + Num(kLeft + plot_w / 2) + "\" y=\"" + Num(h - 6) +
        "\" text-anchor=\"middle\">" + sHtml(chart.XLabel) + "</text>";
-  s += "<line class=\"axis\" x1=\"" + Num(kLeft) + "\" x2=\"" + Num(kLeft) + "\" y1=\"" + Num(kTop) + "\" y2=\"" +
-       Num(kTop + plot_h) + "\"/>";
+  s += "<line class=\"axis\" x1=\"" + Num(kLeft) + "\" x2=\"" + Num(kLeft) + "\" y1=\"" + Num(kTop) +
+       "\" y2=\"" + Num(kTop + plot_h) + "\"/>";
   s += "<line class=\"axis\" x1=\"" + Num(kLeft) + "\" x2=\"" + Num(kLeft + plot_w) + "\" y1=\"" +
        Num(kTop + plot_h) + "\" y2=\"" + Num(kTop + plot_h) + "\"/>";
   // Category labels: as many as fit.
   const size_t every = std::max<size_t>(1, static_cast<size_t>(std::ceil(n * 38.0 / plot_w)));
   for (size_t i = 0; i < chart.Categories.size(); i += every)
-    s += "<text class=\"tick\" x=\"" + Num(x_of(static_cast<double>(i))) + "\" y=\"" + Num(kTop + plot_h + 14) +
-         "\" text-anchor=\"middle\">" + sHtml(chart.Categories[i]) + "</text>";
+    s += "<text class=\"tick\" x=\"" + Num(x_of(static_cast<double>(i))) + "\" y=\"" +
+         Num(kTop + plot_h + 14) + "\" text-anchor=\"middle\">" + sHtml(chart.Categories[i]) + "</text>";
   // The values.
   const double base = y_of(std::clamp(0.0, lo, hi));
   std::string points;
@@ -123,8 +123,8 @@ std::string sSvg_Chart(const SvgChart& chart) {
     }
     if (!any) continue;
     s += "<path class=\"rule " + sHtml(l.Class) + "\" d=\"" + path + "\" fill=\"none\"/>";
-    s += "<text class=\"rule-label " + sHtml(l.Class) + "\" x=\"" + Num(last_x - 2) + "\" y=\"" + Num(last_y - 3) +
-         "\" text-anchor=\"end\">" + sHtml(l.Label) + "</text>";
+    s += "<text class=\"rule-label " + sHtml(l.Class) + "\" x=\"" + Num(last_x - 2) + "\" y=\"" +
+         Num(last_y - 3) + "\" text-anchor=\"end\">" + sHtml(l.Label) + "</text>";
   }
   for (const SvgRule& r : chart.Rules) {
     if (!std::isfinite(r.Value) || r.Value < lo || r.Value > hi) continue;

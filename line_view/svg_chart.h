@@ -21,18 +21,18 @@ struct SvgLine {
 
 struct SvgChart {
   std::string Title;
-  std::string XLabel, YLabel;          // with units, e.g. "Ошибка, мВ"
-  std::vector<std::string> Categories; // one per value
-  std::vector<double> Values;          // NaN leaves a gap
-  bool Bars = true;                    // bars; otherwise a line with points
-  bool Counts = false;                 // whole numbers: value ticks at least 1 apart
-  double MinSpan = 0;                  // the value axis spans at least this much (a steady process's
-                                       // chart is not blown up to its rounding noise)
-  bool FixedRange = false;             // YMin..YMax as given; otherwise from the values and rules
+  std::string XLabel, YLabel;           // with units, e.g. "Ошибка, мВ"
+  std::vector<std::string> Categories;  // one per value
+  std::vector<double> Values;           // NaN leaves a gap
+  bool Bars = true;                     // bars; otherwise a line with points
+  bool Counts = false;                  // whole numbers: value ticks at least 1 apart
+  double MinSpan = 0;                   // the value axis spans at least this much (a steady process's
+                                        // chart is not blown up to its rounding noise)
+  bool FixedRange = false;              // YMin..YMax as given; otherwise from the values and rules
   double YMin = 0, YMax = 1;
-  std::vector<SvgRule> Rules;          // horizontal
-  std::vector<SvgRule> Marks;          // vertical, in category units (0 = the first's centre)
-  std::vector<SvgLine> Lines;          // drawn over the values, labelled at their last point
+  std::vector<SvgRule> Rules;  // horizontal
+  std::vector<SvgRule> Marks;  // vertical, in category units (0 = the first's centre)
+  std::vector<SvgLine> Lines;  // drawn over the values, labelled at their last point
   int Width = 560, Height = 260;
 };
 

@@ -21,7 +21,9 @@ bool Digits(const std::string& text, size_t from, size_t count) {
   return true;
 }
 
-int Number(const std::string& text, size_t from, size_t count) { return std::stoi(text.substr(from, count)); }
+int Number(const std::string& text, size_t from, size_t count) {
+  return std::stoi(text.substr(from, count));
+}
 
 year_month_day Ymd(const std::string& date) {
   return year_month_day{year{Number(date, 0, 4)}, month{static_cast<unsigned>(Number(date, 5, 2))},
@@ -36,8 +38,8 @@ std::string Text(const year_month_day& ymd) {
 }
 
 // The query's values by name: only the names allowed, each once.
-bool Collect(const QueryPairs& query, const std::vector<std::string>& allowed, std::map<std::string, std::string>& values,
-             std::string& error) {
+bool Collect(const QueryPairs& query, const std::vector<std::string>& allowed,
+             std::map<std::string, std::string>& values, std::string& error) {
   for (const auto& [name, value] : query) {
     bool known = false;
     for (const std::string& a : allowed) known = known || a == name;
@@ -157,16 +159,16 @@ bool bSpan_Query(const QueryPairs& query, const std::string& today, SpanQuery& s
 
 bool bJournal_Query(const QueryPairs& query, JournalQuery& journal, std::string& error) {
   std::map<std::string, std::string> values;
-  if (!Collect(query, {"serial", "operator", "station", "verdict", "since", "until", "time", "id", "side"}, values,
-               error))
+  if (!Collect(query, {"serial", "operator", "station", "verdict", "since", "until", "time", "id", "side"},
+               values, error))
     return false;
   journal = {};
   ArchiveFilter& f = journal.Filter;
   if (!TextValue(values, "serial", "Заводской номер", f.SerialPart, error) ||
       !TextValue(values, "operator", "Оператор", f.Operator, error) ||
       !TextValue(values, "station", "Станция", f.Station, error) ||
-      !DateValue(values, "since", "С даты", f.Since, error) || !DateValue(values, "until", "По дату", f.Until, error) ||
-      !DatesOrdered(f.Since, f.Until, error))
+      !DateValue(values, "since", "С даты", f.Since, error) ||
+      !DateValue(values, "until", "По дату", f.Until, error) || !DatesOrdered(f.Since, f.Until, error))
     return false;
   if (const auto it = values.find("verdict"); it != values.end() && !it->second.empty()) {
     if (!bVerdict_Text(it->second)) {

@@ -13,8 +13,8 @@
 using QueryPairs = std::vector<std::pair<std::string, std::string>>;
 
 constexpr size_t kQueryTextLimit = 100;  // bytes of a serial, an operator or a station
-constexpr int kSpanDaysLimit = 366;       // the longest span the Линия and Каналы pages take
-constexpr int kSpanDaysDefault = 30;      // the span shown when none is asked for: 30 days to today
+constexpr int kSpanDaysLimit = 366;      // the longest span the Линия and Каналы pages take
+constexpr int kSpanDaysDefault = 30;     // the span shown when none is asked for: 30 days to today
 
 // A page's span of dates, both inclusive.
 struct SpanQuery {

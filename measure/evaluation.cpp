@@ -8,10 +8,10 @@
 
 #include "measure/grid_controls.h"
 #include "measure/run_control.h"
-#include "store/measurement_store.h"
-#include "store/series_statistics.h"
 #include "platform/forms/forms.h"
 #include "platform/os/beep.h"
+#include "store/measurement_store.h"
+#include "store/series_statistics.h"
 #include "util/main_window_controls.h"
 
 namespace {
@@ -238,9 +238,12 @@ ChannelStatistics Channel_Statistics(int ch, int n) {
   return RunTotals.Channel(ch);
 }
 
-void vEvaluation_Cache_Reset() { RunTotals.Reset(); }
+void vEvaluation_Cache_Reset() {
+  RunTotals.Reset();
+}
 
-void vEvaluation_Cycle_Stored(int cycle, const float (&inputs)[CHANNEL_COUNT], const float (&offsets)[CHANNEL_COUNT]) {
+void vEvaluation_Cycle_Stored(int cycle, const float (&inputs)[CHANNEL_COUNT],
+                              const float (&offsets)[CHANNEL_COUNT]) {
   if (cycle < RunTotals.Cycles()) RunTotals.Reset();
   if (cycle == RunTotals.Cycles()) RunTotals.Extend_By_One(inputs, offsets);
 }
@@ -292,11 +295,13 @@ void vData_To_Interface(TForm* form) {
     if (!controls.Judged(ch)) continue;
 
     if (store.OffsetZeroMode) {
-      judge.vMark(GRID_OFFSET_ACCOUNTS, ch,
-                  bOffset_Zero_Broken(s.offset_min, store.MultiplierAverages[ch], store.ToleranceOffsetAccounts));
+      judge.vMark(
+          GRID_OFFSET_ACCOUNTS, ch,
+          bOffset_Zero_Broken(s.offset_min, store.MultiplierAverages[ch], store.ToleranceOffsetAccounts));
       continue;
     }
-    judge.vMark(GRID_DELTA_AVERAGES, ch, bSpread_Average_Broken(offset_average, store.ToleranceDeltaAverages, k));
+    judge.vMark(GRID_DELTA_AVERAGES, ch,
+                bSpread_Average_Broken(offset_average, store.ToleranceDeltaAverages, k));
     judge.vMark(GRID_DELTAS, ch, bSpread_Max_Broken(s.offset_max, store.ToleranceDeltas));
     if (ch >= 1) vNeighbour_Judge(controls, judge, ch);
   }
@@ -309,6 +314,10 @@ void vData_To_Interface(TForm* form) {
   if (judge.StopDue()) vTest_Stop(form);
 }
 
-bool bEvaluation_Tolerance_Exceeded() { return g_tolerance_exceeded; }
+bool bEvaluation_Tolerance_Exceeded() {
+  return g_tolerance_exceeded;
+}
 
-void vEvaluation_Tolerance_Reset() { g_tolerance_exceeded = false; }
+void vEvaluation_Tolerance_Reset() {
+  g_tolerance_exceeded = false;
+}

@@ -22,7 +22,8 @@ void vEvaluation_Cache_Reset();
 // that stood right before it take it in at once (a background run's totals are ready at its end).
 void vEvaluation_Cycle_Stored(int cycle);
 // The same with the cycle's readings and offsets at hand, as the read cycle stored them.
-void vEvaluation_Cycle_Stored(int cycle, const float (&inputs)[CHANNEL_COUNT], const float (&offsets)[CHANNEL_COUNT]);
+void vEvaluation_Cycle_Stored(int cycle, const float (&inputs)[CHANNEL_COUNT],
+                              const float (&offsets)[CHANNEL_COUNT]);
 
 // Whether a judged value was out of tolerance since the store was last cleared for a run,
 // whether or not stopping was enabled: the end of the run tells the operator by sound.

@@ -57,6 +57,10 @@ GridControlsCache Cache;
 
 }  // namespace
 
-const char* sGrid_Column_Prefix(GridColumn column) { return COLUMN_PREFIXES[column]; }
+const char* sGrid_Column_Prefix(GridColumn column) {
+  return COLUMN_PREFIXES[column];
+}
 
-const GridControls* Grid_Controls() { return Cache.Get(); }
+const GridControls* Grid_Controls() {
+  return Cache.Get();
+}

@@ -8,10 +8,10 @@
 #include "board/driver_calls.h"
 #include "measure/evaluation.h"
 #include "measure/run_control.h"
-#include "store/measurement_store.h"
-#include "store/run_span.h"
 #include "platform/forms/forms.h"
 #include "platform/os/performance_counter.h"
+#include "store/measurement_store.h"
+#include "store/run_span.h"
 #include "util/main_window_controls.h"
 
 int64_t llCounts_To_Microseconds(int64_t counts, int64_t frequency) {
@@ -47,9 +47,13 @@ CounterReading Counter_Now() {
   return reading;
 }
 
-int64_t CounterReading::Microseconds() const { return llCounts_To_Microseconds(Counts, Frequency); }
+int64_t CounterReading::Microseconds() const {
+  return llCounts_To_Microseconds(Counts, Frequency);
+}
 
-int64_t llTime_Now_Microseconds() { return Counter_Now().Microseconds(); }
+int64_t llTime_Now_Microseconds() {
+  return Counter_Now().Microseconds();
+}
 
 int64_t llTime_Wait_Until(int64_t counts) {
   for (;;) {

@@ -6,12 +6,12 @@
 #include "board/discovery.h"
 #include "measure/evaluation.h"
 #include "measure/read_cycle.h"
-#include "store/measurement_store.h"
-#include "store/run_loop.h"
-#include "store/run_span.h"
 #include "platform/forms/forms.h"
 #include "platform/os/beep.h"
 #include "platform/os/message_box_a.h"
+#include "store/measurement_store.h"
+#include "store/run_loop.h"
+#include "store/run_span.h"
 #include "util/main_window_controls.h"
 #include "util/numeric_text.h"
 
@@ -101,7 +101,9 @@ void vRun_Abandon() {
 
 void (*RunCycleHook)() = nullptr;
 
-bool bTest_Stopped() { return RunLoop.Stopped; }
+bool bTest_Stopped() {
+  return RunLoop.Stopped;
+}
 
 void vTest_Start(TForm* form) {
   MeasurementStoreData& store = MeasurementStore;

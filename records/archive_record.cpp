@@ -68,10 +68,12 @@ ArchiveEntry Archive_Entry_Of(const RunResult& result) {
   return entry;
 }
 
-ArchiveCounted Archive_Counted() { return {VERDICT_PASSED, VERDICT_FAILED}; }
+ArchiveCounted Archive_Counted() {
+  return {VERDICT_PASSED, VERDICT_FAILED};
+}
 
-ArchiveWrite eArchive_Result_Write(const RunResult& result, const std::string& url, const std::string& spool_path,
-                                   std::string& error) {
+ArchiveWrite eArchive_Result_Write(const RunResult& result, const std::string& url,
+                                   const std::string& spool_path, std::string& error) {
   std::unique_ptr<Archive> archive = OpenArchive(url, spool_path, error);
   if (!archive) return ArchiveWrite::Failed;
   ArchiveEntry entry = Archive_Entry_Of(result);

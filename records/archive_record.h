@@ -18,5 +18,5 @@ ArchiveCounted Archive_Counted();
 
 // Stores the result in the archive the URL names (spooled on this station when a shared server
 // cannot be reached). Failed comes with the reason.
-ArchiveWrite eArchive_Result_Write(const RunResult& result, const std::string& url, const std::string& spool_path,
-                                   std::string& error);
+ArchiveWrite eArchive_Result_Write(const RunResult& result, const std::string& url,
+                                   const std::string& spool_path, std::string& error);

@@ -1,6 +1,8 @@
 #include "records/channel_plot.h"
 
-std::string sChannel_Plot_Caption(int channel) { return "График канала " + std::to_string(channel); }
+std::string sChannel_Plot_Caption(int channel) {
+  return "График канала " + std::to_string(channel);
+}
 
 TPlot Channel_Plot(const RunResult& result, int channel) {
   const RunSeries& series = result.Series;

@@ -47,8 +47,8 @@ class TJournalReader {
   virtual ~TJournalReader() = default;
   // Up to limit filtered rows next to key on its side, never the key's own row, newest first
   // whichever the side: only the rows shown are read, wherever in the journal they are.
-  virtual std::vector<TJournalRow> Rows(const TJournalFilter& filter, const TJournalKey& key, TJournalSide side,
-                                        int limit, std::string& error) = 0;
+  virtual std::vector<TJournalRow> Rows(const TJournalFilter& filter, const TJournalKey& key,
+                                        TJournalSide side, int limit, std::string& error) = 0;
   virtual int Count(const TJournalFilter& filter, std::string& error) = 0;
   virtual TJournalFigures Figures(const TJournalFilter& filter, std::string& error) = 0;
 };

@@ -6,7 +6,9 @@
 
 namespace {
 
-std::string sStamp(std::int64_t seconds) { return sLocal_Time_Format(seconds, "%Y%m%d-%H%M%S"); }
+std::string sStamp(std::int64_t seconds) {
+  return sLocal_Time_Format(seconds, "%Y%m%d-%H%M%S");
+}
 
 std::string sIn_Folder(const std::string& folder, const std::string& name) {
   if (folder.empty()) return name;
@@ -25,8 +27,8 @@ bool bLetter(char32_t code) {
     char32_t First, Last;
   };
   static const Range LETTERS[] = {
-      {0x00C0, 0x00D6}, {0x00D8, 0x00F6}, {0x00F8, 0x024F}, {0x0386, 0x0386}, {0x0388, 0x03FF},
-      {0x0400, 0x0481}, {0x048A, 0x052F},
+      {0x00C0, 0x00D6}, {0x00D8, 0x00F6}, {0x00F8, 0x024F}, {0x0386, 0x0386},
+      {0x0388, 0x03FF}, {0x0400, 0x0481}, {0x048A, 0x052F},
   };
   for (const Range& r : LETTERS)
     if (code >= r.First && code <= r.Last) return code != 0x03F6;
@@ -74,7 +76,8 @@ std::string sRun_File_Path(const std::string& folder, std::int64_t end_seconds) 
   return RecordSinkPath(*Find_Record_Sink("data-csv"), result, folder);
 }
 
-std::string sReport_File_Path(const std::string& folder, const std::string& serial, std::int64_t end_seconds) {
+std::string sReport_File_Path(const std::string& folder, const std::string& serial,
+                              std::int64_t end_seconds) {
   RunResult result;
   result.Serial = serial;
   result.Identity.EndSeconds = end_seconds;

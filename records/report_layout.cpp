@@ -38,11 +38,11 @@ std::string sNumber(double value, std::chars_format format, int precision) {
 std::vector<std::string> sColumn_Figures(const std::vector<std::optional<double>>& values, int decimals) {
   bool scientific = false;
   for (const std::optional<double>& value : values)
-    scientific = scientific ||
-                 (value && std::isfinite(*value) && sNumber(*value, std::chars_format::fixed, decimals).size() > kFixedRoom);
+    scientific = scientific || (value && std::isfinite(*value) &&
+                                sNumber(*value, std::chars_format::fixed, decimals).size() > kFixedRoom);
   std::vector<std::string> texts;
   for (const std::optional<double>& value : values)
-    texts.push_back(!value         ? std::string("—")
+    texts.push_back(!value       ? std::string("—")
                     : scientific ? sNumber(*value, std::chars_format::scientific, decimals - 1)
                                  : sNumber(*value, std::chars_format::fixed, decimals));
   return texts;
@@ -50,7 +50,9 @@ std::vector<std::string> sColumn_Figures(const std::vector<std::optional<double>
 
 }  // namespace
 
-std::string sReport_Date_Time(std::int64_t seconds) { return sLocal_Time_Format(seconds, "%d.%m.%Y %H:%M:%S"); }
+std::string sReport_Date_Time(std::int64_t seconds) {
+  return sLocal_Time_Format(seconds, "%d.%m.%Y %H:%M:%S");
+}
 
 std::string sPage_Value(const std::string& text, size_t limit) {
   std::string shown;
@@ -105,8 +107,8 @@ TReportPage Report_Layout(const RunResult& result) {
   for (const RunSetting& setting : vRun_Settings(result))
     page.Facts.push_back({setting.Label, sPage_Value(setting.Value)});
 
-  page.TableHeadings = {"Канал", "Uрасч.", "Uопорн.", "Uсчит.ср.", "Uразбр. макс.", "Uразбр.ср.",
-                        "Kмасшт.ср.расч.", "Итог"};
+  page.TableHeadings = {"Канал",         "Uрасч.",     "Uопорн.",         "Uсчит.ср.",
+                        "Uразбр. макс.", "Uразбр.ср.", "Kмасшт.ср.расч.", "Итог"};
   // Volts to the microvolt, spreads (often a few microvolts) to a tenth of one, the scale to six
   // decimals: each column in one notation.
   std::vector<std::optional<double>> expected, average, spread_max, spread_average, scale;
@@ -145,9 +147,12 @@ TReportPage Report_Layout(const RunResult& result) {
   if (result.SelfTestRan) {
     bool error = false;
     for (const RunFinding& f : result.SelfTest) error = error || f.Error;
-    page.FindingsHeading = std::string("Самоконтроль платы после прогона: ") +
-                           (error ? "неисправность" : result.SelfTest.empty() ? "замечаний нет" : "предупреждения");
-    for (const RunFinding& f : result.SelfTest) page.Findings.push_back((f.Error ? "Ошибка: " : "Предупреждение: ") + f.Text);
+    page.FindingsHeading =
+        std::string("Самоконтроль платы после прогона: ") + (error ? "неисправность"
+                                                             : result.SelfTest.empty() ? "замечаний нет"
+                                                                                       : "предупреждения");
+    for (const RunFinding& f : result.SelfTest)
+      page.Findings.push_back((f.Error ? "Ошибка: " : "Предупреждение: ") + f.Text);
   } else {
     page.FindingsHeading = "Самоконтроль платы после прогона не выполнялся.";
   }

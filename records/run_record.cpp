@@ -3,9 +3,9 @@
 #include <ctime>
 
 #include "board/driver_calls.h"
+#include "records/run_state.h"
 #include "store/measurement_store.h"
 #include "store/run_span.h"
-#include "records/run_state.h"
 #include "util/main_window_controls.h"
 
 RunRecordData RunRecord;
@@ -43,7 +43,9 @@ void vRun_Record_Rate_Shown(int achieved_rate_hz) {
   RunRecord.RateLowered = true;
 }
 
-void vRun_Record_Interrupted() { RunRecord.Interrupted = true; }
+void vRun_Record_Interrupted() {
+  RunRecord.Interrupted = true;
+}
 
 void vRun_Record_End(int requested_rate_hz) {
   RunRecord.RequestedRateHz = requested_rate_hz;

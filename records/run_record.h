@@ -16,11 +16,11 @@ struct RunRecordData {
   int FirstStoredCycle = 0;       // the first cycle read since the run began or was cleared
   int RunNumber = 0;              // runs ended since the program started
   int RequestedRateHz = 0;
-  int AchievedRateHz = 0;         // the rate of the latest overlong cycle, else the requested one
-  bool RateLowered = false;       // some cycle overran its period
-  bool Interrupted = false;       // a termination signal asked the run to stop
-  std::int64_t StartSeconds = 0;  // wall clock at the start
-  std::string ProgramVersion;     // given by the window, for the results
+  int AchievedRateHz = 0;           // the rate of the latest overlong cycle, else the requested one
+  bool RateLowered = false;         // some cycle overran its period
+  bool Interrupted = false;         // a termination signal asked the run to stop
+  std::int64_t StartSeconds = 0;    // wall clock at the start
+  std::string ProgramVersion;       // given by the window, for the results
   std::optional<RunResult> Result;  // the stored run's result
 };
 

@@ -5,9 +5,9 @@
 #include "board/driver_calls.h"
 #include "platform/archive/archive.h"
 #include "platform/driver/backend.h"
-#include "store/series_statistics.h"
 #include "platform/os/host_name.h"
 #include "records/record_text.h"
+#include "store/series_statistics.h"
 #include "util/main_window_controls.h"
 
 namespace {
@@ -105,7 +105,8 @@ void vRun_Result_Judge(RunResult& result, const SeriesTotals* totals) {
     if (c.Channel >= 0 && c.Channel < CHANNEL_COUNT) vChannel_Figures(result, *totals, c);
   }
   std::vector<std::string> reasons;
-  for (const std::string& failure : result.DriverFailures) reasons.push_back("Отказ при работе с платой: " + failure);
+  for (const std::string& failure : result.DriverFailures)
+    reasons.push_back("Отказ при работе с платой: " + failure);
   if (result.Interrupted) reasons.push_back("Прогон прерван сигналом завершения.");
   if (result.CyclesStored < result.CycleCapacity)
     reasons.push_back("Прогон не завершен: сохранено циклов " + std::to_string(result.CyclesStored) + " из " +
@@ -115,7 +116,8 @@ void vRun_Result_Judge(RunResult& result, const SeriesTotals* totals) {
   for (const ChannelResult& c : result.Channels) {
     any_judged = any_judged || c.Judged;
     if (c.Failed())
-      reasons.push_back("Канал " + std::to_string(c.Channel) + ": вне допуска " + sJoined(c.BrokenCaptions(), ", "));
+      reasons.push_back("Канал " + std::to_string(c.Channel) + ": вне допуска " +
+                        sJoined(c.BrokenCaptions(), ", "));
   }
   if (!any_judged) reasons.push_back("Ни один канал не проверялся.");
   result.Judgement = reasons.empty() ? VERDICT_PASSED : VERDICT_FAILED;
@@ -159,8 +161,9 @@ RunResult Run_Result_Take(const RunFacts& facts) {
   result.RequestedRateHz = facts.RequestedRateHz;
   result.NoticeRateHz = facts.RateLowered ? facts.NoticeRateHz : facts.RequestedRateHz;
   result.RateLowered = facts.RateLowered;
-  result.AchievedRateHz = facts.LoopMicroseconds > 0 ? result.CyclesStored * 1e6 / static_cast<double>(facts.LoopMicroseconds)
-                                                     : 0.0;
+  result.AchievedRateHz = facts.LoopMicroseconds > 0
+                              ? result.CyclesStored * 1e6 / static_cast<double>(facts.LoopMicroseconds)
+                              : 0.0;
   result.ClearedDuringRun = facts.ClearedDuringRun;
   result.Interrupted = facts.Interrupted;
   result.DriverFailures = facts.DriverFailures;
@@ -173,7 +176,8 @@ RunResult Run_Result_Take(const RunFacts& facts) {
   choices.OffsetZeroMode = store.OffsetZeroMode;
   choices.GainsCalculate = bBox_Checked("CheckBox_Settings_Gains_Calculate");
   choices.Sound = bBox_Checked("CheckBox_Settings_Sound");
-  if (const TComboBox* range = tcFind<TComboBox>("ComboBox_Settings_Board_Gain")) choices.DefaultRange = range->Text();
+  if (const TComboBox* range = tcFind<TComboBox>("ComboBox_Settings_Board_Gain"))
+    choices.DefaultRange = range->Text();
 
   for (int ch = 0; ch < CHANNEL_COUNT; ++ch) {
     ChannelResult c;

@@ -7,21 +7,20 @@
 #include <string>
 #include <vector>
 
+#include "records/verdict.h"
 #include "store/measurement_store.h"
 #include "store/series_statistics.h"
 #include "tolerance/tolerance_rules.h"
-#include "records/verdict.h"
-
 
 struct RunIdentity {
-  std::string BoardName;       // the listed name of the board opened for the run (DeviceNumber)
+  std::string BoardName;  // the listed name of the board opened for the run (DeviceNumber)
   int DeviceNumber = 0;
-  std::string Library;         // the device library's one-line description
-  bool Simulated = false;      // the simulated device library served the run
-  std::string DeviceFile;      // real boards: the device file, e.g. "/dev/comedi0"
+  std::string Library;     // the device library's one-line description
+  bool Simulated = false;  // the simulated device library served the run
+  std::string DeviceFile;  // real boards: the device file, e.g. "/dev/comedi0"
   std::string ProgramVersion;
-  std::string Station;         // the station's host name
-  std::string Start;           // local time with offset, "2026-12-16T11:53:49+03:00"
+  std::string Station;  // the station's host name
+  std::string Start;    // local time with offset, "2026-12-16T11:53:49+03:00"
   std::string End;
   std::int64_t EndSeconds = 0;  // the end as seconds since 1970, for file names and the report
 };
@@ -35,9 +34,9 @@ struct RunChoices {
   bool StopOnTolerance = false;  // "Стоп при выходе за допуск"
   bool Background = false;
   bool OffsetZeroMode = false;
-  bool GainsCalculate = false;   // "Подстроить Uопорн. под Uсчит."
+  bool GainsCalculate = false;  // "Подстроить Uопорн. под Uсчит."
   bool Sound = false;
-  std::string DefaultRange;      // the default range list's text
+  std::string DefaultRange;  // the default range list's text
 };
 
 struct ChannelResult {
@@ -47,10 +46,10 @@ struct ChannelResult {
   float Expected = 0;     // Uрасч.
   std::string Range;      // the range label's caption
   int RangeCode = 0;
-  float Average = 0;      // single-precision sums in cycle order, as the grid forms them
+  float Average = 0;               // single-precision sums in cycle order, as the grid forms them
   float Minimum = 0, Maximum = 0;  // of the read voltages
   float SpreadMax = 0, SpreadAverage = 0, SpreadMin = 0;
-  float Scale = 0;        // Kмасшт.ср.расч.
+  float Scale = 0;                    // Kмасшт.ср.расч.
   float LastInput = 0, LastCode = 0;  // the latest stored reading
   std::array<bool, TOLERANCE_RULE_COUNT> Broken{};
   bool AnyBroken() const;
@@ -78,10 +77,10 @@ struct RunSeries {
 
 struct RunResult {
   RunIdentity Identity;
-  std::string Serial;    // typed for the report or given to the batch run
+  std::string Serial;  // typed for the report or given to the batch run
   std::string Operator;
-  std::string RunKey;    // 128 random bits in hex, made when the result is taken: the same for every
-                         // record and reprint of this run, shared with no other run
+  std::string RunKey;  // 128 random bits in hex, made when the result is taken: the same for every
+                       // record and reprint of this run, shared with no other run
 
   int RequestedRateHz = 0;
   double AchievedRateHz = 0;  // stored cycles over the run loop's time
@@ -91,7 +90,7 @@ struct RunResult {
   int CyclesStored = 0;
   int CycleCapacity = CYCLE_CAPACITY;
   bool ClearedDuringRun = false;
-  bool Interrupted = false;  // a termination signal stopped the run
+  bool Interrupted = false;                 // a termination signal stopped the run
   std::vector<std::string> DriverFailures;  // the driver messages shown during the run
 
   RunTolerances Tolerances;
@@ -115,8 +114,8 @@ struct RunResult {
 // how the run went, as the run's record noted it.
 struct RunFacts {
   std::int64_t StartSeconds = 0, EndSeconds = 0;  // wall clock
-  std::int64_t LoopMicroseconds = 0;               // the run loop's own time
-  int FirstStoredCycle = 0;  // cycles before it were cleared during the run and never read
+  std::int64_t LoopMicroseconds = 0;              // the run loop's own time
+  int FirstStoredCycle = 0;              // cycles before it were cleared during the run and never read
   int LastStoredCycle = CYCLE_CAPACITY;  // no cycle after it holds a reading (a failed read, none read)
   int RunNumber = 0;
   std::string ProgramVersion;

@@ -1,8 +1,8 @@
 #include "records/run_state.h"
 
+#include "records/run_record.h"
 #include "store/measurement_store.h"
 #include "store/run_loop.h"
-#include "records/run_record.h"
 
 RunState eRun_State() {
   // The start button offers the stop exactly while a loop is on the stack whose run no stop has ended.

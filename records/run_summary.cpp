@@ -6,7 +6,9 @@
 
 namespace {
 
-std::string sYes_No(bool v) { return v ? "да" : "нет"; }
+std::string sYes_No(bool v) {
+  return v ? "да" : "нет";
+}
 
 }  // namespace
 

@@ -26,7 +26,8 @@ size_t Utf8_Character(const std::string& text, size_t at, char32_t& code) {
     code = (code << 6) | (c & 0x3F);
   }
   // Overlong forms, surrogates and codes beyond Unicode are no characters.
-  if ((n == 3 && code < 0x800) || (n == 4 && (code < 0x10000 || code > 0x10FFFF)) || (code >= 0xD800 && code <= 0xDFFF))
+  if ((n == 3 && code < 0x800) || (n == 4 && (code < 0x10000 || code > 0x10FFFF)) ||
+      (code >= 0xD800 && code <= 0xDFFF))
     return 0;
   return n;
 }
@@ -40,4 +41,3 @@ bool bText_Is_Utf8(const std::string& text) {
   }
   return true;
 }
-

@@ -5,11 +5,11 @@
 #include <limits>
 #include <string>
 
-#include "store/measurement_store.h"
 #include "platform/forms/application.h"
 #include "platform/forms/message_box.h"
 #include "platform/forms/number_text.h"
 #include "selftest/self_test_limits.h"
+#include "store/measurement_store.h"
 #include "util/number_round.h"
 
 const char* const SELF_TEST_CAPTION = "Самоконтроль платы.";
@@ -31,7 +31,9 @@ namespace {
 constexpr int PAIR_COUNT = CHANNEL_COUNT - 1;
 
 // A number as the messages show it: rounded to a whole number, half away from zero.
-std::string sWhole_Number_Text(double value) { return FloatToStr(dNumber_Round(value, 0, true)); }
+std::string sWhole_Number_Text(double value) {
+  return FloatToStr(dNumber_Round(value, 0, true));
+}
 
 void vShow_Box(const std::string& text, unsigned flags) {
   SelfTestFindings.push_back(SelfTestFinding{text, flags & MB_ICON_MASK});
@@ -39,13 +41,16 @@ void vShow_Box(const std::string& text, unsigned flags) {
 }
 
 // A limit as the stored single-precision values meet it: a value read as exactly the limit passes.
-float dStored_Limit(double volts) { return static_cast<float>(volts); }
+float dStored_Limit(double volts) {
+  return static_cast<float>(volts);
+}
 
 }  // namespace
 
 void vBoard_Self_Test() {
   if (Application == nullptr) return;
-  if (Application->MessageBox(SELF_TEST_QUESTION, SELF_TEST_CAPTION, MB_ICONINFORMATION | MB_YESNO) != IDYES) return;
+  if (Application->MessageBox(SELF_TEST_QUESTION, SELF_TEST_CAPTION, MB_ICONINFORMATION | MB_YESNO) != IDYES)
+    return;
   SelfTestFindings.clear();
   SelfTestCompleted = false;
 
@@ -82,10 +87,11 @@ void vBoard_Self_Test() {
   }
 
   for (int k = 0; k < PAIR_COUNT; ++k) {
-    if (PairDifferenceMax[k] < dStored_Limit(STEP_MIN_VOLTS) || PairDifferenceMax[k] > dStored_Limit(STEP_MAX_VOLTS)) {
-      vShow_Box("Разница между напряжениями каналов неисправна (" + sWhole_Number_Text(PairDifferenceMax[k]) + "В, №" +
-               std::to_string(k) + "-" + std::to_string(k + 1) + ").",
-           MB_ICONERROR | MB_OK);
+    if (PairDifferenceMax[k] < dStored_Limit(STEP_MIN_VOLTS) ||
+        PairDifferenceMax[k] > dStored_Limit(STEP_MAX_VOLTS)) {
+      vShow_Box("Разница между напряжениями каналов неисправна (" + sWhole_Number_Text(PairDifferenceMax[k]) +
+                    "В, №" + std::to_string(k) + "-" + std::to_string(k + 1) + ").",
+                MB_ICONERROR | MB_OK);
     }
   }
 
@@ -96,9 +102,9 @@ void vBoard_Self_Test() {
       if (offsets[s] > ChannelOffsetMax) ChannelOffsetMax = offsets[s];
     }
     if (ChannelOffsetMax > dStored_Limit(CHANNEL_OFFSET_MAX_VOLTS)) {
-      vShow_Box("Разброс напряжений в рамках канала больше ±0.0287В (" + sWhole_Number_Text(ChannelOffsetMax) +
-               "В, канал " + std::to_string(ch) + ").",
-           MB_ICONWARNING | MB_OK);
+      vShow_Box("Разброс напряжений в рамках канала больше ±0.0287В (" +
+                    sWhole_Number_Text(ChannelOffsetMax) + "В, канал " + std::to_string(ch) + ").",
+                MB_ICONWARNING | MB_OK);
     }
   }
   SelfTestCompleted = true;

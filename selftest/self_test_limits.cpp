@@ -27,7 +27,8 @@ const SpreadVerdictRow* FindSpreadVerdictOfSteps(float difference_min, float dif
   const long double min = difference_min;
   const long double max = difference_max;
   for (const SpreadVerdictRow& row : SPREAD_VERDICT_ROWS) {
-    if ((max - min) * static_cast<long double>(PERCENT_FACTOR) > static_cast<long double>(row.ThresholdPercent) * (max + min)) {
+    if ((max - min) * static_cast<long double>(PERCENT_FACTOR) >
+        static_cast<long double>(row.ThresholdPercent) * (max + min)) {
       return &row;
     }
   }

@@ -32,7 +32,9 @@ typedef int LaneIndexes __attribute__((vector_size(LANE_COUNT * sizeof(int))));
 constexpr int BLOCK_COUNT = CHANNEL_COUNT / LANE_COUNT;
 static_assert(CHANNEL_COUNT % LANE_COUNT == 0);
 
-Lanes Lanes_All(float value) { return Lanes{value, value, value, value}; }
+Lanes Lanes_All(float value) {
+  return Lanes{value, value, value, value};
+}
 
 Lanes Lanes_Load(const float* values) {
   Lanes lanes;
@@ -59,8 +61,8 @@ struct FourCycles {
 
 inline FourCycles Four_Cycles_Load(const float (&series)[CHANNEL_COUNT][CYCLE_CAPACITY], int block, int i) {
   const int first = block * LANE_COUNT;
-  FourCycles four{Lanes_Load(&series[first][i]), Lanes_Load(&series[first + 1][i]), Lanes_Load(&series[first + 2][i]),
-                  Lanes_Load(&series[first + 3][i])};
+  FourCycles four{Lanes_Load(&series[first][i]), Lanes_Load(&series[first + 1][i]),
+                  Lanes_Load(&series[first + 2][i]), Lanes_Load(&series[first + 3][i])};
   vLanes_Transpose(four.cycle0, four.cycle1, four.cycle2, four.cycle3);
   return four;
 }
@@ -111,14 +113,16 @@ void vDrop_Extend(const MeasurementStoreData& store, float& drop_max, int ch, in
   const float* inputs = store.InputSeries[ch];
   Lanes lanes = Lanes_All(drop_max);
   int i = from;
-  for (; i + LANE_COUNT <= to; i += LANE_COUNT) vDrop_Step(lanes, Lanes_Load(previous + i), Lanes_Load(inputs + i));
+  for (; i + LANE_COUNT <= to; i += LANE_COUNT)
+    vDrop_Step(lanes, Lanes_Load(previous + i), Lanes_Load(inputs + i));
   for (int lane = 0; lane < LANE_COUNT; ++lane) vMax_Step(drop_max, static_cast<float>(lanes[lane]));
   for (; i < to; ++i) vDrop_Step(drop_max, previous[i], inputs[i]);
 }
 
 }  // namespace
 
-ChannelStatistics Statistics_Added(const MeasurementStoreData& store, ChannelStatistics s, int ch, int from, int to) {
+ChannelStatistics Statistics_Added(const MeasurementStoreData& store, ChannelStatistics s, int ch, int from,
+                                   int to) {
   const float* inputs = store.InputSeries[ch];
   const float* offsets = store.OffsetSeries[ch];
   for (int i = from; i < to; ++i) vStatistics_Step(s, inputs[i], offsets[i]);
@@ -159,7 +163,9 @@ SeriesTotals::Averages SeriesTotals::Averages_Over(int n) const {
   return averages;
 }
 
-float SeriesTotals::Drop_Max(int ch) const { return drop_max_[ch / LANE_COUNT][ch % LANE_COUNT]; }
+float SeriesTotals::Drop_Max(int ch) const {
+  return drop_max_[ch / LANE_COUNT][ch % LANE_COUNT];
+}
 
 void SeriesTotals::Extend(const MeasurementStoreData& store, int n) {
   const int from = first_ + cycles_;
@@ -179,7 +185,8 @@ void SeriesTotals::Extend(const MeasurementStoreData& store, int n) {
   cycles_ = n - first_;
 }
 
-void SeriesTotals::Extend_By_One(const float (&inputs)[CHANNEL_COUNT], const float (&offsets)[CHANNEL_COUNT]) {
+void SeriesTotals::Extend_By_One(const float (&inputs)[CHANNEL_COUNT],
+                                 const float (&offsets)[CHANNEL_COUNT]) {
   if (first_ + cycles_ >= CYCLE_CAPACITY) return;
   for (int block = 0; block < BLOCK_COUNT; ++block) {
     const int first = block * LANE_COUNT;

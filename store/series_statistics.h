@@ -18,7 +18,8 @@ struct ChannelStatistics {
 };
 
 // s extended by cycles from to to-1 of channel ch of the store, one after another.
-ChannelStatistics Statistics_Added(const MeasurementStoreData& store, ChannelStatistics s, int ch, int from, int to);
+ChannelStatistics Statistics_Added(const MeasurementStoreData& store, ChannelStatistics s, int ch, int from,
+                                   int to);
 
 // Four channels side by side, one in each lane of a vector.
 constexpr int LANE_COUNT = 4;

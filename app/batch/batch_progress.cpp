@@ -8,8 +8,8 @@ std::string TBatchProgress::sLine(int cycles, int total, std::int64_t elapsed_us
   const double rate = seconds > 0 ? cycles / seconds : 0.0;
   const double remaining = rate > 0 ? (total - cycles) / rate : 0.0;
   char text[160];
-  std::snprintf(text, sizeof text, "цикл %d из %d, %.0f Гц, прошло %.1f с, осталось %.1f с", cycles, total, rate,
-                seconds, remaining);
+  std::snprintf(text, sizeof text, "цикл %d из %d, %.0f Гц, прошло %.1f с, осталось %.1f с", cycles, total,
+                rate, seconds, remaining);
   return text;
 }
 
@@ -27,7 +27,8 @@ void TBatchProgress::Show(int cycles, std::int64_t elapsed_us) {
     drawn_ = true;
     return;
   }
-  while (next_tenth_ <= 10 && static_cast<long long>(cycles) * 10 >= static_cast<long long>(next_tenth_) * total_) {
+  while (next_tenth_ <= 10 &&
+         static_cast<long long>(cycles) * 10 >= static_cast<long long>(next_tenth_) * total_) {
     err_ << next_tenth_ * 10 << "%: " << sLine(cycles, total_, elapsed_us) << "\n" << std::flush;
     ++next_tenth_;
   }

@@ -17,8 +17,6 @@
 #include "app/settings_file.h"
 #include "measure/read_cycle.h"
 #include "measure/run_control.h"
-#include "store/measurement_store.h"
-#include "store/run_span.h"
 #include "platform/os/beep.h"
 #include "platform/os/console.h"
 #include "platform/os/user_folders.h"
@@ -29,6 +27,8 @@
 #include "records/run_state.h"
 #include "records/run_summary.h"
 #include "records/sinks/record_sinks.h"
+#include "store/measurement_store.h"
+#include "store/run_span.h"
 #include "util/main_window_controls.h"
 
 namespace {
@@ -40,7 +40,8 @@ bool g_stop_asked = false;
 
 void vBatch_Cycle() {
   if (g_progress)
-    g_progress->Show(MeasurementStore.ReadIndex + 1, llTime_Now_Microseconds() - LastRunSpan.StartMicroseconds);
+    g_progress->Show(MeasurementStore.ReadIndex + 1,
+                     llTime_Now_Microseconds() - LastRunSpan.StartMicroseconds);
   if (iTermination_Requested() != 0 && !g_stop_asked && g_form) {
     // As the operator's "СТОП": the cycles stored so far are the run, and its result says why.
     g_stop_asked = true;

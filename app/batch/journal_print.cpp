@@ -34,7 +34,9 @@ std::string sSimulated_Columns(const ArchiveEntry& e) {
 // escapes cover C0 and the backslash, DEL and C1 as "\u00HH" inside its strings.
 std::string sTerminal_Text(const std::string& text, bool json) {
   static const char HEX[] = "0123456789abcdef";
-  const auto hex = [&](const char* prefix, unsigned char c) { return std::string(prefix) + HEX[c >> 4] + HEX[c & 0xF]; };
+  const auto hex = [&](const char* prefix, unsigned char c) {
+    return std::string(prefix) + HEX[c >> 4] + HEX[c & 0xF];
+  };
   std::string shown;
   shown.reserve(text.size());
   for (size_t i = 0; i < text.size();) {
@@ -117,9 +119,10 @@ json Entry_Json(const ArchiveEntry& e, const std::string& document) {
   TIdentity_Reader reader;
   json::sax_parse(document, &reader);
   const json& identity = reader.Identity;
-  const bool simulated = identity.is_object() && identity.contains("simulated") && identity["simulated"].is_boolean()
-                             ? identity["simulated"].get<bool>()
-                             : e.Verdict == VERDICT_SIMULATED;
+  const bool simulated =
+      identity.is_object() && identity.contains("simulated") && identity["simulated"].is_boolean()
+          ? identity["simulated"].get<bool>()
+          : e.Verdict == VERDICT_SIMULATED;
   return {{"id", e.Id},
           {"time", e.Time},
           {"serial", e.Serial},

@@ -18,9 +18,9 @@
 #include "line_view/live_feed.h"
 #include "platform/archive/sql_connection.h"
 #include "platform/forms_qt/qt_view.h"
+#include "platform/http/http_server.h"
 #include "platform/records_view/qt_record_views.h"
 #include "records/record_views.h"
-#include "platform/http/http_server.h"
 #include "records/sinks/record_sinks.h"
 
 namespace {
@@ -137,9 +137,11 @@ int main(int argc, char** argv) {
   ReportDrawer drawer = [&first_thread](const RunResult& result, std::string& pdf, std::string& error) {
     auto answer = std::make_shared<std::pair<bool, std::pair<std::string, std::string>>>();
     const RunResult copy = result;
-    if (!first_thread.Run([answer, copy] { answer->first = bReport_Pdf_Draw_Result(copy, answer->second.first,
-                                                                                  answer->second.second); },
-                          kReportWait)) {
+    if (!first_thread.Run(
+            [answer, copy] {
+              answer->first = bReport_Pdf_Draw_Result(copy, answer->second.first, answer->second.second);
+            },
+            kReportWait)) {
       error = "отчет не построен вовремя";
       return false;
     }
@@ -152,16 +154,19 @@ int main(int argc, char** argv) {
   http.Address = options.Address;
   http.Port = options.Port;
   std::string error;
-  std::unique_ptr<HttpServer> server =
-      StartHttpServer(http, [&view](const HttpRequest& request) { return view.Answer(request); }, error);
+  std::unique_ptr<HttpServer> server = StartHttpServer(
+      http, [&view](const HttpRequest& request) { return view.Answer(request); }, error);
   if (!server) {
     std::cerr << "kivmar-line-view: " << error << "\n";
     first_thread.Stop();
     return 1;
   }
-  std::cerr << "kivmar-line-view: http://" << (options.Address.find(':') != std::string::npos ? "[" + options.Address + "]" : options.Address)
-            << ":" << server->Port() << "/ (" << (bLoopback_Address(options.Address) ? "only this computer" : "the network")
-            << "), archive " << url << "\n";
+  std::cerr << "kivmar-line-view: http://"
+            << (options.Address.find(':') != std::string::npos ? "[" + options.Address + "]"
+                                                               : options.Address)
+            << ":" << server->Port() << "/ ("
+            << (bLoopback_Address(options.Address) ? "only this computer" : "the network") << "), archive "
+            << url << "\n";
   std::thread stopper([&first_thread] {
     WaitForStopSignal();
     first_thread.Stop();

@@ -13,30 +13,34 @@
 #include "platform/archive/archive_channel_figures.h"
 
 struct ArchiveEntry {
-  int64_t Id = 0;                 // given by the archive when stored; 0 before
-  std::string Uid;                // made when the entry is made (NewArchiveUid()); unique across stations
-  std::string Time;               // the run's end, local time with offset: "2026-12-16T11:53:49+03:00"
+  int64_t Id = 0;    // given by the archive when stored; 0 before
+  std::string Uid;   // made when the entry is made (NewArchiveUid()); unique across stations
+  std::string Time;  // the run's end, local time with offset: "2026-12-16T11:53:49+03:00"
   std::string Serial, Operator, Station, Board, Verdict;
   std::vector<std::string> Reasons;
-  std::string Judgement;          // what the figures alone judge, whatever the verdict
+  std::string Judgement;                      // what the figures alone judge, whatever the verdict
   std::vector<int> FailedChannels;            // channels whose tolerances failed the judgement
   std::vector<std::string> FailedTolerances;  // those tolerances' captions, e.g. "Uразбр. макс."
-  std::string RunKey;             // the run's own random key: the same for every entry of one run (a
-                                  // reprint carries its run's key), never shared by two runs
-  int64_t RefersTo = 0;           // set by the archive: the Id of the first entry with this RunKey, 0 if none
-  std::vector<std::string> Files; // paths written with this entry
-  std::string Document;           // the whole result as JSON text (stored as text, returned as stored)
+  std::string RunKey;    // the run's own random key: the same for every entry of one run (a
+                         // reprint carries its run's key), never shared by two runs
+  int64_t RefersTo = 0;  // set by the archive: the Id of the first entry with this RunKey, 0 if none
+  std::vector<std::string> Files;  // paths written with this entry
+  std::string Document;            // the whole result as JSON text (stored as text, returned as stored)
   std::vector<ArchiveChannelFigure> ChannelFigures;  // kept as sums only; never read back into an entry
 };
 
 // Empty fields set no condition. SerialPart matches anywhere in the serial, literally and with
 // case; Operator, Verdict and Station match whole; Since/Until "YYYY-MM-DD" inclusive, on the date
 // of the entry's own Time.
-struct ArchiveFilter { std::string SerialPart, Operator, Verdict, Since, Until, Station; };
+struct ArchiveFilter {
+  std::string SerialPart, Operator, Verdict, Since, Until, Station;
+};
 
 // The two verdicts the figures count, as the caller's results spell them; an entry of any other
 // verdict (a simulated run's, say) is listed, with its judgement and failures, but never counted.
-struct ArchiveCounted { std::string Good, NotGood; };
+struct ArchiveCounted {
+  std::string Good, NotGood;
+};
 
 // Over the filtered entries that count: never a reprint (RefersTo != 0), never a verdict other
 // than counted.Good / counted.NotGood. Boards: distinct serials; Good: boards whose latest counted
@@ -46,7 +50,7 @@ struct ArchiveCounted { std::string Good, NotGood; };
 struct ArchiveFigures {
   int Boards = 0, Good = 0, NotGood = 0;
   double FirstPassYieldPercent = 0;
-  std::vector<std::pair<int, int>> ChannelFailures;          // (channel, count), most first
+  std::vector<std::pair<int, int>> ChannelFailures;  // (channel, count), most first
   std::vector<std::pair<std::string, int>> ToleranceFailures;
 };
 
@@ -100,7 +104,7 @@ class Archive {
   bool Get(int64_t id, ArchiveEntry& entry, std::string& error) {
     return Find(id, entry, error) == ArchiveLookup::Found;
   }
-  virtual std::string Where() const = 0;   // for messages: the file path, or the URL (never a secret)
+  virtual std::string Where() const = 0;  // for messages: the file path, or the URL (never a secret)
 };
 
 // url: "postgresql://..." (or "postgres://...") or an SQLite file path; spool_path: the local
@@ -121,8 +125,8 @@ std::string NewArchiveUid();
 
 // The archive's URL: the --archive option when given, else the KIVMAR_ARCHIVE environment value
 // when set and not empty, else the url= line of /etc/kivmar/archive.conf, else the default path.
-std::string ArchiveUrlChosen(const std::string& option, const char* env_value,
-                             const std::string& conf_text, const std::string& default_path);
+std::string ArchiveUrlChosen(const std::string& option, const char* env_value, const std::string& conf_text,
+                             const std::string& default_path);
 
 // The station's own choice: ArchiveUrlChosen over the option, the environment's KIVMAR_ARCHIVE
 // and the text of conf_path (none when it cannot be read).

@@ -14,7 +14,8 @@ size_t Characters(const std::string& utf8) {
 bool DayStart(const std::string& day, int64_t& seconds) {
   static const int kDays[] = {31, 29, 31, 30, 31, 30, 31, 31, 30, 31, 30, 31};
   if (day.size() != 10 || !ArchiveTimeSeconds(day + "T00:00:00", seconds)) return false;
-  const int year = std::stoi(day.substr(0, 4)), month = std::stoi(day.substr(5, 2)), date = std::stoi(day.substr(8, 2));
+  const int year = std::stoi(day.substr(0, 4)), month = std::stoi(day.substr(5, 2)),
+            date = std::stoi(day.substr(8, 2));
   const bool leap = (year % 4 == 0 && year % 100 != 0) || year % 400 == 0;
   return date <= kDays[month - 1] && (month != 2 || date <= 28 || leap);
 }
@@ -47,7 +48,8 @@ std::string ArchiveMarks(size_t rows, const char* one_row) {
 
 bool ArchiveOffsetsRead(ArchiveConnection& connection, ArchiveOffsets& offsets, std::string& error) {
   std::vector<ArchiveRow> rows;
-  if (!connection.Query("SELECT COUNT(*), MIN(offset_s), MAX(offset_s) FROM archive_time_offsets", {}, rows, error))
+  if (!connection.Query("SELECT COUNT(*), MIN(offset_s), MAX(offset_s) FROM archive_time_offsets", {}, rows,
+                        error))
     return false;
   offsets = {};
   if (!rows.empty() && ArchiveNumber(rows[0][0]) > 0) {
@@ -58,8 +60,9 @@ bool ArchiveOffsetsRead(ArchiveConnection& connection, ArchiveOffsets& offsets, 
   return true;
 }
 
-std::string ArchiveEntryCondition(const ArchiveFilter& filter, ArchiveDialect dialect, const ArchiveOffsets& offsets,
-                                  const std::string& table, std::vector<ArchiveValue>& params) {
+std::string ArchiveEntryCondition(const ArchiveFilter& filter, ArchiveDialect dialect,
+                                  const ArchiveOffsets& offsets, const std::string& table,
+                                  std::vector<ArchiveValue>& params) {
   std::string where = "1 = 1";
   if (!filter.SerialPart.empty()) {
     // Three letters and more go through the trigram index; the plain substring test after it

@@ -19,8 +19,9 @@ bool ArchiveOffsetsRead(ArchiveConnection& connection, ArchiveOffsets& offsets, 
 
 // The filter over the entries, named through `table` (e.g. "e."), its values appended to params
 // in the order of their marks.
-std::string ArchiveEntryCondition(const ArchiveFilter& filter, ArchiveDialect dialect, const ArchiveOffsets& offsets,
-                                  const std::string& table, std::vector<ArchiveValue>& params);
+std::string ArchiveEntryCondition(const ArchiveFilter& filter, ArchiveDialect dialect,
+                                  const ArchiveOffsets& offsets, const std::string& table,
+                                  std::vector<ArchiveValue>& params);
 
 // rows copies of one row's marks, e.g. "(?, ?), (?, ?)": a multi-row insert.
 std::string ArchiveMarks(size_t rows, const char* one_row);

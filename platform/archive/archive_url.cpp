@@ -242,8 +242,8 @@ std::string ArchiveUrlFromConf(const std::string& conf_text) {
   return url;
 }
 
-std::string ArchiveUrlChosen(const std::string& option, const char* env_value,
-                             const std::string& conf_text, const std::string& default_path) {
+std::string ArchiveUrlChosen(const std::string& option, const char* env_value, const std::string& conf_text,
+                             const std::string& default_path) {
   if (!option.empty()) return option;
   if (env_value != nullptr && env_value[0] != '\0') return env_value;
   std::string from_conf = ArchiveUrlFromConf(conf_text);

@@ -43,7 +43,8 @@ std::string ArchiveDocumentPacked(const std::string& compact_json) {
 }
 
 bool ArchiveDocumentUnpacked(const std::string& packed, std::string& document) {
-  const QByteArray text = qUncompress(QByteArray::fromRawData(packed.data(), static_cast<qsizetype>(packed.size())));
+  const QByteArray text =
+      qUncompress(QByteArray::fromRawData(packed.data(), static_cast<qsizetype>(packed.size())));
   if (text.isEmpty() && !packed.empty()) return false;
   document.assign(text.constData(), static_cast<size_t>(text.size()));
   return true;

@@ -11,8 +11,12 @@
 
 namespace {
 
-QString Q(const std::string& text) { return QString::fromUtf8(text.data(), static_cast<qsizetype>(text.size())); }
-std::string S(const QString& text) { return text.toUtf8().toStdString(); }
+QString Q(const std::string& text) {
+  return QString::fromUtf8(text.data(), static_cast<qsizetype>(text.size()));
+}
+std::string S(const QString& text) {
+  return text.toUtf8().toStdString();
+}
 
 QJsonArray TextsArray(const std::vector<std::string>& texts) {
   QJsonArray array;
@@ -38,7 +42,9 @@ std::vector<int> NumbersOf(const QJsonArray& array) {
   return numbers;
 }
 
-std::string Compact(const QJsonArray& array) { return QJsonDocument(array).toJson(QJsonDocument::Compact).toStdString(); }
+std::string Compact(const QJsonArray& array) {
+  return QJsonDocument(array).toJson(QJsonDocument::Compact).toStdString();
+}
 
 QJsonArray ArrayOf(const std::string& encoded) {
   return QJsonDocument::fromJson(QByteArray::fromStdString(encoded)).array();
@@ -66,10 +72,18 @@ bool Digits(const std::string& text, size_t at, size_t count, int& value) {
 
 }  // namespace
 
-std::string ArchiveTextsEncoded(const std::vector<std::string>& texts) { return Compact(TextsArray(texts)); }
-std::vector<std::string> ArchiveTextsDecoded(const std::string& encoded) { return TextsOf(ArrayOf(encoded)); }
-std::string ArchiveNumbersEncoded(const std::vector<int>& numbers) { return Compact(NumbersArray(numbers)); }
-std::vector<int> ArchiveNumbersDecoded(const std::string& encoded) { return NumbersOf(ArrayOf(encoded)); }
+std::string ArchiveTextsEncoded(const std::vector<std::string>& texts) {
+  return Compact(TextsArray(texts));
+}
+std::vector<std::string> ArchiveTextsDecoded(const std::string& encoded) {
+  return TextsOf(ArrayOf(encoded));
+}
+std::string ArchiveNumbersEncoded(const std::vector<int>& numbers) {
+  return Compact(NumbersArray(numbers));
+}
+std::vector<int> ArchiveNumbersDecoded(const std::string& encoded) {
+  return NumbersOf(ArrayOf(encoded));
+}
 
 std::string ArchiveEntryEncoded(const ArchiveEntry& entry) {
   QJsonObject object;

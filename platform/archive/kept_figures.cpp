@@ -25,11 +25,13 @@ Orders OrdersOf(std::vector<VerdictSpan> spans) {
   std::sort(spans.begin(), spans.end(), [](const VerdictSpan& a, const VerdictSpan& b) {
     return std::tie(a.FirstUtc, a.FirstId) < std::tie(b.FirstUtc, b.FirstId);
   });
-  for (size_t i = 0; i < spans.size(); ++i) orders.first += (i ? std::string(1, kBetween) : "") + spans[i].Verdict;
+  for (size_t i = 0; i < spans.size(); ++i)
+    orders.first += (i ? std::string(1, kBetween) : "") + spans[i].Verdict;
   std::sort(spans.begin(), spans.end(), [](const VerdictSpan& a, const VerdictSpan& b) {
     return std::tie(a.LastUtc, a.LastId) > std::tie(b.LastUtc, b.LastId);
   });
-  for (size_t i = 0; i < spans.size(); ++i) orders.second += (i ? std::string(1, kBetween) : "") + spans[i].Verdict;
+  for (size_t i = 0; i < spans.size(); ++i)
+    orders.second += (i ? std::string(1, kBetween) : "") + spans[i].Verdict;
   return orders;
 }
 
@@ -46,21 +48,23 @@ bool FirstCounted(const std::string& order, const std::vector<std::string>& coun
   return false;
 }
 
-bool KeepBoard(ArchiveConnection& c, const ArchiveEntry& entry, int64_t id, int64_t time_utc, std::string& error) {
+bool KeepBoard(ArchiveConnection& c, const ArchiveEntry& entry, int64_t id, int64_t time_utc,
+               std::string& error) {
   const std::string day = entry.Time.substr(0, 10);
   std::vector<ArchiveRow> rows;
   // Taking the board's row first makes two stations filing one board at once take turns.
-  if (!c.Query("INSERT INTO archive_boards (serial, home_day, home_station, home_operator, first_day, last_day, "
-               "spread) VALUES (?, ?, ?, ?, ?, ?, 0) ON CONFLICT (serial) DO UPDATE SET "
-               "first_day = CASE WHEN excluded.first_day < archive_boards.first_day THEN excluded.first_day "
-               "ELSE archive_boards.first_day END, "
-               "last_day = CASE WHEN excluded.last_day > archive_boards.last_day THEN excluded.last_day "
-               "ELSE archive_boards.last_day END, "
-               "spread = CASE WHEN archive_boards.spread > 0 THEN archive_boards.spread "
-               "WHEN archive_boards.home_day = excluded.home_day AND archive_boards.home_station = "
-               "excluded.home_station AND archive_boards.home_operator = excluded.home_operator THEN 0 ELSE 1 END "
-               "RETURNING home_day, home_station, home_operator, spread",
-               {entry.Serial, day, entry.Station, entry.Operator, day, day}, rows, error) ||
+  if (!c.Query(
+          "INSERT INTO archive_boards (serial, home_day, home_station, home_operator, first_day, last_day, "
+          "spread) VALUES (?, ?, ?, ?, ?, ?, 0) ON CONFLICT (serial) DO UPDATE SET "
+          "first_day = CASE WHEN excluded.first_day < archive_boards.first_day THEN excluded.first_day "
+          "ELSE archive_boards.first_day END, "
+          "last_day = CASE WHEN excluded.last_day > archive_boards.last_day THEN excluded.last_day "
+          "ELSE archive_boards.last_day END, "
+          "spread = CASE WHEN archive_boards.spread > 0 THEN archive_boards.spread "
+          "WHEN archive_boards.home_day = excluded.home_day AND archive_boards.home_station = "
+          "excluded.home_station AND archive_boards.home_operator = excluded.home_operator THEN 0 ELSE 1 END "
+          "RETURNING home_day, home_station, home_operator, spread",
+          {entry.Serial, day, entry.Station, entry.Operator, day, day}, rows, error) ||
       rows.empty())
     return false;
   const std::string home_day = rows[0][0], home_station = rows[0][1], home_operator = rows[0][2];
@@ -70,25 +74,32 @@ bool KeepBoard(ArchiveConnection& c, const ArchiveEntry& entry, int64_t id, int6
               "ON CONFLICT DO NOTHING",
               {day, entry.Station, entry.Operator, entry.Serial}, error))
     return false;
-  if (!c.Query("SELECT verdict, first_utc, first_id, last_utc, last_id FROM archive_board_verdicts WHERE serial = ?",
+  if (!c.Query("SELECT verdict, first_utc, first_id, last_utc, last_id FROM archive_board_verdicts WHERE "
+               "serial = ?",
                {entry.Serial}, rows, error))
     return false;
   std::vector<VerdictSpan> before;
   for (const ArchiveRow& row : rows)
-    before.push_back({row[0], ArchiveNumber(row[1]), ArchiveNumber(row[2]), ArchiveNumber(row[3]), ArchiveNumber(row[4])});
+    before.push_back(
+        {row[0], ArchiveNumber(row[1]), ArchiveNumber(row[2]), ArchiveNumber(row[3]), ArchiveNumber(row[4])});
   std::vector<VerdictSpan> after = before;
-  auto span = std::find_if(after.begin(), after.end(), [&](const VerdictSpan& s) { return s.Verdict == entry.Verdict; });
+  auto span = std::find_if(after.begin(), after.end(),
+                           [&](const VerdictSpan& s) { return s.Verdict == entry.Verdict; });
   if (span == after.end()) {
     after.push_back({entry.Verdict, time_utc, id, time_utc, id});
     span = after.end() - 1;
   } else {
-    if (std::tie(time_utc, id) < std::tie(span->FirstUtc, span->FirstId)) span->FirstUtc = time_utc, span->FirstId = id;
-    if (std::tie(time_utc, id) > std::tie(span->LastUtc, span->LastId)) span->LastUtc = time_utc, span->LastId = id;
+    if (std::tie(time_utc, id) < std::tie(span->FirstUtc, span->FirstId))
+      span->FirstUtc = time_utc, span->FirstId = id;
+    if (std::tie(time_utc, id) > std::tie(span->LastUtc, span->LastId))
+      span->LastUtc = time_utc, span->LastId = id;
   }
   if (!c.Exec("INSERT INTO archive_board_verdicts (serial, verdict, first_utc, first_id, last_utc, last_id) "
-              "VALUES (?, ?, ?, ?, ?, ?) ON CONFLICT (serial, verdict) DO UPDATE SET first_utc = excluded.first_utc, "
+              "VALUES (?, ?, ?, ?, ?, ?) ON CONFLICT (serial, verdict) DO UPDATE SET first_utc = "
+              "excluded.first_utc, "
               "first_id = excluded.first_id, last_utc = excluded.last_utc, last_id = excluded.last_id",
-              {entry.Serial, span->Verdict, span->FirstUtc, span->FirstId, span->LastUtc, span->LastId}, error))
+              {entry.Serial, span->Verdict, span->FirstUtc, span->FirstId, span->LastUtc, span->LastId},
+              error))
     return false;
   const int64_t new_spread = old_spread == 2 || after.size() > 3 ? 2 : old_spread;
   if (new_spread != old_spread &&
@@ -101,17 +112,19 @@ bool KeepBoard(ArchiveConnection& c, const ArchiveEntry& entry, int64_t id, int6
   size_t changed = 0;
   for (const auto& [orders, boards] : change) {
     if (boards == 0) continue;
-    for (const ArchiveValue& v : std::vector<ArchiveValue>{home_day, home_station, home_operator, orders.first,
-                                                           orders.second, boards})
+    for (const ArchiveValue& v : std::vector<ArchiveValue>{home_day, home_station, home_operator,
+                                                           orders.first, orders.second, boards})
       params.push_back(v);
     ++changed;
   }
   return changed == 0 ||
-         c.Exec("INSERT INTO archive_day_boards (day, station, operator, first_order, last_order, boards) VALUES " +
-                    ArchiveMarks(changed, "(?, ?, ?, ?, ?, ?)") +
-                    " ON CONFLICT (day, station, operator, first_order, last_order) DO UPDATE SET "
-                    "boards = archive_day_boards.boards + excluded.boards",
-                params, error);
+         c.Exec(
+             "INSERT INTO archive_day_boards (day, station, operator, first_order, last_order, boards) "
+             "VALUES " +
+                 ArchiveMarks(changed, "(?, ?, ?, ?, ?, ?)") +
+                 " ON CONFLICT (day, station, operator, first_order, last_order) DO UPDATE SET "
+                 "boards = archive_day_boards.boards + excluded.boards",
+             params, error);
 }
 
 // Rows of one kept failure table, one per distinct failure, in one statement.
@@ -132,14 +145,14 @@ bool KeepFailures(ArchiveConnection& c, const ArchiveEntry& entry, const std::ve
   }
   return c.Exec(std::string("INSERT INTO ") + table + " (day, station, operator, verdict, " + column +
                     ", failures) VALUES " + ArchiveMarks(counts.size(), "(?, ?, ?, ?, ?, ?)") +
-                    " ON CONFLICT (day, station, operator, verdict, " + column + ") DO UPDATE SET failures = " +
-                    table + ".failures + excluded.failures",
+                    " ON CONFLICT (day, station, operator, verdict, " + column +
+                    ") DO UPDATE SET failures = " + table + ".failures + excluded.failures",
                 params, error);
 }
 
 // The entries the figures count, among the filtered ones, and more_where over them.
-std::string CountedCondition(const ArchiveFilter& filter, const ArchiveCounted& counted, ArchiveDialect dialect,
-                             const ArchiveOffsets& offsets, const std::string& table,
+std::string CountedCondition(const ArchiveFilter& filter, const ArchiveCounted& counted,
+                             ArchiveDialect dialect, const ArchiveOffsets& offsets, const std::string& table,
                              std::vector<ArchiveValue>& params) {
   std::string where = ArchiveEntryCondition(filter, dialect, offsets, table, params);
   where += " AND " + table + "refers_to = 0 AND " + table + "verdict IN (?, ?)";
@@ -155,7 +168,8 @@ struct BoardCounts {
 // The boards among the filtered entries (and those of more_where), from the entries themselves.
 bool BoardsFromEntries(ArchiveConnection& c, const ArchiveFilter& filter, const ArchiveCounted& counted,
                        const ArchiveOffsets& offsets, const std::string& more_where,
-                       const std::vector<ArchiveValue>& more_params, BoardCounts& counts, std::string& error) {
+                       const std::vector<ArchiveValue>& more_params, BoardCounts& counts,
+                       std::string& error) {
   std::vector<ArchiveValue> params;
   params.push_back(counted.Good);
   std::string where = CountedCondition(filter, counted, c.Dialect(), offsets, "", params);
@@ -170,9 +184,11 @@ bool BoardsFromEntries(ArchiveConnection& c, const ArchiveFilter& filter, const 
                "SELECT FIRST_VALUE(good) OVER board AS first_good, LAST_VALUE(good) OVER board AS last_good, "
                "ROW_NUMBER() OVER board AS nth FROM ("
                "SELECT serial, time_utc, id, CASE WHEN verdict = ? THEN 1 ELSE 0 END AS good "
-               "FROM archive_entries WHERE " + where + ") AS counted "
-               "WINDOW board AS (PARTITION BY serial ORDER BY time_utc, id "
-               "ROWS BETWEEN UNBOUNDED PRECEDING AND UNBOUNDED FOLLOWING)) AS boards WHERE nth = 1",
+               "FROM archive_entries WHERE " +
+                   where +
+                   ") AS counted "
+                   "WINDOW board AS (PARTITION BY serial ORDER BY time_utc, id "
+                   "ROWS BETWEEN UNBOUNDED PRECEDING AND UNBOUNDED FOLLOWING)) AS boards WHERE nth = 1",
                params, rows, error) ||
       rows.empty())
     return false;
@@ -189,18 +205,20 @@ bool FailuresFromEntries(ArchiveConnection& c, const ArchiveFilter& filter, cons
   params.push_back(counted.NotGood);
   std::vector<ArchiveRow> rows;
   if (!c.Query("SELECT f.channel, COUNT(*) FROM archive_channel_failures f "
-               "JOIN archive_entries e ON e.id = f.entry_id WHERE " + where +
-                   " AND e.verdict = ? GROUP BY f.channel",
+               "JOIN archive_entries e ON e.id = f.entry_id WHERE " +
+                   where + " AND e.verdict = ? GROUP BY f.channel",
                params, rows, error))
     return false;
   for (const ArchiveRow& row : rows)
-    figures.ChannelFailures.emplace_back(static_cast<int>(ArchiveNumber(row[0])), static_cast<int>(ArchiveNumber(row[1])));
+    figures.ChannelFailures.emplace_back(static_cast<int>(ArchiveNumber(row[0])),
+                                         static_cast<int>(ArchiveNumber(row[1])));
   if (!c.Query("SELECT f.tolerance, COUNT(*) FROM archive_tolerance_failures f "
-               "JOIN archive_entries e ON e.id = f.entry_id WHERE " + where +
-                   " AND e.verdict = ? GROUP BY f.tolerance",
+               "JOIN archive_entries e ON e.id = f.entry_id WHERE " +
+                   where + " AND e.verdict = ? GROUP BY f.tolerance",
                params, rows, error))
     return false;
-  for (const ArchiveRow& row : rows) figures.ToleranceFailures.emplace_back(row[0], static_cast<int>(ArchiveNumber(row[1])));
+  for (const ArchiveRow& row : rows)
+    figures.ToleranceFailures.emplace_back(row[0], static_cast<int>(ArchiveNumber(row[1])));
   return true;
 }
 
@@ -210,17 +228,21 @@ bool FailuresKept(ArchiveConnection& c, const ArchiveFilter& filter, const Archi
   const std::string where = ArchiveDayCondition(filter, "", params) + " AND verdict = ?";
   params.push_back(counted.NotGood);
   std::vector<ArchiveRow> rows;
-  if (!c.Query("SELECT channel, CAST(SUM(failures) AS BIGINT) FROM archive_day_channels WHERE " + where + " GROUP BY channel", params,
-               rows, error))
-    return false;
-  for (const ArchiveRow& row : rows)
-    if (ArchiveNumber(row[1]) > 0)
-      figures.ChannelFailures.emplace_back(static_cast<int>(ArchiveNumber(row[0])), static_cast<int>(ArchiveNumber(row[1])));
-  if (!c.Query("SELECT tolerance, CAST(SUM(failures) AS BIGINT) FROM archive_day_tolerances WHERE " + where + " GROUP BY tolerance",
+  if (!c.Query("SELECT channel, CAST(SUM(failures) AS BIGINT) FROM archive_day_channels WHERE " + where +
+                   " GROUP BY channel",
                params, rows, error))
     return false;
   for (const ArchiveRow& row : rows)
-    if (ArchiveNumber(row[1]) > 0) figures.ToleranceFailures.emplace_back(row[0], static_cast<int>(ArchiveNumber(row[1])));
+    if (ArchiveNumber(row[1]) > 0)
+      figures.ChannelFailures.emplace_back(static_cast<int>(ArchiveNumber(row[0])),
+                                           static_cast<int>(ArchiveNumber(row[1])));
+  if (!c.Query("SELECT tolerance, CAST(SUM(failures) AS BIGINT) FROM archive_day_tolerances WHERE " + where +
+                   " GROUP BY tolerance",
+               params, rows, error))
+    return false;
+  for (const ArchiveRow& row : rows)
+    if (ArchiveNumber(row[1]) > 0)
+      figures.ToleranceFailures.emplace_back(row[0], static_cast<int>(ArchiveNumber(row[1])));
   return true;
 }
 
@@ -289,9 +311,10 @@ ArchiveFigures FiguresKept(ArchiveConnection& c, const ArchiveFilter& filter, co
     ArchiveFilter verdict_only;
     verdict_only.Verdict = filter.Verdict;
     BoardCounts whole;
-    if (!BoardsFromEntries(c, verdict_only, counted, offsets,
-                           "serial IN (SELECT b.serial FROM archive_boards b WHERE " + part + " AND " + home + ")",
-                           params, whole, error))
+    if (!BoardsFromEntries(
+            c, verdict_only, counted, offsets,
+            "serial IN (SELECT b.serial FROM archive_boards b WHERE " + part + " AND " + home + ")", params,
+            whole, error))
       return figures;
     kept.Boards -= whole.Boards;
     kept.Good -= whole.Good;
@@ -310,7 +333,8 @@ ArchiveFigures FiguresKept(ArchiveConnection& c, const ArchiveFilter& filter, co
   figures.Good = static_cast<int>(kept.Good + worked_out.Good);
   figures.NotGood = figures.Boards - figures.Good;
   const int64_t first_pass = kept.FirstGood + worked_out.FirstGood;
-  figures.FirstPassYieldPercent = figures.Boards == 0 ? 0.0 : 100.0 * static_cast<double>(first_pass) / figures.Boards;
+  figures.FirstPassYieldPercent =
+      figures.Boards == 0 ? 0.0 : 100.0 * static_cast<double>(first_pass) / figures.Boards;
   if (std::find(counts.begin(), counts.end(), counted.NotGood) != counts.end())
     FailuresKept(c, filter, counted, figures, error);
   return figures;
@@ -324,12 +348,14 @@ bool ArchiveKeepFigures(ArchiveConnection& c, const ArchiveEntry& entry, int64_t
   ArchiveTimeSeconds(entry.Time, time_utc);
   ArchiveTimeSeconds(entry.Time.substr(0, 19), local);
   const std::string day = entry.Time.substr(0, 10);
-  if (!c.Exec("INSERT INTO archive_time_offsets (offset_s) VALUES (?) ON CONFLICT DO NOTHING", {local - time_utc},
-              error))
+  if (!c.Exec("INSERT INTO archive_time_offsets (offset_s) VALUES (?) ON CONFLICT DO NOTHING",
+              {local - time_utc}, error))
     return false;
-  if (!c.Exec("INSERT INTO archive_day_entries (day, station, operator, verdict, entries) VALUES (?, ?, ?, ?, 1) "
-              "ON CONFLICT (day, station, operator, verdict) DO UPDATE SET entries = archive_day_entries.entries + 1",
-              {day, entry.Station, entry.Operator, entry.Verdict}, error))
+  if (!c.Exec(
+          "INSERT INTO archive_day_entries (day, station, operator, verdict, entries) VALUES (?, ?, ?, ?, 1) "
+          "ON CONFLICT (day, station, operator, verdict) DO UPDATE SET entries = archive_day_entries.entries "
+          "+ 1",
+          {day, entry.Station, entry.Operator, entry.Verdict}, error))
     return false;
   if (c.Dialect() == ArchiveDialect::Sqlite &&
       !c.Exec("INSERT INTO archive_serials (rowid, serial) VALUES (?, ?)", {id, entry.Serial}, error))
@@ -340,8 +366,8 @@ bool ArchiveKeepFigures(ArchiveConnection& c, const ArchiveEntry& entry, int64_t
          KeepBoard(c, entry, id, time_utc, error);
 }
 
-ArchiveFigures ArchiveFiguresRead(ArchiveConnection& c, const ArchiveFilter& filter, const ArchiveCounted& counted,
-                                  std::string& error) {
+ArchiveFigures ArchiveFiguresRead(ArchiveConnection& c, const ArchiveFilter& filter,
+                                  const ArchiveCounted& counted, std::string& error) {
   error.clear();
   ArchiveFigures figures;
   ArchiveOffsets offsets;
@@ -377,7 +403,8 @@ int ArchiveCountRead(ArchiveConnection& c, const ArchiveFilter& filter, std::str
       where += " AND verdict = ?";
       params.push_back(filter.Verdict);
     }
-    if (!c.Query("SELECT CAST(COALESCE(SUM(entries), 0) AS BIGINT) FROM archive_day_entries WHERE " + where, params, rows, error) ||
+    if (!c.Query("SELECT CAST(COALESCE(SUM(entries), 0) AS BIGINT) FROM archive_day_entries WHERE " + where,
+                 params, rows, error) ||
         rows.empty())
       return 0;
     return static_cast<int>(ArchiveNumber(rows[0][0]));

@@ -12,8 +12,8 @@
 #include "platform/archive/sql_connection.h"
 
 // Inside the transaction that stored the entry under id (refers_to as stored).
-bool ArchiveKeepFigures(ArchiveConnection& connection, const ArchiveEntry& entry, int64_t id, int64_t refers_to,
-                        std::string& error);
+bool ArchiveKeepFigures(ArchiveConnection& connection, const ArchiveEntry& entry, int64_t id,
+                        int64_t refers_to, std::string& error);
 
 // Figures(filter, counted) and Count(filter) of the archive; a part of a serial, which the kept
 // figures know nothing of, is answered from the entries through the serial's index.

@@ -97,7 +97,8 @@ bool ArchiveMigrate(ArchiveConnection& connection, std::string& error, int targe
     bool has = false;
     ok = ok && HasVersionTable(connection, has, error);
     ok = ok && (has || connection.Exec("CREATE TABLE archive_schema_migrations ("
-                                       "version INTEGER PRIMARY KEY, name TEXT NOT NULL)", {}, error));
+                                       "version INTEGER PRIMARY KEY, name TEXT NOT NULL)",
+                                       {}, error));
     int now = ok ? VersionNow(connection, error) : -1;
     ok = now >= 0;
     if (ok && now > newest) {

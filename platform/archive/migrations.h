@@ -10,8 +10,8 @@
 struct ArchiveMigration {
   const char* Dialect;  // the folder: "sqlite" or "postgresql"
   int Version;
-  const char* Name;     // the file's name
-  const char* Sql;      // statements, each ending with ';' at the end of a line
+  const char* Name;  // the file's name
+  const char* Sql;   // statements, each ending with ';' at the end of a line
 };
 
 const std::vector<ArchiveMigration>& ArchiveMigrationsEmbedded();

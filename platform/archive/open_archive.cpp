@@ -1,7 +1,7 @@
 #include <unistd.h>
 
-#include <cerrno>
 #include <sys/stat.h>
+#include <cerrno>
 
 #include "platform/archive/archive.h"
 #include "platform/archive/archive_url.h"
@@ -31,8 +31,9 @@ bool Writable(const std::string& path, std::string& error) {
   }
   // The database writes its journal beside itself.
   if (access(folder.c_str(), W_OK) != 0) {
-    error = "В папку архива " + folder + " нельзя писать (" + (errno == EROFS ? "только для чтения" : "нет прав") +
-            "): записи в архив " + path + " невозможны.";
+    error = "В папку архива " + folder + " нельзя писать (" +
+            (errno == EROFS ? "только для чтения" : "нет прав") + "): записи в архив " + path +
+            " невозможны.";
     return false;
   }
   return true;
@@ -88,7 +89,8 @@ std::unique_ptr<Archive> Opened(const std::string& url, const std::string& spool
 
 }  // namespace
 
-std::unique_ptr<Archive> OpenArchive(const std::string& url, const std::string& spool_path, std::string& error) {
+std::unique_ptr<Archive> OpenArchive(const std::string& url, const std::string& spool_path,
+                                     std::string& error) {
   return Opened(url, spool_path, false, error);
 }
 

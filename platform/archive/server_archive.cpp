@@ -31,7 +31,9 @@ bool ServerArchive::Connect(std::string& error) {
   return true;
 }
 
-bool ServerArchive::Connected(std::string& error) { return server_ || Connect(error); }
+bool ServerArchive::Connected(std::string& error) {
+  return server_ || Connect(error);
+}
 
 ArchiveSpool* ServerArchive::OpenedSpool(bool make, std::string& error) {
   error.clear();
@@ -76,7 +78,8 @@ ArchiveWrite ServerArchive::Spool(const ArchiveEntry& entry, const std::string& 
   std::string spool_why;
   ArchiveSpool* spool = OpenedSpool(true, spool_why);
   if (spool && spool->Push(entry, spool_why)) {
-    error = std::string(kArchiveSpooledMessage) + " (" + where_ + ": " + why + "; очередь " + spool->Where() + ")";
+    error = std::string(kArchiveSpooledMessage) + " (" + where_ + ": " + why + "; очередь " + spool->Where() +
+            ")";
     return ArchiveWrite::Spooled;
   }
   // A spool that failed once is opened afresh next time: the file may be writable by then.
@@ -134,45 +137,54 @@ bool ServerArchive::Asked(Ask ask, std::string& error) {
   return false;
 }
 
-std::vector<ArchiveEntry> ServerArchive::Page(const ArchiveFilter& filter, int offset, int limit, std::string& error) {
+std::vector<ArchiveEntry> ServerArchive::Page(const ArchiveFilter& filter, int offset, int limit,
+                                              std::string& error) {
   std::vector<ArchiveEntry> page;
-  Asked([&](SqlArchive& server, std::string& why) {
-    why.clear();
-    page = server.Page(filter, offset, limit, why);
-    return why.empty();
-  }, error);
+  Asked(
+      [&](SqlArchive& server, std::string& why) {
+        why.clear();
+        page = server.Page(filter, offset, limit, why);
+        return why.empty();
+      },
+      error);
   return page;
 }
 
 std::vector<ArchiveEntry> ServerArchive::PageAt(const ArchiveFilter& filter, const ArchiveKey& key,
                                                 ArchiveSide side, int limit, std::string& error) {
   std::vector<ArchiveEntry> page;
-  Asked([&](SqlArchive& server, std::string& why) {
-    why.clear();
-    page = server.PageAt(filter, key, side, limit, why);
-    return why.empty();
-  }, error);
+  Asked(
+      [&](SqlArchive& server, std::string& why) {
+        why.clear();
+        page = server.PageAt(filter, key, side, limit, why);
+        return why.empty();
+      },
+      error);
   return page;
 }
 
 int ServerArchive::Count(const ArchiveFilter& filter, std::string& error) {
   int count = 0;
-  Asked([&](SqlArchive& server, std::string& why) {
-    why.clear();
-    count = server.Count(filter, why);
-    return why.empty();
-  }, error);
+  Asked(
+      [&](SqlArchive& server, std::string& why) {
+        why.clear();
+        count = server.Count(filter, why);
+        return why.empty();
+      },
+      error);
   return count;
 }
 
 ArchiveFigures ServerArchive::Figures(const ArchiveFilter& filter, const ArchiveCounted& counted,
-                                     std::string& error) {
+                                      std::string& error) {
   ArchiveFigures figures;
-  Asked([&](SqlArchive& server, std::string& why) {
-    why.clear();
-    figures = server.Figures(filter, counted, why);
-    return why.empty();
-  }, error);
+  Asked(
+      [&](SqlArchive& server, std::string& why) {
+        why.clear();
+        figures = server.Figures(filter, counted, why);
+        return why.empty();
+      },
+      error);
   return figures;
 }
 
@@ -183,21 +195,25 @@ bool ServerArchive::ChannelSums(const ArchiveFilter& filter, ArchiveChannelSums&
 
 std::vector<std::string> ServerArchive::Names(const ArchiveFilter& filter, bool station, std::string& error) {
   std::vector<std::string> names;
-  Asked([&](SqlArchive& server, std::string& why) {
-    why.clear();
-    names = server.Names(filter, station, why);
-    return why.empty();
-  }, error);
+  Asked(
+      [&](SqlArchive& server, std::string& why) {
+        why.clear();
+        names = server.Names(filter, station, why);
+        return why.empty();
+      },
+      error);
   return names;
 }
 
 std::vector<ArchiveEntry> ServerArchive::Latest(const std::string& station, std::string& error) {
   std::vector<ArchiveEntry> entries;
-  Asked([&](SqlArchive& server, std::string& why) {
-    why.clear();
-    entries = server.Latest(station, why);
-    return why.empty();
-  }, error);
+  Asked(
+      [&](SqlArchive& server, std::string& why) {
+        why.clear();
+        entries = server.Latest(station, why);
+        return why.empty();
+      },
+      error);
   return entries;
 }
 
@@ -205,11 +221,13 @@ ArchiveLookup ServerArchive::Find(int64_t id, ArchiveEntry& entry, std::string& 
   // An entry the server does not hold is its answer, not a failure to retry on a fresh connection.
   ArchiveLookup found = ArchiveLookup::Failed;
   std::string absent;
-  const bool answered = Asked([&](SqlArchive& server, std::string& why) {
-    found = server.Find(id, entry, why);
-    if (found == ArchiveLookup::Absent) absent = why;
-    return found != ArchiveLookup::Failed;
-  }, error);
+  const bool answered = Asked(
+      [&](SqlArchive& server, std::string& why) {
+        found = server.Find(id, entry, why);
+        if (found == ArchiveLookup::Absent) absent = why;
+        return found != ArchiveLookup::Failed;
+      },
+      error);
   if (!answered) return ArchiveLookup::Failed;
   error = absent;
   return found;

@@ -10,8 +10,8 @@ constexpr int kSpoolBusyMs = 30000;
 
 bool HasSpoolTable(ArchiveConnection& connection, bool& has, std::string& error) {
   std::vector<ArchiveRow> rows;
-  if (!connection.Query("SELECT COUNT(*) FROM sqlite_master WHERE type = 'table' AND name = 'archive_spool'", {},
-                        rows, error))
+  if (!connection.Query("SELECT COUNT(*) FROM sqlite_master WHERE type = 'table' AND name = 'archive_spool'",
+                        {}, rows, error))
     return false;
   has = !rows.empty() && ArchiveNumber(rows[0][0]) > 0;
   return true;
@@ -32,8 +32,10 @@ std::unique_ptr<ArchiveSpool> ArchiveSpool::Open(const std::string& path, std::s
   // it in the meantime.
   if (ok && !has) {
     ok = connection->Begin(error) &&
-         connection->Exec("CREATE TABLE IF NOT EXISTS archive_spool (seq INTEGER PRIMARY KEY AUTOINCREMENT, "
-                          "uid TEXT NOT NULL UNIQUE, entry TEXT NOT NULL)", {}, error) &&
+         connection->Exec(
+             "CREATE TABLE IF NOT EXISTS archive_spool (seq INTEGER PRIMARY KEY AUTOINCREMENT, "
+             "uid TEXT NOT NULL UNIQUE, entry TEXT NOT NULL)",
+             {}, error) &&
          connection->Commit(error);
     if (!ok) connection->Rollback();
   }
@@ -92,17 +94,19 @@ ArchiveSpool::Drained ArchiveSpool::Drain(const std::function<bool(ArchiveEntry&
     if (!ArchiveEntryDecoded(rows[0][1], entry)) {
       // Only damage to the file makes one; it cannot be sent and must not hold up the rest, so
       // it is set aside where a person can look at it.
-      if (!connection_->Exec("CREATE TABLE IF NOT EXISTS archive_spool_unreadable (seq INTEGER, entry TEXT)", {},
-                             error) ||
-          !connection_->Exec("INSERT INTO archive_spool_unreadable SELECT seq, entry FROM archive_spool WHERE seq = ?",
-                             {seq}, error))
+      if (!connection_->Exec("CREATE TABLE IF NOT EXISTS archive_spool_unreadable (seq INTEGER, entry TEXT)",
+                             {}, error) ||
+          !connection_->Exec(
+              "INSERT INTO archive_spool_unreadable SELECT seq, entry FROM archive_spool WHERE seq = ?",
+              {seq}, error))
         return spool_failed("не записывается");
     } else if (!send(entry, error)) {
       // The entry stays where it was, first in line.
       connection_->Rollback();
       return Drained::SendFailed;
     }
-    if (!connection_->Exec("DELETE FROM archive_spool WHERE seq = ?", {seq}, error) || !connection_->Commit(error))
+    if (!connection_->Exec("DELETE FROM archive_spool WHERE seq = ?", {seq}, error) ||
+        !connection_->Commit(error))
       return spool_failed("не записывается");
   }
 }

@@ -70,7 +70,8 @@ bool SqlArchive::Store(ArchiveEntry& entry, std::string& error) {
     c.Rollback();
     return false;
   };
-  if (!c.Query("SELECT id, refers_to FROM archive_entries WHERE uid = ?", {entry.Uid}, rows, error)) return fail();
+  if (!c.Query("SELECT id, refers_to FROM archive_entries WHERE uid = ?", {entry.Uid}, rows, error))
+    return fail();
   if (!rows.empty()) {  // sent before, e.g. from the spool by a process that died before forgetting it
     c.Rollback();
     entry.Id = ArchiveNumber(rows[0][0]);
@@ -83,18 +84,20 @@ bool SqlArchive::Store(ArchiveEntry& entry, std::string& error) {
       return fail();
     if (!rows.empty()) refers_to = ArchiveNumber(rows[0][0]);
   }
-  if (!c.Query("INSERT INTO archive_entries (uid, time, time_utc, day, serial, operator, station, board, "
-               "verdict, reasons, failed_channels, failed_tolerances, run_key, refers_to, files, judgement) "
-               "VALUES (?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?) ON CONFLICT (uid) DO NOTHING RETURNING id",
-               {entry.Uid, entry.Time, time_utc, entry.Time.substr(0, 10), entry.Serial, entry.Operator,
-                entry.Station, entry.Board, entry.Verdict, ArchiveTextsEncoded(entry.Reasons),
-                ArchiveNumbersEncoded(entry.FailedChannels), ArchiveTextsEncoded(entry.FailedTolerances),
-                entry.RunKey, refers_to, ArchiveTextsEncoded(entry.Files), entry.Judgement},
-               rows, error))
+  if (!c.Query(
+          "INSERT INTO archive_entries (uid, time, time_utc, day, serial, operator, station, board, "
+          "verdict, reasons, failed_channels, failed_tolerances, run_key, refers_to, files, judgement) "
+          "VALUES (?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?) ON CONFLICT (uid) DO NOTHING RETURNING id",
+          {entry.Uid, entry.Time, time_utc, entry.Time.substr(0, 10), entry.Serial, entry.Operator,
+           entry.Station, entry.Board, entry.Verdict, ArchiveTextsEncoded(entry.Reasons),
+           ArchiveNumbersEncoded(entry.FailedChannels), ArchiveTextsEncoded(entry.FailedTolerances),
+           entry.RunKey, refers_to, ArchiveTextsEncoded(entry.Files), entry.Judgement},
+          rows, error))
     return fail();
   if (rows.empty()) {  // another process stored the same entry a moment ago
     c.Rollback();
-    if (!c.Query("SELECT id, refers_to FROM archive_entries WHERE uid = ?", {entry.Uid}, rows, error) || rows.empty())
+    if (!c.Query("SELECT id, refers_to FROM archive_entries WHERE uid = ?", {entry.Uid}, rows, error) ||
+        rows.empty())
       return false;
     entry.Id = ArchiveNumber(rows[0][0]);
     entry.RefersTo = ArchiveNumber(rows[0][1]);
@@ -132,7 +135,8 @@ bool SqlArchive::Store(ArchiveEntry& entry, std::string& error) {
   return true;
 }
 
-std::vector<ArchiveEntry> SqlArchive::Page(const ArchiveFilter& filter, int offset, int limit, std::string& error) {
+std::vector<ArchiveEntry> SqlArchive::Page(const ArchiveFilter& filter, int offset, int limit,
+                                           std::string& error) {
   error.clear();
   ArchiveOffsets offsets;
   if (!ArchiveOffsetsRead(*connection_, offsets, error)) return {};
@@ -151,8 +155,8 @@ std::vector<ArchiveEntry> SqlArchive::Page(const ArchiveFilter& filter, int offs
   return entries;
 }
 
-std::vector<ArchiveEntry> SqlArchive::PageAt(const ArchiveFilter& filter, const ArchiveKey& key, ArchiveSide side,
-                                             int limit, std::string& error) {
+std::vector<ArchiveEntry> SqlArchive::PageAt(const ArchiveFilter& filter, const ArchiveKey& key,
+                                             ArchiveSide side, int limit, std::string& error) {
   error.clear();
   ArchiveOffsets offsets;
   if (!ArchiveOffsetsRead(*connection_, offsets, error)) return {};
@@ -173,10 +177,10 @@ std::vector<ArchiveEntry> SqlArchive::PageAt(const ArchiveFilter& filter, const 
   params.push_back(int64_t{limit < 0 ? 0 : limit});
   std::vector<ArchiveRow> rows;
   std::vector<ArchiveEntry> entries;
-  if (!connection_->Query(std::string("SELECT ") + kListColumns + " FROM archive_entries WHERE " + where +
-                              (older ? " ORDER BY time_utc DESC, id DESC" : " ORDER BY time_utc ASC, id ASC") +
-                              " LIMIT ?",
-                          params, rows, error))
+  if (!connection_->Query(
+          std::string("SELECT ") + kListColumns + " FROM archive_entries WHERE " + where +
+              (older ? " ORDER BY time_utc DESC, id DESC" : " ORDER BY time_utc ASC, id ASC") + " LIMIT ?",
+          params, rows, error))
     return entries;
   entries.reserve(rows.size());
   for (const ArchiveRow& row : rows) entries.push_back(ListedEntry(row));
@@ -189,7 +193,7 @@ int SqlArchive::Count(const ArchiveFilter& filter, std::string& error) {
 }
 
 ArchiveFigures SqlArchive::Figures(const ArchiveFilter& filter, const ArchiveCounted& counted,
-                                  std::string& error) {
+                                   std::string& error) {
   return ArchiveFiguresRead(*connection_, filter, counted, error);
 }
 
@@ -199,10 +203,11 @@ ArchiveLookup SqlArchive::Find(int64_t id, ArchiveEntry& entry, std::string& err
   const char* document = lite ? "d.document, typeof(d.document)"
                               : "CASE WHEN jsonb_typeof(d.document) = 'string' THEN d.document #>> '{}' "
                                 "ELSE d.document::text END, 'text'";
-  if (!connection_->Query(std::string("SELECT ") + kListColumns + ", " + document +
-                              " FROM archive_entries LEFT JOIN archive_documents d ON d.entry_id = archive_entries.id "
-                              "WHERE archive_entries.id = ?",
-                          {id}, rows, error))
+  if (!connection_->Query(
+          std::string("SELECT ") + kListColumns + ", " + document +
+              " FROM archive_entries LEFT JOIN archive_documents d ON d.entry_id = archive_entries.id "
+              "WHERE archive_entries.id = ?",
+          {id}, rows, error))
     return ArchiveLookup::Failed;
   if (rows.empty()) {
     error = "В архиве " + Where() + " нет записи " + std::to_string(id) + ".";

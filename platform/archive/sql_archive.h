@@ -15,7 +15,8 @@ class SqlArchive : public Archive {
   explicit SqlArchive(std::unique_ptr<ArchiveConnection> connection);
 
   ArchiveWrite Add(ArchiveEntry& entry, std::string& error) override;
-  std::vector<ArchiveEntry> Page(const ArchiveFilter& filter, int offset, int limit, std::string& error) override;
+  std::vector<ArchiveEntry> Page(const ArchiveFilter& filter, int offset, int limit,
+                                 std::string& error) override;
   std::vector<ArchiveEntry> PageAt(const ArchiveFilter& filter, const ArchiveKey& key, ArchiveSide side,
                                    int limit, std::string& error) override;
   int Count(const ArchiveFilter& filter, std::string& error) override;

@@ -16,7 +16,9 @@
 
 namespace {
 
-QString Q(const std::string& text) { return QString::fromUtf8(text.data(), static_cast<qsizetype>(text.size())); }
+QString Q(const std::string& text) {
+  return QString::fromUtf8(text.data(), static_cast<qsizetype>(text.size()));
+}
 
 std::atomic<long long> ServerWaitMs{10000};
 
@@ -55,13 +57,28 @@ std::string Reason(const QSqlError& error, ArchiveDialect dialect) {
     const int code = std::atoi(native.c_str()) & 0xff;  // the primary code of an extended one
     const char* why = nullptr;
     switch (code) {
-      case 13: why = "на диске нет места"; break;
-      case 8: why = "архив открыт только для чтения"; break;
-      case 10: why = "ошибка записи на диск"; break;
-      case 5: case 6: why = "архив занят другой программой"; break;
-      case 14: why = "файл архива не открывается"; break;
-      case 11: case 26: why = "файл архива повреждён или не является базой данных"; break;
-      default: break;
+      case 13:
+        why = "на диске нет места";
+        break;
+      case 8:
+        why = "архив открыт только для чтения";
+        break;
+      case 10:
+        why = "ошибка записи на диск";
+        break;
+      case 5:
+      case 6:
+        why = "архив занят другой программой";
+        break;
+      case 14:
+        why = "файл архива не открывается";
+        break;
+      case 11:
+      case 26:
+        why = "файл архива повреждён или не является базой данных";
+        break;
+      default:
+        break;
     }
     if (why != nullptr) return std::string(why) + " (" + text + ")";
   } else if (native.rfind("53", 0) == 0) {  // class 53: insufficient resources
@@ -69,7 +86,8 @@ std::string Reason(const QSqlError& error, ArchiveDialect dialect) {
   } else if (native == "57014") {
     return "сервер архива не выполнил запрос за " + Seconds(ServerWaitMs) + " (" + text + ")";
   } else if (native == "55P03") {
-    return "таблица архива на сервере занята другой программой дольше " + Seconds(ServerWaitMs) + " (" + text + ")";
+    return "таблица архива на сервере занята другой программой дольше " + Seconds(ServerWaitMs) + " (" +
+           text + ")";
   } else if (native == "25006") {
     return "сервер архива принимает только чтение (" + text + ")";
   }
@@ -78,11 +96,17 @@ std::string Reason(const QSqlError& error, ArchiveDialect dialect) {
 
 }  // namespace
 
-int64_t ArchiveNumber(const std::string& text) { return std::strtoll(text.c_str(), nullptr, 10); }
+int64_t ArchiveNumber(const std::string& text) {
+  return std::strtoll(text.c_str(), nullptr, 10);
+}
 
-std::chrono::milliseconds ArchiveServerWait() { return std::chrono::milliseconds(ServerWaitMs.load()); }
+std::chrono::milliseconds ArchiveServerWait() {
+  return std::chrono::milliseconds(ServerWaitMs.load());
+}
 
-void SetArchiveServerWait(std::chrono::milliseconds wait) { ServerWaitMs = wait.count() > 0 ? wait.count() : 1; }
+void SetArchiveServerWait(std::chrono::milliseconds wait) {
+  ServerWaitMs = wait.count() > 0 ? wait.count() : 1;
+}
 
 // Prepared once per connection, so that a server parses each statement once and every later
 // run of it is one round trip, not a PREPARE, an EXECUTE and a DEALLOCATE. Statements whose text
@@ -163,9 +187,10 @@ std::unique_ptr<ArchiveConnection> ArchiveConnection::OpenServer(const ArchiveSe
   // a serial's part or a span of days changes which index answers best.
   const std::string wait = std::to_string(ServerWaitMs.load());
   std::vector<ArchiveRow> rows;
-  if (!connection->Query("SELECT set_config('statement_timeout', ?, false), set_config('lock_timeout', ?, false), "
-                         "set_config('plan_cache_mode', 'force_custom_plan', false)",
-                         {wait, wait}, rows, error)) {
+  if (!connection->Query(
+          "SELECT set_config('statement_timeout', ?, false), set_config('lock_timeout', ?, false), "
+          "set_config('plan_cache_mode', 'force_custom_plan', false)",
+          {wait, wait}, rows, error)) {
     error = "Сервер архива " + where + " недоступен: " + error;
     return nullptr;
   }
@@ -206,7 +231,8 @@ bool ArchiveConnection::Run(const std::string& sql, const std::vector<ArchiveVal
       if (value.IsNumber)
         query->bindValue(at, QVariant(static_cast<qlonglong>(value.Number)));
       else if (value.IsBytes)
-        query->bindValue(at, QVariant(QByteArray(value.Text.data(), static_cast<qsizetype>(value.Text.size()))));
+        query->bindValue(at,
+                         QVariant(QByteArray(value.Text.data(), static_cast<qsizetype>(value.Text.size()))));
       else
         query->bindValue(at, QVariant(Q(value.Text)));
     }
@@ -236,12 +262,13 @@ bool ArchiveConnection::Run(const std::string& sql, const std::vector<ArchiveVal
     error = Reason(query->lastError(), dialect_);
     stalled_ = Abandoned(query->lastError(), dialect_);
   }
-  query->finish();  // no statement keeps a read open between calls
+  query->finish();                                          // no statement keeps a read open between calls
   if (!ok && !params.empty()) prepared_->BySql.erase(sql);  // prepared again next time, afresh
   return ok;
 }
 
-bool ArchiveConnection::Exec(const std::string& sql, const std::vector<ArchiveValue>& params, std::string& error) {
+bool ArchiveConnection::Exec(const std::string& sql, const std::vector<ArchiveValue>& params,
+                             std::string& error) {
   return Run(sql, params, nullptr, error);
 }
 

@@ -36,10 +36,12 @@ class ArchiveConnection {
   // An SQLite file, created when missing (by this program, so the umask gives its mode, and the
   // database's own -wal and -shm files follow that mode); a busy database is waited for up to
   // busy_ms.
-  static std::unique_ptr<ArchiveConnection> OpenSqlite(const std::string& path, int busy_ms, std::string& error);
+  static std::unique_ptr<ArchiveConnection> OpenSqlite(const std::string& path, int busy_ms,
+                                                       std::string& error);
   // A server connection whose every statement is abandoned by the server when it runs, or waits
   // for a lock, longer than ArchiveServerWait().
-  static std::unique_ptr<ArchiveConnection> OpenServer(const ArchiveServerAddress& address, std::string& error);
+  static std::unique_ptr<ArchiveConnection> OpenServer(const ArchiveServerAddress& address,
+                                                       std::string& error);
   ~ArchiveConnection();
   ArchiveConnection(const ArchiveConnection&) = delete;
   ArchiveConnection& operator=(const ArchiveConnection&) = delete;

@@ -10,22 +10,30 @@ namespace {
 int32_t DRV_DeviceGetList(DEVLIST* list, int16_t max_entries, int16_t* returned) {
   return CurrentDriverBackend().DeviceGetList(list, max_entries, returned);
 }
-int32_t DRV_DeviceGetNumOfList(int16_t* count) { return CurrentDriverBackend().DeviceGetNumOfList(count); }
+int32_t DRV_DeviceGetNumOfList(int16_t* count) {
+  return CurrentDriverBackend().DeviceGetNumOfList(count);
+}
 int32_t DRV_DeviceOpen(uint32_t device_number, int32_t* handle) {
   return CurrentDriverBackend().DeviceOpen(device_number, handle);
 }
 int32_t DRV_DeviceGetFeatures(int32_t handle, PT_DeviceGetFeatures* block) {
   return CurrentDriverBackend().DeviceGetFeatures(handle, block);
 }
-int32_t DRV_MAIConfig(int32_t handle, PT_MAIConfig* block) { return CurrentDriverBackend().MAIConfig(handle, block); }
+int32_t DRV_MAIConfig(int32_t handle, PT_MAIConfig* block) {
+  return CurrentDriverBackend().MAIConfig(handle, block);
+}
 int32_t DRV_MAIVoltageIn(int32_t handle, PT_MAIVoltageIn* block) {
   return CurrentDriverBackend().MAIVoltageIn(handle, block);
 }
 int32_t DRV_MAIBinaryIn(int32_t handle, PT_MAIBinaryIn* block) {
   return CurrentDriverBackend().MAIBinaryIn(handle, block);
 }
-int32_t DRV_DeviceClose(int32_t* handle) { return CurrentDriverBackend().DeviceClose(handle); }
-void DRV_GetErrorMessage(int32_t code, char* buffer80) { CurrentDriverBackend().GetErrorMessage(code, buffer80); }
+int32_t DRV_DeviceClose(int32_t* handle) {
+  return CurrentDriverBackend().DeviceClose(handle);
+}
+void DRV_GetErrorMessage(int32_t code, char* buffer80) {
+  CurrentDriverBackend().GetErrorMessage(code, buffer80);
+}
 
 // Each entry must have exactly the type its ordinal is called with.
 static_assert(std::is_same_v<decltype(&DRV_DeviceGetList), FnDeviceGetList>);

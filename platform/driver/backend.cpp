@@ -29,7 +29,9 @@ std::unique_ptr<DriverBackend>& Installed() {
 
 }  // namespace
 
-void SetDriverBackend(std::unique_ptr<DriverBackend> backend) { Installed() = std::move(backend); }
+void SetDriverBackend(std::unique_ptr<DriverBackend> backend) {
+  Installed() = std::move(backend);
+}
 
 DriverBackend& CurrentDriverBackend() {
   static UnchosenBackend unchosen;
@@ -37,10 +39,14 @@ DriverBackend& CurrentDriverBackend() {
   return backend ? *backend : unchosen;
 }
 
-std::string DriverDescription() { return CurrentDriverBackend().Description(); }
+std::string DriverDescription() {
+  return CurrentDriverBackend().Description();
+}
 
 DriverIdentity CurrentDriverIdentity(uint32_t device_number) {
   return CurrentDriverBackend().Identity(device_number);
 }
 
-std::string DriverCaptionNote() { return CurrentDriverIdentity(0).Simulated ? " [симуляция]" : ""; }
+std::string DriverCaptionNote() {
+  return CurrentDriverIdentity(0).Simulated ? " [симуляция]" : "";
+}

@@ -92,7 +92,9 @@ TMenuItem* TApplication::PopupMenu(TPopupMenu& menu) {
   return backend_->PopupMenu(menu);
 }
 
-void TApplication::ShowException(const std::exception& e) { ShowException(std::string(e.what())); }
+void TApplication::ShowException(const std::exception& e) {
+  ShowException(std::string(e.what()));
+}
 
 void TApplication::ShowException(const std::string& message) {
   if (end_requested_) {
@@ -118,7 +120,8 @@ void TApplication::CarryOutPendingCloses() {
   if (modal_depth_ > 0) return;
   // Called after every round of messages, in a run every cycle: with no close waiting, the list
   // is not copied.
-  if (std::none_of(forms_.begin(), forms_.end(), [](const TForm* form) { return form->ClosePending(); })) return;
+  if (std::none_of(forms_.begin(), forms_.end(), [](const TForm* form) { return form->ClosePending(); }))
+    return;
   const std::vector<TForm*> forms = forms_;
   for (TForm* form : forms) {
     if (std::find(forms_.begin(), forms_.end(), form) == forms_.end()) continue;
@@ -132,5 +135,9 @@ void TApplication::CloseAbandoned(TForm* form) {
   Terminate();
 }
 
-int TScreen::Width() const { return Application ? Application->ScreenSize().Width : 0; }
-int TScreen::Height() const { return Application ? Application->ScreenSize().Height : 0; }
+int TScreen::Width() const {
+  return Application ? Application->ScreenSize().Width : 0;
+}
+int TScreen::Height() const {
+  return Application ? Application->ScreenSize().Height : 0;
+}

@@ -41,10 +41,12 @@ class TFormsBackend {
   virtual TMenuItem* PopupMenu(TPopupMenu&) { return nullptr; }
   // Modal dialogs, like message boxes: false when the operator cancels. The path or value
   // comes in as the one proposed and goes out as the one chosen.
-  virtual bool SaveFileDialog(const std::string& /*caption*/, const std::string& /*filter*/, std::string& /*path*/) {
+  virtual bool SaveFileDialog(const std::string& /*caption*/, const std::string& /*filter*/,
+                              std::string& /*path*/) {
     return false;
   }
-  virtual bool InputQuery(const std::string& /*caption*/, const std::string& /*prompt*/, std::string& /*value*/) {
+  virtual bool InputQuery(const std::string& /*caption*/, const std::string& /*prompt*/,
+                          std::string& /*value*/) {
     return false;
   }
 

@@ -8,10 +8,16 @@ namespace {
 int g_event_nesting = 0;
 }
 
-int EventNesting() { return g_event_nesting; }
+int EventNesting() {
+  return g_event_nesting;
+}
 
-TEventNestingScope::TEventNestingScope() { ++g_event_nesting; }
-TEventNestingScope::~TEventNestingScope() { --g_event_nesting; }
+TEventNestingScope::TEventNestingScope() {
+  ++g_event_nesting;
+}
+TEventNestingScope::~TEventNestingScope() {
+  --g_event_nesting;
+}
 
 void FireEvent(const TNotifyEvent& event, TObject* sender) {
   if (!event) return;

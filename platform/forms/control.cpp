@@ -99,7 +99,8 @@ void TControl::SetCaptionChanged(const std::string& s) {
   Changed();
 }
 
-void TControl::SetCaptionNumberChanged(double value, TFloatFormat format, int precision, int digits, char separator) {
+void TControl::SetCaptionNumberChanged(double value, TFloatFormat format, int precision, int digits,
+                                       char separator) {
   number_.value = value;
   number_.format = format;
   number_.precision = precision;
@@ -149,7 +150,9 @@ void TWinControl::SetFocus() {
   if (TForm* form = ParentFormOf(this)) form->SetActiveControl(this);
 }
 
-TEdit::TEdit(TComponent* AOwner) : TWinControl(AOwner) { SetColor(clWindow); }
+TEdit::TEdit(TComponent* AOwner) : TWinControl(AOwner) {
+  SetColor(clWindow);
+}
 
 void TEdit::SetText(const std::string& s) {
   if (s == text_) return;
@@ -215,7 +218,9 @@ void TComboBox::SetItemIndex(int index) {
   Changed();
 }
 
-std::string TComboBox::Text() const { return item_index_ >= 0 ? items_[item_index_] : std::string(); }
+std::string TComboBox::Text() const {
+  return item_index_ >= 0 ? items_[item_index_] : std::string();
+}
 
 void TComboBox::UserSelect(int index) {
   SetItemIndex(index);

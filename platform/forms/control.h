@@ -158,13 +158,33 @@ class TLabel : public TControl {
  public:
   explicit TLabel(TComponent* AOwner) : TControl(AOwner) {}
   bool AutoSize() const { return auto_size_; }
-  void SetAutoSize(bool v) { if (v != auto_size_) { auto_size_ = v; Changed(); } }
+  void SetAutoSize(bool v) {
+    if (v != auto_size_) {
+      auto_size_ = v;
+      Changed();
+    }
+  }
   bool ShowAccelChar() const { return show_accel_char_; }
-  void SetShowAccelChar(bool v) { if (v != show_accel_char_) { show_accel_char_ = v; Changed(); } }
+  void SetShowAccelChar(bool v) {
+    if (v != show_accel_char_) {
+      show_accel_char_ = v;
+      Changed();
+    }
+  }
   TAlignment Alignment() const { return alignment_; }
-  void SetAlignment(TAlignment a) { if (a != alignment_) { alignment_ = a; Changed(); } }
+  void SetAlignment(TAlignment a) {
+    if (a != alignment_) {
+      alignment_ = a;
+      Changed();
+    }
+  }
   bool WordWrap() const { return word_wrap_; }
-  void SetWordWrap(bool v) { if (v != word_wrap_) { word_wrap_ = v; Changed(); } }
+  void SetWordWrap(bool v) {
+    if (v != word_wrap_) {
+      word_wrap_ = v;
+      Changed();
+    }
+  }
 
  private:
   bool auto_size_ = true, show_accel_char_ = true, word_wrap_ = false;

@@ -111,7 +111,9 @@ void TForm::SetActiveControl(TWinControl* c) {
   Changed();
 }
 
-void TForm::RegisterMethod(const std::string& name, TNotifyEvent method) { methods_[name] = std::move(method); }
+void TForm::RegisterMethod(const std::string& name, TNotifyEvent method) {
+  methods_[name] = std::move(method);
+}
 
 TNotifyEvent TForm::MethodAddress(const std::string& name) const {
   auto it = methods_.find(name);
@@ -135,7 +137,8 @@ bool TForm::ContextPopup(TControl* at) {
   popup->PopupComponent = at;
   FireEvent(popup->OnPopup, popup);
   bool any_visible = false;
-  for (int i = 0; i < popup->Items().Count(); ++i) any_visible = any_visible || popup->Items().Items(i)->Visible();
+  for (int i = 0; i < popup->Items().Count(); ++i)
+    any_visible = any_visible || popup->Items().Items(i)->Visible();
   TMenuItem* chosen = any_visible ? Application->PopupMenu(*popup) : nullptr;
   if (chosen) chosen->Click();
   // The form may be gone now; the menu is its owner's and still here.

@@ -20,12 +20,20 @@ constexpr TColor clBtnFace = 0x8000000F;
 constexpr TColor clWindow = 0x80000005;
 constexpr TColor clWindowText = 0x80000008;
 
-constexpr bool IsSystemColor(TColor c) { return (c & 0x80000000u) != 0; }
+constexpr bool IsSystemColor(TColor c) {
+  return (c & 0x80000000u) != 0;
+}
 // The plain colour a system colour stands for (the classic Windows scheme).
 TColor ColorToRGB(TColor color);
-constexpr int GetRValue(TColor c) { return static_cast<int>(c & 0xFF); }
-constexpr int GetGValue(TColor c) { return static_cast<int>((c >> 8) & 0xFF); }
-constexpr int GetBValue(TColor c) { return static_cast<int>((c >> 16) & 0xFF); }
+constexpr int GetRValue(TColor c) {
+  return static_cast<int>(c & 0xFF);
+}
+constexpr int GetGValue(TColor c) {
+  return static_cast<int>((c >> 8) & 0xFF);
+}
+constexpr int GetBValue(TColor c) {
+  return static_cast<int>((c >> 16) & 0xFF);
+}
 
 struct TFont {
   std::string Name = "MS Sans Serif";

@@ -8,8 +8,12 @@
 #include "platform/forms/message_box.h"
 #include "platform/forms/timer.h"
 
-unsigned THeadlessBackend::Box::Icon() const { return Flags & MB_ICON_MASK; }
-unsigned THeadlessBackend::Box::Buttons() const { return Flags & MB_BUTTONS_MASK; }
+unsigned THeadlessBackend::Box::Icon() const {
+  return Flags & MB_ICON_MASK;
+}
+unsigned THeadlessBackend::Box::Buttons() const {
+  return Flags & MB_BUTTONS_MASK;
+}
 
 void THeadlessBackend::RunLoop(TApplication& app) {
   if (app.MainForm()) app.MainForm()->Show();
@@ -40,7 +44,9 @@ int THeadlessBackend::MessageBox(const std::string& text, const std::string& cap
   return (flags & MB_BUTTONS_MASK) == MB_YESNO ? IDYES : IDOK;
 }
 
-void THeadlessBackend::ShowException(const std::string& message) { Exceptions.push_back(message); }
+void THeadlessBackend::ShowException(const std::string& message) {
+  Exceptions.push_back(message);
+}
 
 int THeadlessBackend::FireTimers() {
   std::vector<TTimer*> timers = TTimer::All();
@@ -89,11 +95,11 @@ bool bDialog_Answer(THeadlessBackend& backend, const THeadlessBackend::Dialog& d
 
 }  // namespace
 
-bool THeadlessBackend::SaveFileDialog(const std::string& caption, const std::string& filter, std::string& path) {
+bool THeadlessBackend::SaveFileDialog(const std::string& caption, const std::string& filter,
+                                      std::string& path) {
   return bDialog_Answer(*this, Dialog{caption, filter, path}, path);
 }
 
 bool THeadlessBackend::InputQuery(const std::string& caption, const std::string& prompt, std::string& value) {
   return bDialog_Answer(*this, Dialog{caption, prompt, value}, value);
 }
-

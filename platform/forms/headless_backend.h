@@ -31,8 +31,8 @@ class THeadlessBackend : public TFormsBackend {
   // Fires every enabled timer once. Returns how many fired.
   int FireTimers();
 
-  std::vector<Box> Boxes;            // every box shown, in order
-  std::deque<int> Answers;           // answers to give, first to last; then IDYES / IDOK
+  std::vector<Box> Boxes;   // every box shown, in order
+  std::deque<int> Answers;  // answers to give, first to last; then IDYES / IDOK
   std::vector<std::string> Exceptions;
   TScreenSize screen{1920, 1080};
   int ProcessMessagesCalls = 0;

@@ -29,7 +29,6 @@ void TMenuItem::SetVisible(bool v) {
   Changed();
 }
 
-
 TMenuItem* TMenuItem::Add(std::unique_ptr<TMenuItem> item) {
   item->parent_ = this;
   TMenuItem* added = item.get();
@@ -65,7 +64,9 @@ void TMenuItem::Changed() {
   if (menu_) menu_->Changed();
 }
 
-TMenu::TMenu() { root_.menu_ = this; }
+TMenu::TMenu() {
+  root_.menu_ = this;
+}
 
 TMenu::~TMenu() {
   if (Application) Application->Backend().MenuDestroying(this);

@@ -10,7 +10,9 @@ inline char decimal_separator = '.';
 
 // The decimal separator that formatting and reading share; read by every number caption set,
 // so kept inline.
-inline char DecimalSeparator() { return number_text_detail::decimal_separator; }
+inline char DecimalSeparator() {
+  return number_text_detail::decimal_separator;
+}
 void SetDecimalSeparator(char c);
 // Takes the separator from the user's locale (LC_NUMERIC); '.' when the locale gives none.
 void InitDecimalSeparatorFromLocale();

@@ -159,5 +159,6 @@ bool WritePrivateProfileStringA(const char* section, const char* key, const char
   // All three left out: store the writes held for the file.
   if (section == nullptr && key == nullptr && value == nullptr) return bFlush_Profile_Writes(path);
   if (section == nullptr) return false;
-  return bChange_Profile_File(path, [&](ProfileFile& file) { return bApply_Write(file, section, key, value); });
+  return bChange_Profile_File(path,
+                              [&](ProfileFile& file) { return bApply_Write(file, section, key, value); });
 }

@@ -8,8 +8,8 @@
 
 #include <cerrno>
 #include <climits>
-#include <cstdio>
 #include <cstdint>
+#include <cstdio>
 #include <cstdlib>
 #include <map>
 #include <mutex>
@@ -202,14 +202,15 @@ bool bWrite_Allowed(const std::string& file_path) {
 bool bRewrite_In_Place(const std::string& file_path, const std::string& content) {
   const int fd = ::open(file_path.c_str(), O_WRONLY | O_CLOEXEC);
   if (fd < 0) return false;
-  bool ok = bWrite_All(fd, content) && ::ftruncate(fd, static_cast<off_t>(content.size())) == 0 && ::fsync(fd) == 0;
+  bool ok =
+      bWrite_All(fd, content) && ::ftruncate(fd, static_cast<off_t>(content.size())) == 0 && ::fsync(fd) == 0;
   ok = ::close(fd) == 0 && ok;
   return ok;
 }
 
 // Replaces the file with `content`, through the one whole-or-nothing write every file takes.
 bool bReplace_File(const std::string& file_path, const std::string& content) {
-  struct stat old{};
+  struct stat old {};
   bool exists = false;
   if (!bMay_Write(file_path, old, exists)) return false;
   TFileReplace file(file_path, TLinkAtTarget::Replace, TModeOfFile::Kept);

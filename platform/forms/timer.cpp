@@ -11,14 +11,18 @@ std::vector<TTimer*>& Registry() {
 }
 }  // namespace
 
-TTimer::TTimer(TComponent* AOwner) : TComponent(AOwner) { Registry().push_back(this); }
+TTimer::TTimer(TComponent* AOwner) : TComponent(AOwner) {
+  Registry().push_back(this);
+}
 
 TTimer::~TTimer() {
   auto& r = Registry();
   r.erase(std::remove(r.begin(), r.end(), this), r.end());
 }
 
-const std::vector<TTimer*>& TTimer::All() { return Registry(); }
+const std::vector<TTimer*>& TTimer::All() {
+  return Registry();
+}
 
 void TTimer::SetEnabled(bool v) {
   if (v == enabled_) return;

@@ -8,9 +8,9 @@
 #include "platform/forms_qt/form_window.h"
 
 #ifdef KIVMAR_HAVE_XCB
-#include <QGuiApplication>
 #include <QtGui/qguiapplication_platform.h>
 #include <xcb/xcb.h>
+#include <QGuiApplication>
 
 #include <cstdlib>
 #endif
@@ -23,7 +23,8 @@ bool g_atoms_known = false;
 
 #ifdef KIVMAR_HAVE_XCB
 uint32_t uAtom(xcb_connection_t* connection, const char* name) {
-  const xcb_intern_atom_cookie_t cookie = xcb_intern_atom(connection, 1, static_cast<uint16_t>(qstrlen(name)), name);
+  const xcb_intern_atom_cookie_t cookie =
+      xcb_intern_atom(connection, 1, static_cast<uint16_t>(qstrlen(name)), name);
   xcb_intern_atom_reply_t* reply = xcb_intern_atom_reply(connection, cookie, nullptr);
   const uint32_t atom = reply ? reply->atom : 0;
   free(reply);

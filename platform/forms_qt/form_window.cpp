@@ -110,7 +110,9 @@ void TFormWindow::SetMenuBar(QMenuBar* bar) {
   Arrange();
 }
 
-int TFormWindow::MenuHeight() const { return menu_bar_ ? menu_bar_->sizeHint().height() : 0; }
+int TFormWindow::MenuHeight() const {
+  return menu_bar_ ? menu_bar_->sizeHint().height() : 0;
+}
 
 void TFormWindow::SetClientSize(int width, int height) {
   client_size_ = QSize(std::max(1, width), std::max(1, height));

@@ -4,8 +4,8 @@
 #include <QApplication>
 #include <QComboBox>
 #include <QContextMenuEvent>
-#include <QDialog>
 #include <QCoreApplication>
+#include <QDialog>
 #include <QFileDialog>
 #include <QInputDialog>
 #include <QLineEdit>
@@ -13,8 +13,8 @@
 #include <QScreen>
 #include <algorithm>
 
-#include "platform/forms_qt/qt_look.h"
 #include "platform/forms_qt/form_window.h"
+#include "platform/forms_qt/qt_look.h"
 #include "platform/forms_qt/qt_message_box.h"
 
 namespace {
@@ -43,7 +43,8 @@ TQtBackend::TQtBackend(std::unique_ptr<QApplication> owned_app)
       widgets_(static_cast<TUserActions&>(*this)),
       termination_([this] { TerminationRequested(); }),
       menus_([this](TMenuItem* item) { MenuItemChosen(item); }),
-      context_menu_filter_(std::make_unique<TContextMenuFilter>([this](QWidget* w) { return ContextMenuRequested(w); })) {
+      context_menu_filter_(
+          std::make_unique<TContextMenuFilter>([this](QWidget* w) { return ContextMenuRequested(w); })) {
   QCoreApplication::instance()->installEventFilter(context_menu_filter_.get());
   // Closing a window is the form's decision, never Qt's.
   QGuiApplication::setQuitOnLastWindowClosed(false);
@@ -61,7 +62,8 @@ TQtBackend::TQtBackend(std::unique_ptr<QApplication> owned_app)
 }
 
 TQtBackend::~TQtBackend() {
-  if (QCoreApplication* app = QCoreApplication::instance()) app->removeEventFilter(context_menu_filter_.get());
+  if (QCoreApplication* app = QCoreApplication::instance())
+    app->removeEventFilter(context_menu_filter_.get());
   sync_timer_.stop();
   for (auto& [timer, qtimer] : timers_) delete qtimer;
 }
@@ -81,7 +83,9 @@ void TQtBackend::RunHandler(F&& handler) {
   if (TApplication* app = App()) app->CarryOutPendingCloses();
 }
 
-TApplication* TQtBackend::App() const { return app_ ? app_ : Application; }
+TApplication* TQtBackend::App() const {
+  return app_ ? app_ : Application;
+}
 
 QWidget* TQtBackend::MainWindow() const {
   TApplication* app = App();
@@ -301,7 +305,9 @@ void TQtBackend::AfterUserAction() {
 
 // ---- timers
 
-void TQtBackend::TimerChanged(TTimer* timer) { ApplyTimer(timer); }
+void TQtBackend::TimerChanged(TTimer* timer) {
+  ApplyTimer(timer);
+}
 
 void TQtBackend::AdoptTimers(bool restart) {
   for (TTimer* timer : TTimer::All()) {
@@ -407,10 +413,9 @@ bool TQtBackend::SaveFileDialog(const std::string& caption, const std::string& f
 bool TQtBackend::InputQuery(const std::string& caption, const std::string& prompt, std::string& value) {
   SyncNow();
   bool ok = false;
-  const QString text =
-      QInputDialog::getText(MainWindow(), ToQString(caption), ToQString(prompt), QLineEdit::Normal, ToQString(value), &ok);
+  const QString text = QInputDialog::getText(MainWindow(), ToQString(caption), ToQString(prompt),
+                                             QLineEdit::Normal, ToQString(value), &ok);
   if (!ok) return false;
   value = text.toStdString();
   return true;
 }
-

@@ -93,7 +93,7 @@ class TQtBackend : public TFormsBackend, private TUserActions {
   QWidget* MainWindow() const;
 
   std::unique_ptr<QApplication> owned_app_;  // first in, last out
-  QObject context_;                           // receiver of the backend's own connections
+  QObject context_;                          // receiver of the backend's own connections
   TWidgetSync widgets_;
   std::unordered_map<const TComponent*, QTimer*> timers_;
   std::unordered_map<const QTimer*, TTimer*> timer_of_;

@@ -13,7 +13,9 @@ QString ToQString(const std::string& utf8) {
   return QString::fromUtf8(utf8.data(), static_cast<qsizetype>(utf8.size()));
 }
 
-std::string ToUtf8(const QString& text) { return text.toUtf8().toStdString(); }
+std::string ToUtf8(const QString& text) {
+  return text.toUtf8().toStdString();
+}
 
 int FontPixelSize(int points) {
   // points * 96 / 72, rounded to the nearest pixel.
@@ -28,7 +30,8 @@ QString InstalledFamily(const QStringList& wanted) {
   const QStringList installed = QFontDatabase::families();
   for (const QString& name : wanted)
     for (const QString& family : installed)
-      if (family.compare(name, Qt::CaseInsensitive) == 0 || family.startsWith(name + " [", Qt::CaseInsensitive))
+      if (family.compare(name, Qt::CaseInsensitive) == 0 ||
+          family.startsWith(name + " [", Qt::CaseInsensitive))
         return name;
   return QString();
 }
@@ -58,7 +61,8 @@ QFont ToQFont(const TFont& font) {
   QFont f;
   if (font.Name == "MS Sans Serif" && font.Size <= WINDOW_FONT_POINTS && WindowSansFamily() != SansFamily()) {
     // The original's 8-point cut is narrower than any free face of its height: an Arial-metric
-    // face drawn semi-condensed (87 % of its width) gives the window's captions the room they were laid out in.
+    // face drawn semi-condensed (87 % of its width) gives the window's captions the room they were laid out
+    // in.
     f.setFamily(WindowSansFamily());
     f.setStretch(WINDOW_FONT_STRETCH);
   } else {
@@ -70,7 +74,9 @@ QFont ToQFont(const TFont& font) {
   return f;
 }
 
-int AutoEditHeight(int points) { return (FontPixelSize(points) * 6 + 2) / 5 + 8; }
+int AutoEditHeight(int points) {
+  return (FontPixelSize(points) * 6 + 2) / 5 + 8;
+}
 
 QString LabelText(const std::string& caption, bool showAccelChar) {
   const QString text = ToQString(caption);

@@ -46,7 +46,9 @@ void vItems_Add(QMenu* menu, TMenuItem& parent, const std::function<void(TMenuIt
 
 }  // namespace
 
-void TQtMenus::MarkChanged(TMenu*) { pending_ = true; }
+void TQtMenus::MarkChanged(TMenu*) {
+  pending_ = true;
+}
 
 void TQtMenus::Forget(TMenu* menu) {
   for (auto& [form, built] : built_) {

@@ -1,9 +1,9 @@
 #include "platform/forms_qt/qt_view.h"
 
 #include <QApplication>
+#include <QDir>
 #include <QStyle>
 #include <QStyleFactory>
-#include <QDir>
 #include <QTemporaryDir>
 #include <QTemporaryFile>
 #include <cstdlib>

@@ -21,7 +21,8 @@ void vOn_Signal(int signal_number) {
 
 }  // namespace
 
-TTerminationSignals::TTerminationSignals(std::function<void()> on_request) : on_request_(std::move(on_request)) {
+TTerminationSignals::TTerminationSignals(std::function<void()> on_request)
+    : on_request_(std::move(on_request)) {
   if (g_pipe[0] >= 0) return;  // one backend at a time owns the signals
   if (pipe2(g_pipe, O_CLOEXEC | O_NONBLOCK) != 0) {
     g_pipe[0] = g_pipe[1] = -1;

@@ -54,7 +54,8 @@ QWidget* CreateWidget(TWidgetKind kind, QWidget* holder, TUserActions& actions) 
     }
     case TWidgetKind::CheckBox: {
       auto* box = new TModelCheckBox(holder);
-      QObject::connect(box, &QAbstractButton::clicked, box, [&actions, box] { actions.CheckBoxClicked(box); });
+      QObject::connect(box, &QAbstractButton::clicked, box,
+                       [&actions, box] { actions.CheckBoxClicked(box); });
       // A click leaves the state to the model; a state that changes anyway came from elsewhere
       // (a screen reader's toggle).
       QObject::connect(box, &QCheckBox::stateChanged, box, [&actions, box] { actions.CheckBoxClicked(box); });
@@ -72,7 +73,8 @@ QWidget* CreateWidget(TWidgetKind kind, QWidget* holder, TUserActions& actions) 
     case TWidgetKind::Button: {
       auto* button = new QPushButton(holder);
       button->setAutoDefault(false);
-      QObject::connect(button, &QAbstractButton::clicked, button, [&actions, button] { actions.ButtonClicked(button); });
+      QObject::connect(button, &QAbstractButton::clicked, button,
+                       [&actions, button] { actions.ButtonClicked(button); });
       return button;
     }
     case TWidgetKind::Other:

@@ -186,7 +186,8 @@ void TWidgetSync::PushContent(TRecord& r, bool fresh, bool after_user_action) {
   QWidget* widget = r.widget;
   switch (r.kind) {
     case TWidgetKind::GroupBox:
-      if (fresh || c->Caption() != r.caption) static_cast<QGroupBox*>(widget)->setTitle(ToQString(c->Caption()));
+      if (fresh || c->Caption() != r.caption)
+        static_cast<QGroupBox*>(widget)->setTitle(ToQString(c->Caption()));
       break;
     case TWidgetKind::Panel:
       if (fresh || c->Caption() != r.caption) static_cast<QLabel*>(widget)->setText(ToQString(c->Caption()));
@@ -204,7 +205,8 @@ void TWidgetSync::PushContent(TRecord& r, bool fresh, bool after_user_action) {
       break;
     }
     case TWidgetKind::Button:
-      if (fresh || c->Caption() != r.caption) static_cast<QAbstractButton*>(widget)->setText(ToQString(c->Caption()));
+      if (fresh || c->Caption() != r.caption)
+        static_cast<QAbstractButton*>(widget)->setText(ToQString(c->Caption()));
       break;
     case TWidgetKind::CheckBox: {
       auto* box = static_cast<TCheckBox*>(c);
@@ -272,7 +274,8 @@ void TWidgetSync::PushForm(TRecord& r, bool fresh) {
         if (form->Position() != TPosition::poDesigned) {
           const QScreen* screen = QGuiApplication::primaryScreen();
           const QRect area = screen ? screen->geometry() : QRect(0, 0, form->Width(), form->Height());
-          at = QPoint(area.x() + (area.width() - form->Width()) / 2, area.y() + (area.height() - form->Height()) / 2);
+          at = QPoint(area.x() + (area.width() - form->Width()) / 2,
+                      area.y() + (area.height() - form->Height()) / 2);
         }
         window->move(at);
         r.placed = true;

@@ -37,7 +37,9 @@ ssize_t ReadStream(void* cls, uint64_t /*pos*/, char* buffer, size_t max) {
   return static_cast<ssize_t>(n);
 }
 
-void FreeStream(void* cls) { delete static_cast<StreamState*>(cls); }
+void FreeStream(void* cls) {
+  delete static_cast<StreamState*>(cls);
+}
 
 MHD_Result CollectArgument(void* cls, MHD_ValueKind, const char* key, const char* value) {
   auto* query = static_cast<std::vector<std::pair<std::string, std::string>>*>(cls);
@@ -75,8 +77,7 @@ class MhdServer : public HttpServer {
     daemon_ = MHD_start_daemon(flags, options.Port, nullptr, nullptr, &MhdServer::Answer, this,
                                MHD_OPTION_SOCK_ADDR, reinterpret_cast<sockaddr*>(&address),
                                MHD_OPTION_CONNECTION_LIMIT, options.ConnectionLimit,
-                               MHD_OPTION_CONNECTION_TIMEOUT, options.IdleTimeoutSeconds,
-                               MHD_OPTION_END);
+                               MHD_OPTION_CONNECTION_TIMEOUT, options.IdleTimeoutSeconds, MHD_OPTION_END);
     if (!daemon_) {
       error = "не удалось слушать " + options.Address + ":" + std::to_string(options.Port) + " (" +
               std::strerror(errno) + ")";
@@ -116,14 +117,17 @@ class MhdServer : public HttpServer {
     MHD_Response* response = nullptr;
     if (answer.Stream) {
       auto* stream = new StreamState{std::move(answer.Stream), {}, 0};
-      response = MHD_create_response_from_callback(MHD_SIZE_UNKNOWN, 32 * 1024, ReadStream, stream, FreeStream);
+      response =
+          MHD_create_response_from_callback(MHD_SIZE_UNKNOWN, 32 * 1024, ReadStream, stream, FreeStream);
       if (!response) delete stream;
     } else {
-      response = MHD_create_response_from_buffer(answer.Body.size(), answer.Body.data(), MHD_RESPMEM_MUST_COPY);
+      response =
+          MHD_create_response_from_buffer(answer.Body.size(), answer.Body.data(), MHD_RESPMEM_MUST_COPY);
     }
     if (!response) return MHD_NO;
     MHD_add_response_header(response, MHD_HTTP_HEADER_CONTENT_TYPE, answer.ContentType.c_str());
-    for (const auto& [name, value] : answer.Headers) MHD_add_response_header(response, name.c_str(), value.c_str());
+    for (const auto& [name, value] : answer.Headers)
+      MHD_add_response_header(response, name.c_str(), value.c_str());
     const MHD_Result queued = MHD_queue_response(connection, static_cast<unsigned>(answer.Status), response);
     MHD_destroy_response(response);
     return queued;

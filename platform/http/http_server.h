@@ -33,8 +33,8 @@ using HttpHandler = std::function<HttpResponse(const HttpRequest& request)>;
 struct HttpServerOptions {
   std::string Address = "127.0.0.1";  // an IPv4 or IPv6 address, never a name
   uint16_t Port = 8080;
-  unsigned ConnectionLimit = 128;   // connections beyond are closed at once
-  unsigned IdleTimeoutSeconds = 15; // a connection silent this long is closed
+  unsigned ConnectionLimit = 128;    // connections beyond are closed at once
+  unsigned IdleTimeoutSeconds = 15;  // a connection silent this long is closed
 };
 
 class HttpServer {

@@ -29,8 +29,14 @@ void vBroken_Pipe_Ignore() {
   ::sigaction(SIGPIPE, &action, nullptr);
 }
 
-int iTermination_Requested() { return g_requested; }
+int iTermination_Requested() {
+  return g_requested;
+}
 
-void vTermination_Request_Forget() { g_requested = 0; }
+void vTermination_Request_Forget() {
+  g_requested = 0;
+}
 
-bool bStandard_Error_Is_Terminal() { return ::isatty(STDERR_FILENO) == 1; }
+bool bStandard_Error_Is_Terminal() {
+  return ::isatty(STDERR_FILENO) == 1;
+}

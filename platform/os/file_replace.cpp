@@ -97,7 +97,8 @@ void vStale_Temporaries_Remove(const std::string& folder) {
     if (entry->d_name[0] != '.' || !bTemporary_Name(entry->d_name)) continue;
     struct stat st {};
     if (::fstatat(dir_fd, entry->d_name, &st, AT_SYMLINK_NOFOLLOW) != 0) continue;
-    if (!S_ISREG(st.st_mode) || st.st_uid != ::geteuid() || now - st.st_mtime < STALE_TEMPORARY_SECONDS) continue;
+    if (!S_ISREG(st.st_mode) || st.st_uid != ::geteuid() || now - st.st_mtime < STALE_TEMPORARY_SECONDS)
+      continue;
     (void)::unlinkat(dir_fd, entry->d_name, 0);
   }
   ::closedir(dir);
@@ -136,7 +137,8 @@ std::string sSystem_Error_Text(int error_number) {
   return std::string(std::strerror(error_number)) + " (errno " + std::to_string(error_number) + ")";
 }
 
-TFileReplace::TFileReplace(const std::string& path, TLinkAtTarget links, TModeOfFile mode, TExistingFile existing)
+TFileReplace::TFileReplace(const std::string& path, TLinkAtTarget links, TModeOfFile mode,
+                           TExistingFile existing)
     : path_(path), existing_(existing) {
   vFile_Size_Signal_Ignore();
   if (links == TLinkAtTarget::Follow) {
@@ -153,7 +155,8 @@ TFileReplace::TFileReplace(const std::string& path, TLinkAtTarget links, TModeOf
     return;
   }
   struct stat name {};
-  if (existing == TExistingFile::Replace && ::lstat(path_.c_str(), &name) == 0 && name.st_uid != ::geteuid()) {
+  if (existing == TExistingFile::Replace && ::lstat(path_.c_str(), &name) == 0 &&
+      name.st_uid != ::geteuid()) {
     // In a shared folder the name may hold another operator's file: theirs stays theirs.
     errno_ = EPERM;
     error_ = "\"" + path_ + "\" — файл другого пользователя, он не заменяется";
@@ -330,8 +333,8 @@ bool TFileReplace::Keep() {
   return true;
 }
 
-bool bFile_Replace(const std::string& path, const std::string& content, std::string& error, TLinkAtTarget links,
-                   TModeOfFile mode) {
+bool bFile_Replace(const std::string& path, const std::string& content, std::string& error,
+                   TLinkAtTarget links, TModeOfFile mode) {
   TFileReplace file(path, links, mode);
   file.Write(content);
   if (file.Commit()) return true;
@@ -347,4 +350,6 @@ bool bFile_Create(const std::string& path, const std::string& content, std::stri
   return false;
 }
 
-void SetFileSyncHandler(TFileSync sync) { g_sync = sync ? sync : ::fsync; }
+void SetFileSyncHandler(TFileSync sync) {
+  g_sync = sync ? sync : ::fsync;
+}

@@ -79,8 +79,8 @@ class TFileReplace {
   bool synced_ = false;
   dev_t device_ = 0;
   ino_t inode_ = 0;
-  std::string placed_;      // the name claimed by Place, until withdrawn
-  bool linked_ = false;     // the claim is a second name of the temporary file (else a rename)
+  std::string placed_;   // the name claimed by Place, until withdrawn
+  bool linked_ = false;  // the claim is a second name of the temporary file (else a rename)
 };
 
 // The whole file from one text.

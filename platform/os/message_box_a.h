@@ -7,5 +7,6 @@
 int MessageBoxA(void* owner, const char* text, const char* caption, unsigned flags);
 
 // Who shows the box; without one the text goes to stderr and the answer is IDOK.
-using MessageBoxHandler = std::function<int(const std::string& text, const std::string& caption, unsigned flags)>;
+using MessageBoxHandler =
+    std::function<int(const std::string& text, const std::string& caption, unsigned flags)>;
 void SetMessageBoxHandler(MessageBoxHandler handler);

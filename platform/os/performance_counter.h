@@ -24,7 +24,9 @@ class PerformanceClock {
   }
   template <class Work>
   void ElapseOver(int64_t microseconds, Work&& work) {
-    ElapseOver(microseconds, [](void* context) { (*static_cast<std::remove_reference_t<Work>*>(context))(); }, &work);
+    ElapseOver(
+        microseconds, [](void* context) { (*static_cast<std::remove_reference_t<Work>*>(context))(); },
+        &work);
   }
 };
 
@@ -35,7 +37,8 @@ PerformanceClock& CurrentPerformanceClock();
 // A clock for tests: every query moves it forward by `step` counts; Advance moves it at will.
 class VirtualClock : public PerformanceClock {
  public:
-  explicit VirtualClock(int64_t frequency = 1000000000, int64_t step = 0) : frequency_(frequency), step_(step) {}
+  explicit VirtualClock(int64_t frequency = 1000000000, int64_t step = 0)
+      : frequency_(frequency), step_(step) {}
   int64_t Counter() override;
   int64_t Frequency() override { return frequency_; }
   void Elapse(int64_t microseconds) override;

@@ -49,7 +49,9 @@ class LinuxKernel : public ProcessKernel {
 
   std::string CommandLine(int32_t pid) override { return ProcFileContents(ProcessFolder(pid) / "cmdline"); }
 
-  std::vector<int32_t> ThreadIds(int32_t pid) override { return NumberedEntries(ProcessFolder(pid) / "task"); }
+  std::vector<int32_t> ThreadIds(int32_t pid) override {
+    return NumberedEntries(ProcessFolder(pid) / "task");
+  }
 
   int32_t OwnProcessId() override { return static_cast<int32_t>(getpid()); }
   int32_t OwnThreadId() override { return static_cast<int32_t>(syscall(SYS_gettid)); }

@@ -60,7 +60,8 @@ bool KernelProcessServices::SetCurrentThreadTimeCritical() {
   const int32_t tid = kernel_.OwnThreadId();
   ThreadScheduling process;
   ThreadScheduling thread;
-  if (!kernel_.GetScheduling(kernel_.OwnProcessId(), process) || !kernel_.GetScheduling(tid, thread)) return false;
+  if (!kernel_.GetScheduling(kernel_.OwnProcessId(), process) || !kernel_.GetScheduling(tid, thread))
+    return false;
   if (bPolicy_Is_Realtime(process.policy)) {
     const int top = kernel_.FifoPriorityMax();
     if (thread.policy == SchedulingPolicy::Fifo && thread.priority == top) return true;

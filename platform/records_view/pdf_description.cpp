@@ -22,8 +22,12 @@ struct TEntry {
   bool InUse = false;
 };
 
-bool bDigit(char c) { return c >= '0' && c <= '9'; }
-bool bSpace(char c) { return c == ' ' || c == '\n' || c == '\r' || c == '\t' || c == '\f' || c == '\0'; }
+bool bDigit(char c) {
+  return c >= '0' && c <= '9';
+}
+bool bSpace(char c) {
+  return c == ' ' || c == '\n' || c == '\r' || c == '\t' || c == '\f' || c == '\0';
+}
 
 size_t Skip_Spaces(const std::string& pdf, size_t at) {
   while (at < pdf.size() && bSpace(pdf[at])) ++at;
@@ -54,8 +58,10 @@ bool bReference(const std::string& pdf, size_t from, size_t to, const std::strin
 }
 
 // The object's text from "N 0 obj" to its "endobj".
-bool bObject(const std::string& pdf, const std::vector<TEntry>& entries, size_t object, size_t& begin, size_t& end) {
-  const auto entry = std::find_if(entries.begin(), entries.end(), [&](const TEntry& e) { return e.Object == object; });
+bool bObject(const std::string& pdf, const std::vector<TEntry>& entries, size_t object, size_t& begin,
+             size_t& end) {
+  const auto entry =
+      std::find_if(entries.begin(), entries.end(), [&](const TEntry& e) { return e.Object == object; });
   if (entry == entries.end() || !entry->InUse) return false;
   const std::string opening = std::to_string(object) + " 0 obj";
   begin = entry->Offset;
@@ -85,7 +91,9 @@ std::string sPdf_Text(const QString& text) {
   return hex + ">";
 }
 
-std::string sXml_Text(const QString& text) { return text.toHtmlEscaped().toStdString(); }
+std::string sXml_Text(const QString& text) {
+  return text.toHtmlEscaped().toStdString();
+}
 
 }  // namespace
 
@@ -131,7 +139,8 @@ bool bPdf_Describe(std::string& pdf, const TPdfDescription& description, std::st
   }
   const size_t trailer = at;
   size_t info = 0, root = 0;
-  if (!bReference(pdf, trailer, startxref, "/Info", info) || !bReference(pdf, trailer, startxref, "/Root", root)) {
+  if (!bReference(pdf, trailer, startxref, "/Info", info) ||
+      !bReference(pdf, trailer, startxref, "/Root", root)) {
     error += "в завершении нет /Info или /Root";
     return false;
   }
@@ -181,8 +190,10 @@ bool bPdf_Describe(std::string& pdf, const TPdfDescription& description, std::st
     return false;
   }
   size_t data = stream + 6;
-  if (pdf.compare(data, 2, "\r\n") == 0) data += 2;
-  else if (pdf[data] == '\n') data += 1;
+  if (pdf.compare(data, 2, "\r\n") == 0)
+    data += 2;
+  else if (pdf[data] == '\n')
+    data += 1;
   else {
     error += "поток метаданных XMP не читается";
     return false;
@@ -192,9 +203,11 @@ bool bPdf_Describe(std::string& pdf, const TPdfDescription& description, std::st
     error += "в метаданных XMP нет </rdf:RDF>";
     return false;
   }
-  std::string xmp = "  <rdf:Description rdf:about=\"\" xmlns:dc=\"http://purl.org/dc/elements/1.1/\""
-                    " xmlns:pdf=\"http://ns.adobe.com/pdf/1.3/\">\n";
-  if (!author.isEmpty()) xmp += "      <dc:creator><rdf:Seq><rdf:li>" + sXml_Text(author) + "</rdf:li></rdf:Seq></dc:creator>\n";
+  std::string xmp =
+      "  <rdf:Description rdf:about=\"\" xmlns:dc=\"http://purl.org/dc/elements/1.1/\""
+      " xmlns:pdf=\"http://ns.adobe.com/pdf/1.3/\">\n";
+  if (!author.isEmpty())
+    xmp += "      <dc:creator><rdf:Seq><rdf:li>" + sXml_Text(author) + "</rdf:li></rdf:Seq></dc:creator>\n";
   if (!subject.isEmpty())
     xmp += "      <dc:description><rdf:Alt><rdf:li xml:lang=\"x-default\">" + sXml_Text(subject) +
            "</rdf:li></rdf:Alt></dc:description>\n";

@@ -11,8 +11,8 @@
 
 namespace {
 
-const char* const kHeaders[TQtJournalModel::kColumns] = {"Дата и время", "Серийный номер", "Оператор", "Станция",
-                                                          "Плата",        "Вердикт",        "Причины"};
+const char* const kHeaders[TQtJournalModel::kColumns] = {
+    "Дата и время", "Серийный номер", "Оператор", "Станция", "Плата", "Вердикт", "Причины"};
 
 // "2026-12-16T11:53:49+03:00" as the operator reads it: "2026-12-16 11:53:49".
 QString ShownTime(const std::string& time) {
@@ -25,7 +25,7 @@ QString ShownTime(const std::string& time) {
 // the journal's ends, or just older than the time that far between the newest and the oldest
 // row's. index: 0 for the newest page, -1 for the oldest, -2 for one between them.
 std::vector<TJournalRow> PageAtPlace(TJournalReader& reader, const TJournalFilter& filter, double place,
-                                                int limit, int& index, std::string& error) {
+                                     int limit, int& index, std::string& error) {
   index = 0;
   if (place <= 0) return reader.Rows(filter, {}, TJournalSide::Older, limit, error);
   if (place >= 1) {
@@ -39,15 +39,17 @@ std::vector<TJournalRow> PageAtPlace(TJournalReader& reader, const TJournalFilte
   const QDateTime from = QDateTime::fromString(QString::fromStdString(newest[0].Time), Qt::ISODate);
   const QDateTime to = QDateTime::fromString(QString::fromStdString(oldest[0].Time), Qt::ISODate);
   if (!from.isValid() || !to.isValid()) return reader.Rows(filter, {}, TJournalSide::Older, limit, error);
-  const qint64 seconds = from.toSecsSinceEpoch() -
-                         static_cast<qint64>(place * static_cast<double>(from.toSecsSinceEpoch() - to.toSecsSinceEpoch()));
+  const qint64 seconds =
+      from.toSecsSinceEpoch() -
+      static_cast<qint64>(place * static_cast<double>(from.toSecsSinceEpoch() - to.toSecsSinceEpoch()));
   // Written with the newest row's own offset, as the journal writes its times; the largest Id
   // stands just before every row of that second.
   const int offset = from.offsetFromUtc();
   const QDateTime at = QDateTime::fromSecsSinceEpoch(seconds + offset, Qt::UTC);
   const QString zone = QString::asprintf("%c%02d:%02d", offset < 0 ? '-' : '+', std::abs(offset) / 3600,
                                          std::abs(offset) % 3600 / 60);
-  const TJournalKey key{(at.toString("yyyy-MM-ddTHH:mm:ss") + zone).toStdString(), std::numeric_limits<int64_t>::max()};
+  const TJournalKey key{(at.toString("yyyy-MM-ddTHH:mm:ss") + zone).toStdString(),
+                        std::numeric_limits<int64_t>::max()};
   index = -2;  // between the ends: the caller knows the place
   std::vector<TJournalRow> page = reader.Rows(filter, key, TJournalSide::Older, limit, error);
   if (!error.empty() || !page.empty()) return page;
@@ -92,28 +94,31 @@ void TQtJournalModel::SetFilter(const TJournalFilter& filter) {
   AskPage(PageKind::First, {});
   // The slow questions wait on a lane of their own, so no page ever waits behind them.
   const uint64_t generation = generation_;
-  figures_lane_.Ask(generation, [this, generation, filter](TJournalReader* reader, const std::string& reader_error) {
-    std::string error = reader_error;
-    const int total = reader ? reader->Count(filter, error) : 0;
-    return [this, generation, total, error] {
-      if (generation != generation_) return;
-      if (!error.empty()) return Failed(generation, error);
-      total_ = total;
-      // Rows held down to the oldest stand, now, exactly where the count puts them.
-      if (oldest_held_ && !newest_held_) first_index_ = std::max(0, total - static_cast<int>(rows_.size()));
-      Told();
-    };
-  });
-  figures_lane_.Ask(generation, [this, generation, filter](TJournalReader* reader, const std::string& reader_error) {
-    std::string error = reader_error;
-    TJournalFigures figures = reader ? reader->Figures(filter, error) : TJournalFigures{};
-    return [this, generation, figures = std::move(figures), error] {
-      if (generation != generation_) return;
-      if (!error.empty()) return Failed(generation, error);
-      figures_ = figures;
-      Told();
-    };
-  });
+  figures_lane_.Ask(generation,
+                    [this, generation, filter](TJournalReader* reader, const std::string& reader_error) {
+                      std::string error = reader_error;
+                      const int total = reader ? reader->Count(filter, error) : 0;
+                      return [this, generation, total, error] {
+                        if (generation != generation_) return;
+                        if (!error.empty()) return Failed(generation, error);
+                        total_ = total;
+                        // Rows held down to the oldest stand, now, exactly where the count puts them.
+                        if (oldest_held_ && !newest_held_)
+                          first_index_ = std::max(0, total - static_cast<int>(rows_.size()));
+                        Told();
+                      };
+                    });
+  figures_lane_.Ask(generation,
+                    [this, generation, filter](TJournalReader* reader, const std::string& reader_error) {
+                      std::string error = reader_error;
+                      TJournalFigures figures = reader ? reader->Figures(filter, error) : TJournalFigures{};
+                      return [this, generation, figures = std::move(figures), error] {
+                        if (generation != generation_) return;
+                        if (!error.empty()) return Failed(generation, error);
+                        figures_ = figures;
+                        Told();
+                      };
+                    });
   Told();
 }
 
@@ -128,7 +133,7 @@ void TQtJournalModel::AskPage(PageKind kind, const TJournalKey& key, double plac
   const uint64_t generation = generation_;
   const TJournalFilter filter = filter_;
   pages_.Ask(generation, [this, generation, filter, kind, key, place](TJournalReader* reader,
-                                                                       const std::string& reader_error) {
+                                                                      const std::string& reader_error) {
     std::string error = reader_error;
     std::vector<TJournalRow> page;
     int jump_index = 0;
@@ -145,8 +150,8 @@ void TQtJournalModel::AskPage(PageKind kind, const TJournalKey& key, double plac
   });
 }
 
-void TQtJournalModel::TakePage(uint64_t generation, PageKind kind, std::vector<TJournalRow> page, int jump_index,
-                               double place, const std::string& error) {
+void TQtJournalModel::TakePage(uint64_t generation, PageKind kind, std::vector<TJournalRow> page,
+                               int jump_index, double place, const std::string& error) {
   if (generation != generation_) return;
   --pages_asked_;
   if (!error.empty()) return Failed(generation, error);
@@ -225,7 +230,9 @@ int TQtJournalModel::rowCount(const QModelIndex& parent) const {
   return parent.isValid() ? 0 : static_cast<int>(rows_.size());
 }
 
-int TQtJournalModel::columnCount(const QModelIndex& parent) const { return parent.isValid() ? 0 : kColumns; }
+int TQtJournalModel::columnCount(const QModelIndex& parent) const {
+  return parent.isValid() ? 0 : kColumns;
+}
 
 QVariant TQtJournalModel::data(const QModelIndex& index, int role) const {
   if (!index.isValid() || index.row() >= static_cast<int>(rows_.size())) return {};
@@ -233,19 +240,28 @@ QVariant TQtJournalModel::data(const QModelIndex& index, int role) const {
   if (role == Qt::ForegroundRole && row.Verdict == failed_verdict_) return QBrush(QColor(0xC0, 0, 0));
   if (role != Qt::DisplayRole && role != Qt::ToolTipRole) return {};
   switch (index.column()) {
-    case kTime: return ShownTime(row.Time);
-    case kSerial: return ToQString(row.Serial);
-    case kOperator: return ToQString(row.Operator);
-    case kStation: return ToQString(row.Station);
-    case kBoard: return ToQString(row.Board);
-    case kVerdict: return ToQString(row.Verdict);
-    case kReasons: return ToQString(row.Reasons);
-    default: return {};
+    case kTime:
+      return ShownTime(row.Time);
+    case kSerial:
+      return ToQString(row.Serial);
+    case kOperator:
+      return ToQString(row.Operator);
+    case kStation:
+      return ToQString(row.Station);
+    case kBoard:
+      return ToQString(row.Board);
+    case kVerdict:
+      return ToQString(row.Verdict);
+    case kReasons:
+      return ToQString(row.Reasons);
+    default:
+      return {};
   }
 }
 
 QVariant TQtJournalModel::headerData(int section, Qt::Orientation orientation, int role) const {
-  if (orientation != Qt::Horizontal || role != Qt::DisplayRole || section < 0 || section >= kColumns) return {};
+  if (orientation != Qt::Horizontal || role != Qt::DisplayRole || section < 0 || section >= kColumns)
+    return {};
   return QString::fromUtf8(kHeaders[section]);
 }
 

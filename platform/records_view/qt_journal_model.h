@@ -64,8 +64,8 @@ class TQtJournalModel : public QAbstractTableModel {
   enum class PageKind { First, Older, Newer, Jump };
   // A page asked on the pages' lane; its answer is taken if the filter is still the one asked.
   void AskPage(PageKind kind, const TJournalKey& key, double place = 0);
-  void TakePage(uint64_t generation, PageKind kind, std::vector<TJournalRow> page, int jump_index, double place,
-                const std::string& error);
+  void TakePage(uint64_t generation, PageKind kind, std::vector<TJournalRow> page, int jump_index,
+                double place, const std::string& error);
   void Failed(uint64_t generation, const std::string& error);
   void Told() const;
   void Deliver(TJournalLane::Answer answer);
@@ -78,7 +78,7 @@ class TQtJournalModel : public QAbstractTableModel {
   int first_index_ = 0;
   bool newest_held_ = true;   // no row newer than the first held
   bool oldest_held_ = false;  // a page came back short: no row older than the last held
-  int pages_asked_ = 0;  // under this filter, not come yet
+  int pages_asked_ = 0;       // under this filter, not come yet
   std::optional<int> total_;
   std::optional<TJournalFigures> figures_;
   std::string error_;

@@ -22,17 +22,21 @@
 #include <QVBoxLayout>
 #include <QValueAxis>
 
-#include "platform/records_view/qt_journal_model.h"
 #include "platform/forms_qt/qt_look.h"
+#include "platform/records_view/qt_journal_model.h"
 
 namespace {
 
 constexpr int kTypingPauseMs = 300;  // a search waits for the operator to stop typing
 constexpr int kMostBars = 20;        // the chart shows the most frequent; the rest are few
 
-QString Text(const char* utf8) { return QString::fromUtf8(utf8); }
+QString Text(const char* utf8) {
+  return QString::fromUtf8(utf8);
+}
 
-std::string DateText(const QDate& date) { return date.toString("yyyy-MM-dd").toStdString(); }
+std::string DateText(const QDate& date) {
+  return date.toString("yyyy-MM-dd").toStdString();
+}
 
 }  // namespace
 
@@ -158,8 +162,10 @@ TQtJournalWindow::TQtJournalWindow(std::shared_ptr<TJournalSource> source, QWidg
   connect(verdict_, &QComboBox::currentIndexChanged, this, [this] { ApplyFilter(); });
   connect(since_on_, &QCheckBox::toggled, since_, &QWidget::setEnabled);
   connect(until_on_, &QCheckBox::toggled, until_, &QWidget::setEnabled);
-  for (QCheckBox* check : {since_on_, until_on_}) connect(check, &QCheckBox::toggled, this, [this] { ApplyFilter(); });
-  for (QDateEdit* date : {since_, until_}) connect(date, &QDateEdit::dateChanged, this, [this] { ApplyFilter(); });
+  for (QCheckBox* check : {since_on_, until_on_})
+    connect(check, &QCheckBox::toggled, this, [this] { ApplyFilter(); });
+  for (QDateEdit* date : {since_, until_})
+    connect(date, &QDateEdit::dateChanged, this, [this] { ApplyFilter(); });
   connect(table_, &QTableView::doubleClicked, this, [this](const QModelIndex& index) {
     if (index.isValid() && index.row() < model_->rowCount()) source_->Reprint(model_->Row(index.row()).Id);
   });
@@ -186,15 +192,20 @@ TQtJournalWindow::TQtJournalWindow(std::shared_ptr<TJournalSource> source, QWidg
   });
   connect(place_, &QScrollBar::actionTriggered, this, [this](int action) {
     switch (action) {
-      case QAbstractSlider::SliderToMinimum: model_->JumpTo(0); break;
-      case QAbstractSlider::SliderToMaximum: model_->JumpTo(1); break;
+      case QAbstractSlider::SliderToMinimum:
+        model_->JumpTo(0);
+        break;
+      case QAbstractSlider::SliderToMaximum:
+        model_->JumpTo(1);
+        break;
       case QAbstractSlider::SliderSingleStepAdd:
       case QAbstractSlider::SliderSingleStepSub:
       case QAbstractSlider::SliderPageStepAdd:
       case QAbstractSlider::SliderPageStepSub:
         table_->verticalScrollBar()->triggerAction(static_cast<QAbstractSlider::SliderAction>(action));
         break;
-      default: break;
+      default:
+        break;
     }
   });
   ask_path_ = [this](std::string& path) {
@@ -236,7 +247,8 @@ void TQtJournalWindow::ShowAnswers() {
   ShowStatus();
   // Rows held from a place below the newest (a jump) with none above them in the table: a page
   // of newer ones is read in above, so the table can scroll up to them.
-  if (model_->CanFetchNewer() && table_->verticalScrollBar()->value() == table_->verticalScrollBar()->minimum())
+  if (model_->CanFetchNewer() &&
+      table_->verticalScrollBar()->value() == table_->verticalScrollBar()->minimum())
     model_->FetchNewer();
   ShowPlace();
 }
@@ -247,8 +259,10 @@ void TQtJournalWindow::ShowPlace() {
   const int top = std::max(0, table_->rowAt(0));
   const int shown = std::max(1, table_->rowAt(table_->viewport()->height() - 1) - top + 1);
   // Until the count comes, as far as the rows held, and a page more while older ones may follow.
-  const int known = model_->Total() ? *model_->Total()
-                                    : model_->FirstIndex() + held + (model_->canFetchMore(QModelIndex()) ? TQtJournalModel::kPageRows : 0);
+  const int known = model_->Total()
+                        ? *model_->Total()
+                        : model_->FirstIndex() + held +
+                              (model_->canFetchMore(QModelIndex()) ? TQtJournalModel::kPageRows : 0);
   const QSignalBlocker quiet(place_);
   place_->setRange(0, std::max(0, known - shown));
   place_->setPageStep(shown);
@@ -263,11 +277,12 @@ void TQtJournalWindow::TableScrolled() {
 
 void TQtJournalWindow::ShowFigures(const TJournalFigures& figures) {
   const QLocale russian(QLocale::Russian, QLocale::Russia);
-  figures_->setText(Text("Проверено плат: %1    Годных: %2    Негодных: %3    Годных с первого предъявления: %4 %")
-                        .arg(figures.Boards)
-                        .arg(figures.Good)
-                        .arg(figures.NotGood)
-                        .arg(russian.toString(figures.FirstPassYieldPercent, 'f', 1)));
+  figures_->setText(
+      Text("Проверено плат: %1    Годных: %2    Негодных: %3    Годных с первого предъявления: %4 %")
+          .arg(figures.Boards)
+          .arg(figures.Good)
+          .arg(figures.NotGood)
+          .arg(russian.toString(figures.FirstPassYieldPercent, 'f', 1)));
   const QString failed = ToQString(source_->FailedVerdict());
   ShowFailureBars(channel_chart_, Text("Каналы, давшие ") + failed, failed, figures.ChannelFailures);
   ShowFailureBars(tolerance_chart_, Text("Допуски, давшие ") + failed, failed, figures.ToleranceFailures);
@@ -277,7 +292,9 @@ void TQtJournalWindow::Export() {
   std::string path = "journal.csv";
   if (!ask_path_(path)) return;
   std::string error;
-  export_reason_ = source_->Export(FilterShown(), path, error) ? QString() : Text("Экспорт не удался: ") + ToQString(error);
+  export_reason_ = source_->Export(FilterShown(), path, error)
+                       ? QString()
+                       : Text("Экспорт не удался: ") + ToQString(error);
   ShowStatus();
 }
 

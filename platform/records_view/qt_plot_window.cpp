@@ -8,8 +8,8 @@
 #include <QMouseEvent>
 #include <QPushButton>
 #include <QScatterSeries>
-#include <QValueAxis>
 #include <QVBoxLayout>
+#include <QValueAxis>
 #include <QWheelEvent>
 #include <algorithm>
 #include <cmath>
@@ -164,7 +164,8 @@ TQtPlotWindow::TQtPlotWindow(const TPlot& plot, QWidget* parent) : QWidget(paren
   values->setPen(QPen(QColor(0, 0, 0), 1));
   values->replace(points);
   attach(values);
-  for (const TPlotLine& line : plot.Lines) attach(pLevel(ToQString(line.Name), line.Value, x_max_, ToQColor(line.Color)));
+  for (const TPlotLine& line : plot.Lines)
+    attach(pLevel(ToQString(line.Name), line.Value, x_max_, ToQColor(line.Color)));
   if (plot.HasBand) {
     auto* marks = new QScatterSeries();
     marks->setName(QString::fromUtf8("Вне допуска"));
@@ -173,7 +174,8 @@ TQtPlotWindow::TQtPlotWindow(const TPlot& plot, QWidget* parent) : QWidget(paren
     marks->setMarkerSize(5.0);
     attach(marks);
     marks_ = marks;
-    QObject::connect(axis_x, &QValueAxis::rangeChanged, this, [this](qreal lo, qreal hi) { MarksFor(lo, hi); });
+    QObject::connect(axis_x, &QValueAxis::rangeChanged, this,
+                     [this](qreal lo, qreal hi) { MarksFor(lo, hi); });
   }
   ResetZoom();
   MarksFor(x_min_, x_max_);

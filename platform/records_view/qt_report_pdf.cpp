@@ -10,8 +10,8 @@
 #include <QTextLayout>
 #include <algorithm>
 
-#include "platform/records_view/pdf_description.h"
 #include "platform/forms_qt/qt_look.h"
+#include "platform/records_view/pdf_description.h"
 
 namespace {
 
@@ -21,7 +21,9 @@ const QColor kAlarm(255, 0, 0);
 const QColor kPassed(0, 128, 0);
 
 // Millimetres to the writer's pixels.
-double Mm(double mm) { return mm * kDpi / 25.4; }
+double Mm(double mm) {
+  return mm * kDpi / 25.4;
+}
 
 QFont Font(double points, bool bold = false) {
   QFont font(QStringLiteral("DejaVu Sans"));
@@ -30,7 +32,9 @@ QFont Font(double points, bool bold = false) {
   return font;
 }
 
-std::string sMore_Findings(size_t count) { return "… и ещё замечаний: " + std::to_string(count); }
+std::string sMore_Findings(size_t count) {
+  return "… и ещё замечаний: " + std::to_string(count);
+}
 
 class TPagePainter {
  public:
@@ -52,7 +56,8 @@ class TPagePainter {
     for (QTextLine line = layout.createLine(); line.isValid(); line = layout.createLine()) {
       line.setLineWidth(width);
       if (lines.size() + 1 == most) {
-        lines << QFontMetricsF(p_.font(), p_.device()).elidedText(whole.mid(line.textStart()), Qt::ElideRight, width);
+        lines << QFontMetricsF(p_.font(), p_.device())
+                     .elidedText(whole.mid(line.textStart()), Qt::ElideRight, width);
         break;
       }
       lines << whole.mid(line.textStart(), line.textLength()).trimmed();
@@ -140,13 +145,15 @@ class TPagePainter {
     p_.setFont(Font(7));
     for (const TReportFact& fact : page_.Facts) {
       p_.setPen(kInk);
-      p_.drawText(QRectF(left, y, Mm(44), line), Qt::AlignLeft | Qt::AlignVCenter, Fitted(fact.Label + ":", Mm(44)));
+      p_.drawText(QRectF(left, y, Mm(44), line), Qt::AlignLeft | Qt::AlignVCenter,
+                  Fitted(fact.Label + ":", Mm(44)));
       // A long value wraps between its words onto up to three lines, and only beyond them is shortened.
       const double width = right - left - Mm(45);
       const QStringList lines = Wrapped(fact.Value, width, 3);
       const double spacing = QFontMetricsF(p_.font(), p_.device()).lineSpacing();
       for (qsizetype k = 0; k < lines.size(); ++k)
-        p_.drawText(QRectF(left + Mm(45), y + spacing * k, width, line), Qt::AlignLeft | Qt::AlignVCenter, lines[k]);
+        p_.drawText(QRectF(left + Mm(45), y + spacing * k, width, line), Qt::AlignLeft | Qt::AlignVCenter,
+                    lines[k]);
       y += line + spacing * std::max<qsizetype>(0, lines.size() - 1);
     }
     y += Mm(2);
@@ -162,8 +169,10 @@ class TPagePainter {
     // are (a self-test of a bad fixture finds dozens).
     const QFontMetricsF metrics(p_.font(), p_.device());
     const auto height_of = [&](const std::string& text) {
-      return metrics.boundingRect(QRectF(0, 0, right - left, 1e6), Qt::AlignLeft | Qt::AlignTop | Qt::TextWordWrap,
-                                  ToQString(text)).height();
+      return metrics
+          .boundingRect(QRectF(0, 0, right - left, 1e6), Qt::AlignLeft | Qt::AlignTop | Qt::TextWordWrap,
+                        ToQString(text))
+          .height();
     };
     const double room_bottom = chart_top - Mm(6);
     const size_t count = page_.Findings.size();
@@ -173,8 +182,8 @@ class TPagePainter {
       const double after = i + 1 < count ? height_of(sMore_Findings(count - i - 1)) + Mm(0.5) : 0.0;
       if (y + needed + after > room_bottom) {
         p_.setPen(kInk);
-        p_.drawText(QRectF(left, y, right - left, std::max(line, room_bottom - y)), Qt::AlignLeft | Qt::AlignTop,
-                    Fitted(sMore_Findings(count - i), right - left));
+        p_.drawText(QRectF(left, y, right - left, std::max(line, room_bottom - y)),
+                    Qt::AlignLeft | Qt::AlignTop, Fitted(sMore_Findings(count - i), right - left));
         break;
       }
       QRectF used;
@@ -198,7 +207,9 @@ class TPagePainter {
     double top_value = 0.0;
     for (const TReportBar& bar : bars) top_value = std::max({top_value, bar.Value, bar.Limit});
     top_value = top_value > 0.0 ? top_value * 1.1 : 1.0;
-    auto y_of = [&](double v) { return plot_bottom - std::clamp(v, 0.0, top_value) / top_value * (plot_bottom - top); };
+    auto y_of = [&](double v) {
+      return plot_bottom - std::clamp(v, 0.0, top_value) / top_value * (plot_bottom - top);
+    };
     const double pitch = (right - left) / static_cast<double>(bars.size());
     p_.setFont(Font(5));
     for (size_t i = 0; i < bars.size(); ++i) {
@@ -238,7 +249,8 @@ bool bReport_Pdf_Draw(const TReportPage& page, std::string& pdf, std::string& er
     // PDF/A-1b, as archives keep documents: fonts embedded, no transparency, metadata in XMP.
     writer.setPdfVersion(QPagedPaintDevice::PdfVersion_A1b);
     writer.setResolution(kDpi);
-    writer.setPageLayout(QPageLayout(QPageSize(QPageSize::A4), QPageLayout::Landscape, QMarginsF(0, 0, 0, 0)));
+    writer.setPageLayout(
+        QPageLayout(QPageSize(QPageSize::A4), QPageLayout::Landscape, QMarginsF(0, 0, 0, 0)));
     writer.setTitle(ToQString(page.Title));
     writer.setCreator(QStringLiteral("Kivmar_ADC"));
     QPainter painter;
@@ -261,7 +273,8 @@ bool bReport_Pdf_Draw(const TReportPage& page, std::string& pdf, std::string& er
   // The description adds to a page that is already whole: a file Qt laid out otherwise is left as
   // Qt wrote it (its title alone), never lost for want of an author.
   std::string not_described;
-  bPdf_Describe(written, {ToQString(page.Author), ToQString(page.Subject), ToQString(page.Keywords)}, not_described);
+  bPdf_Describe(written, {ToQString(page.Author), ToQString(page.Subject), ToQString(page.Keywords)},
+                not_described);
   pdf = std::move(written);
   return true;
 }

@@ -1,7 +1,7 @@
 // The test report: the result's page drawn by the installed page writer, then written whole.
-#include "records/report_page.h"
 #include "platform/os/file_replace.h"
 #include "records/report_layout.h"
+#include "records/report_page.h"
 #include "records/sinks/record_sinks.h"
 
 bool bReport_Pdf_Draw_Result(const RunResult& result, std::string& pdf, std::string& error) {

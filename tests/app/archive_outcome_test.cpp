@@ -1,7 +1,7 @@
 // What the archive did with a result's entry, told in the same words by the window's report, the
 // journal's reprint and the batch mode.
-#include "support/fake_archive.h"
 #include "app/archive_outcome.h"
+#include "support/fake_archive.h"
 
 #include <gtest/gtest.h>
 

@@ -37,7 +37,8 @@ class ArchiveStation : public ::testing::Test {
 TEST_F(ArchiveStation, TheSpoolAndTheLocalArchiveStayTheStationsWhateverSettingsFileIsNamed) {
   const std::string spool = sArchive_Spool_Path();
   EXPECT_EQ(spool, folder_ + "/archive-spool.sqlite3");
-  const bool default_archive = sArchive_Url() == folder_ + "/archive.sqlite3";  // no line's server set up here
+  const bool default_archive =
+      sArchive_Url() == folder_ + "/archive.sqlite3";  // no line's server set up here
   std::filesystem::create_directory(folder_ + "/line-4");
   vSettings_Set_File(folder_ + "/line-4/station.ini");
   EXPECT_EQ(sArchive_Spool_Path(), spool);

@@ -78,7 +78,10 @@ TEST_F(BatchChecks, SettingsThatDoNotReadEndWithStatusTwoBeforeTheBoardIsOpened)
   std::filesystem::resize_file(big, (16u << 20) + 1);  // sparse: costs no disk
   std::filesystem::create_directory(Folder / "folder.ini");
   ASSERT_EQ(mkfifo((Folder / "pipe.ini").c_str(), 0600), 0);
-  struct Case { std::string file; std::string reason; };
+  struct Case {
+    std::string file;
+    std::string reason;
+  };
   const Case cases[] = {
       {(Folder / "missing.ini").string(), "\" не найден"},
       {big.string(), "\" не читается: файл больше 16 МБ"},
@@ -87,7 +90,8 @@ TEST_F(BatchChecks, SettingsThatDoNotReadEndWithStatusTwoBeforeTheBoardIsOpened)
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.file);
-    EXPECT_EQ(iBatch(DefaultSimScenario(), [&](CommandLine& line) { line.SettingsFile = c.file; }), BATCH_USAGE);
+    EXPECT_EQ(iBatch(DefaultSimScenario(), [&](CommandLine& line) { line.SettingsFile = c.file; }),
+              BATCH_USAGE);
     EXPECT_NE(Err.find("Kivmar_ADC: файл настроек \"" + c.file + c.reason), std::string::npos) << Err;
     EXPECT_EQ(Board->TotalCalls(), 0) << "the board was reached";
     EXPECT_EQ(Json, "");
@@ -97,7 +101,10 @@ TEST_F(BatchChecks, SettingsThatDoNotReadEndWithStatusTwoBeforeTheBoardIsOpened)
 
 TEST_F(BatchChecks, AnArchiveThatCannotBeRightEndsWithStatusTwoBeforeTheBoardIsOpened) {
   ASSERT_EQ(mkfifo((Folder / "pipe").c_str(), 0600), 0);
-  struct Case { std::string url; std::string reason; };
+  struct Case {
+    std::string url;
+    std::string reason;
+  };
   const Case cases[] = {
       {":memory:", "хранится в файле"},
       {Folder.string(), "это папка, а не файл"},
@@ -122,8 +129,9 @@ TEST_F(BatchChecks, AnArchiveThatCannotBeRightEndsWithStatusTwoBeforeTheBoardIsO
 TEST_F(BatchChecks, AnArchiveThatDoesNotOpenEndsWithStatusFourBeforeTheBoardIsOpened) {
   const std::filesystem::path not_an_archive = Folder / "notes.sqlite3";
   std::ofstream(not_an_archive) << std::string(4096, 'x');
-  EXPECT_EQ(iBatch(DefaultSimScenario(), [&](CommandLine& line) { line.ArchiveUrl = not_an_archive.string(); }),
-            BATCH_OUTPUT);
+  EXPECT_EQ(
+      iBatch(DefaultSimScenario(), [&](CommandLine& line) { line.ArchiveUrl = not_an_archive.string(); }),
+      BATCH_OUTPUT);
   EXPECT_NE(Err.find("Kivmar_ADC: архив проверок не открыт: "), std::string::npos) << Err;
   EXPECT_EQ(Board->TotalCalls(), 0) << "the board was reached";
   EXPECT_TRUE(bOut_Empty());
@@ -131,7 +139,8 @@ TEST_F(BatchChecks, AnArchiveThatDoesNotOpenEndsWithStatusFourBeforeTheBoardIsOp
 
 // A line's server that is away takes no test from the station: the entry waits in the spool.
 TEST_F(BatchChecks, AServerThatIsAwayIsNoRefusal) {
-  const std::string url = "postgresql://kivmar@/kivmar?host=" + (Folder / "no-server").string() + "&connect_timeout=1";
+  const std::string url =
+      "postgresql://kivmar@/kivmar?host=" + (Folder / "no-server").string() + "&connect_timeout=1";
   std::filesystem::create_directory(Folder / "no-server");
   EXPECT_EQ(iBatch(ShortRun(), [&](CommandLine& line) { line.ArchiveUrl = url; }), BATCH_FAILED) << Err;
   EXPECT_NE(Err.find(ARCHIVE_SPOOLED_TEXT), std::string::npos) << Err;
@@ -173,7 +182,10 @@ TEST_F(BatchChecks, TheWindowSaysWhyAnArchiveIsRefused) {
   RunStage2();
   TMenuItem* journal = Form->MainMenu_Main ? Form->MainMenu_Main->Find("MenuItem_Journal") : nullptr;
   ASSERT_NE(journal, nullptr);
-  struct Case { std::string url; std::string reason; };
+  struct Case {
+    std::string url;
+    std::string reason;
+  };
   const Case cases[] = {
       {":memory:", "хранится в файле"},
       {"/dev/null", "это устройство, а не файл"},

@@ -8,18 +8,18 @@
 #include <cstring>
 #include <fstream>
 #include <functional>
-#include <streambuf>
 #include <sstream>
+#include <streambuf>
 #include <string>
 
-#include "records/sinks/record_sinks.h"
 #include "app/batch/batch_run.h"
 #include "app/settings_file.h"
 #include "measure/run_control.h"
-#include "store/series_statistics.h"
 #include "platform/driver/driver_status.h"
 #include "platform/os/console.h"
 #include "records/run_record.h"
+#include "records/sinks/record_sinks.h"
+#include "store/series_statistics.h"
 #include "support/app_fixture.h"
 #include "support/batch_beside_window.h"
 
@@ -62,13 +62,16 @@ class BatchEnd : public AppFixture {
 
   // The station's settings: the channels given judged against the expected volts, the run in
   // the background.
-  void vStation_Settings(const std::array<double, CHANNEL_COUNT>& expected, int first_judged, int last_judged) {
+  void vStation_Settings(const std::array<double, CHANNEL_COUNT>& expected, int first_judged,
+                         int last_judged) {
     RunStage2();
     for (int ch = 0; ch < CHANNEL_COUNT; ++ch) {
       std::ostringstream volts;
       volts << expected[static_cast<size_t>(ch)];
-      Get<TEdit>("Edit_Accounts_Channel" + std::to_string(ch)).UserEdit(volts.str(), static_cast<int>(volts.str().size()));
-      Get<TCheckBox>("CheckBox_Stop_Channel" + std::to_string(ch)).SetChecked(ch >= first_judged && ch <= last_judged);
+      Get<TEdit>("Edit_Accounts_Channel" + std::to_string(ch))
+          .UserEdit(volts.str(), static_cast<int>(volts.str().size()));
+      Get<TCheckBox>("CheckBox_Stop_Channel" + std::to_string(ch))
+          .SetChecked(ch >= first_judged && ch <= last_judged);
     }
     Form->CheckBox_Settings_BackGround->Toggle();
     vSettings_Save(Form, *Form->SettingsIni);
@@ -162,7 +165,8 @@ TEST_F(BatchEnd, AReadFailureLateInTheRunEndsWithAResult) {
   EXPECT_EQ(result["cycles_stored"].get<int>(), 25000);
   EXPECT_FALSE(result["interrupted"].get<bool>());
   EXPECT_TRUE(bReason_Starts(result, "Отказ при работе с платой: ")) << result["reasons"];
-  EXPECT_TRUE(bReason_Starts(result, "Прогон не завершен: сохранено циклов 25000 из 32000.")) << result["reasons"];
+  EXPECT_TRUE(bReason_Starts(result, "Прогон не завершен: сохранено циклов 25000 из 32000."))
+      << result["reasons"];
   for (const auto& c : result["channels"]) EXPECT_FALSE(c["failed"].get<bool>()) << c["index"];
 }
 
@@ -209,7 +213,8 @@ TEST_F(BatchEnd, AnOutputFolderRemovedDuringTheRunIsMadeAgain) {
   SetPerformanceClock(&Clock);
   ASSERT_TRUE(removed) << "the folder was there at cycle 500 and went";
   ASSERT_EQ(result["files"].size(), Record_Sinks().size()) << Err.str();
-  for (const auto& file : result["files"]) EXPECT_TRUE(std::filesystem::exists(file.get<std::string>())) << file;
+  for (const auto& file : result["files"])
+    EXPECT_TRUE(std::filesystem::exists(file.get<std::string>())) << file;
 }
 
 }  // namespace

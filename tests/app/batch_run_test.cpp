@@ -1,7 +1,7 @@
 // The batch mode in the program's own process: its JSON holds exactly the grid's figures of the
 // same scenario run in the window, and its exit statuses follow the verdict.
-#include "records/sinks/record_sinks.h"
 #include "app/batch/batch_run.h"
+#include "records/sinks/record_sinks.h"
 
 #include <gtest/gtest.h>
 #include <nlohmann/json.hpp>
@@ -36,7 +36,8 @@ class BatchRun : public AppFixture {
     for (int ch = 0; ch < CHANNEL_COUNT; ++ch) {
       std::ostringstream volts;
       volts << 0.15 * (ch + 1);
-      Get<TEdit>("Edit_Accounts_Channel" + std::to_string(ch)).UserEdit(volts.str(), static_cast<int>(volts.str().size()));
+      Get<TEdit>("Edit_Accounts_Channel" + std::to_string(ch))
+          .UserEdit(volts.str(), static_cast<int>(volts.str().size()));
     }
     Form->Button_Settings_Change_Stops->Click();
     Form->CheckBox_Settings_BackGround->Toggle();
@@ -91,8 +92,10 @@ TEST_F(BatchRun, JsonHoldsTheGridsFiguresOfTheSameScenarioInTheWindow) {
   for (int ch = 0; ch < CHANNEL_COUNT; ++ch) {
     const nlohmann::json& c = result["channels"][static_cast<size_t>(ch)];
     // The grid shows the float widened to 15 digits: read back, it is the same float.
-    EXPECT_EQ(c["average"].get<float>(), static_cast<float>(std::stod(averages[static_cast<size_t>(ch)]))) << ch;
-    EXPECT_EQ(c["spread_max"].get<float>(), static_cast<float>(std::stod(spreads[static_cast<size_t>(ch)]))) << ch;
+    EXPECT_EQ(c["average"].get<float>(), static_cast<float>(std::stod(averages[static_cast<size_t>(ch)])))
+        << ch;
+    EXPECT_EQ(c["spread_max"].get<float>(), static_cast<float>(std::stod(spreads[static_cast<size_t>(ch)])))
+        << ch;
   }
 }
 
@@ -105,7 +108,8 @@ TEST_F(BatchRun, ABrokenDividerFailsWithItsChannelNamed) {
   ASSERT_EQ(iBatch(broken, out), BATCH_FAILED);
   const nlohmann::json result = nlohmann::json::parse(out);
   bool named = false;
-  for (const auto& reason : result["reasons"]) named = named || reason.get<std::string>().starts_with("Канал 12:");
+  for (const auto& reason : result["reasons"])
+    named = named || reason.get<std::string>().starts_with("Канал 12:");
   EXPECT_TRUE(named) << result["reasons"];
 }
 
@@ -202,8 +206,11 @@ TEST_F(BatchRun, AnArchiveThatCannotBeWrittenEndsTheRunWithStatus4) {
   {
     auto connection = ArchiveConnection::OpenSqlite(path, 1000, error);
     ASSERT_TRUE(connection) << error;
-    ASSERT_TRUE(connection->Exec("CREATE TRIGGER refuse BEFORE INSERT ON archive_entries "
-                                 "BEGIN SELECT RAISE(ABORT, 'no entries here'); END", {}, error)) << error;
+    ASSERT_TRUE(
+        connection->Exec("CREATE TRIGGER refuse BEFORE INSERT ON archive_entries "
+                         "BEGIN SELECT RAISE(ABORT, 'no entries here'); END",
+                         {}, error))
+        << error;
   }
   vArchive_Set_Option(path);
   std::string out;
@@ -213,7 +220,8 @@ TEST_F(BatchRun, AnArchiveThatCannotBeWrittenEndsTheRunWithStatus4) {
   EXPECT_NE(Err.find("не внесен в архив"), std::string::npos) << Err;
   EXPECT_NE(Err.find(path), std::string::npos) << Err;
   const nlohmann::json result = nlohmann::json::parse(out);
-  for (const auto& file : result["files"]) EXPECT_TRUE(std::filesystem::exists(file.get<std::string>())) << file;
+  for (const auto& file : result["files"])
+    EXPECT_TRUE(std::filesystem::exists(file.get<std::string>())) << file;
 }
 
 // A serial or an operator that is not UTF-8 would not come back as typed: refused before the run,
@@ -225,10 +233,9 @@ TEST_F(BatchRun, ASerialOrOperatorThatIsNotUtf8IsRefused) {
     const char* Named;  // nullptr: accepted
   };
   const TextCase cases[] = {
-      {"SN-\xFF", "", "--serial"},
-      {"SN-1", "Иван\xD0", "--operator"},
-      {"\xC0\xAF", "", "--serial"},          // an overlong "/"
-      {"\xED\xA0\x80", "", "--serial"},      // a surrogate
+      {"SN-\xFF", "", "--serial"},      {"SN-1", "Иван\xD0", "--operator"},
+      {"\xC0\xAF", "", "--serial"},      // an overlong "/"
+      {"\xED\xA0\x80", "", "--serial"},  // a surrogate
       {"ПЛ-0007", "Иванов", nullptr},
   };
   for (const TextCase& c : cases) {

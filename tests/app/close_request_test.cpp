@@ -17,7 +17,9 @@ std::string sFile_Text(const std::filesystem::path& path) {
   return text.str();
 }
 
-bool bContains(const std::string& text, const std::string& part) { return text.find(part) != std::string::npos; }
+bool bContains(const std::string& text, const std::string& part) {
+  return text.find(part) != std::string::npos;
+}
 
 const char* const kNoticeCaption = "Уведомление";
 
@@ -126,7 +128,8 @@ TEST_F(CloseRequestTest, EndDuringADiscoveryMessageClosesOnceDiscoveryIsDone) {
   OpenWindow();
 
   ASSERT_EQ(Backend->Boxes.size(), 1u);
-  EXPECT_TRUE(Backend->Boxes[0].Text.starts_with("Драйвер: ошибка функции DRV_DeviceOpen при открытии платы №0"));
+  EXPECT_TRUE(
+      Backend->Boxes[0].Text.starts_with("Драйвер: ошибка функции DRV_DeviceOpen при открытии платы №0"));
   EXPECT_EQ(releases_seen_in_box, 0);
   EXPECT_EQ(Board->Calls(ORDINAL_DEVICE_OPEN), 2) << "discovery went on to the second board";
   EXPECT_TRUE(Application->Terminated());
@@ -200,7 +203,8 @@ TEST_F(CloseRequestTest, FailedOpenAtRunStartReadsNoOtherBoard) {
   InstallScenario(two);
   RunStage2();
   ASSERT_EQ(Backend->Boxes.size(), 1u);
-  EXPECT_TRUE(Backend->Boxes[0].Text.starts_with("Драйвер: ошибка функции DRV_DeviceClose при закрытии платы №1"));
+  EXPECT_TRUE(
+      Backend->Boxes[0].Text.starts_with("Драйвер: ошибка функции DRV_DeviceClose при закрытии платы №1"));
   ASSERT_EQ(Form->ComboBox_Settings_Board_Number->Text(), "0");
   ASSERT_TRUE(Board->IsOpen(1)) << "discovery left board 1 open";
   Backend->Boxes.clear();
@@ -209,13 +213,15 @@ TEST_F(CloseRequestTest, FailedOpenAtRunStartReadsNoOtherBoard) {
   Form->Button_Settings_Start_Stop->Click();
 
   ASSERT_EQ(Backend->Boxes.size(), 2u);
-  EXPECT_EQ(Backend->Boxes[0].Text,
-            "Драйвер: ошибка функции DRV_DeviceOpen при открытии платы №0Плата отсутствует в разъеме, или "
-            "неисправна, или не установлены драйверы в системе.  (PCI-1713 BoardID=1). Board missing from its "
-            "slot or driver not installed. ");
-  EXPECT_EQ(Backend->Boxes[1].Text,
-            "Драйвер: ошибка функции DRV_MAIVoltageIn при считывании напряжения с платы №0 (PCI-1713 BoardID=1). "
-            "Invalid device handle: the device is not open. ");
+  EXPECT_EQ(
+      Backend->Boxes[0].Text,
+      "Драйвер: ошибка функции DRV_DeviceOpen при открытии платы №0Плата отсутствует в разъеме, или "
+      "неисправна, или не установлены драйверы в системе.  (PCI-1713 BoardID=1). Board missing from its "
+      "slot or driver not installed. ");
+  EXPECT_EQ(
+      Backend->Boxes[1].Text,
+      "Драйвер: ошибка функции DRV_MAIVoltageIn при считывании напряжения с платы №0 (PCI-1713 BoardID=1). "
+      "Invalid device handle: the device is not open. ");
   EXPECT_EQ(DeviceHandle, -1);
   EXPECT_EQ(Board->Calls(ORDINAL_MAI_VOLTAGE_IN), 1) << "the run ended at its first failed read";
   EXPECT_EQ(Board->Calls(ORDINAL_MAI_BINARY_IN), 0);

@@ -37,10 +37,24 @@ TEST(CommandLineTest, ReadsEachOptionAndRefusesWhatItDoesNotKnow) {
       {{"--drivers", "comedi"}, false, false, "", "", "unknown option --drivers"},
       {{"comedi"}, false, false, "", "", "unknown option comedi"},
       // Given twice, in either form: refused, never the last one winning.
-      {{"--driver", "simulated", "--driver", "comedi"}, false, false, "simulated", "", "--driver given more than once"},
-      {{"--driver=comedi", "--driver", "comedi"}, false, false, "comedi", "", "--driver given more than once"},
+      {{"--driver", "simulated", "--driver", "comedi"},
+       false,
+       false,
+       "simulated",
+       "",
+       "--driver given more than once"},
+      {{"--driver=comedi", "--driver", "comedi"},
+       false,
+       false,
+       "comedi",
+       "",
+       "--driver given more than once"},
       {{"--simulation=/a.ini", "--driver", "simulated", "--simulation=/b.ini"},
-       false, false, "simulated", "/a.ini", "--simulation given more than once"},
+       false,
+       false,
+       "simulated",
+       "/a.ini",
+       "--simulation given more than once"},
   };
   for (const ParseCase& c : cases) {
     const CommandLine line = ParseCommandLine(c.args);
@@ -56,7 +70,10 @@ TEST(CommandLineTest, ReadsEachOptionAndRefusesWhatItDoesNotKnow) {
 
 // Every option, with a value or without, whatever its spelling: the second time is refused.
 TEST(CommandLineTest, AnOptionGivenTwiceIsRefusedWithOrWithoutAValue) {
-  struct Case { std::vector<std::string> args; std::string error; };
+  struct Case {
+    std::vector<std::string> args;
+    std::string error;
+  };
   const Case cases[] = {
       {{"--batch", "--json", "--json"}, "--json given more than once"},
       {{"--journal", "--json", "--serial", "S", "--json"}, "--json given more than once"},
@@ -82,7 +99,11 @@ TEST(CommandLineTest, AnOptionGivenTwiceIsRefusedWithOrWithoutAValue) {
 
 // --since is a day of the calendar; a month or day of one digit means the same with a zero.
 TEST(CommandLineTest, SinceTakesOnlyARealDay) {
-  struct Case { std::string value; std::string since; bool refused; };
+  struct Case {
+    std::string value;
+    std::string since;
+    bool refused;
+  };
   const Case cases[] = {
       {"2026-03-02", "2026-03-02", false},
       {"2026-3-2", "2026-03-02", false},
@@ -172,7 +193,11 @@ TEST_F(CommandLineApplyTest, NoOptionsStillChooseTheSimulatedLibrary) {
 // The window takes a settings file of its own (the simulated fixture's example); the journal,
 // which reads no settings, refuses one, and the batch-only options stay the batch's.
 TEST(CommandLineTest, TheWindowTakesASettingsFileTheJournalDoesNot) {
-  struct Case { std::vector<std::string> args; std::string file; std::string error; };
+  struct Case {
+    std::vector<std::string> args;
+    std::string file;
+    std::string error;
+  };
   const Case cases[] = {
       {{"--driver", "simulated", "--settings", "/usr/share/kivmar/x.ini"}, "/usr/share/kivmar/x.ini", ""},
       {{"--settings=x.ini"}, "x.ini", ""},

@@ -39,7 +39,6 @@ DEVMODEA Mode(uint32_t width, uint32_t height, uint32_t bits, uint32_t hz) {
   return m;
 }
 
-
 class ResolutionGuard : public ::testing::Test {
  protected:
   void SetUp() override {
@@ -148,11 +147,12 @@ TEST_P(ResolutionGuardUnswitchable, YesThatCannotBeDoneIsSaidAndStartUpGoesOn) {
 
 INSTANTIATE_TEST_SUITE_P(
     Displays, ResolutionGuardUnswitchable,
-    ::testing::Values(UnswitchableScreen{"NoSuchMode", {Mode(1024, 768, 32, 60), Mode(800, 600, 32, 60)},
-                                         DISP_CHANGE_SUCCESSFUL, 0},
-                      UnswitchableScreen{"NoModesAtAll", {}, DISP_CHANGE_SUCCESSFUL, 0},
-                      UnswitchableScreen{"ServerRefuses", {Mode(1280, 720, 32, 60), Mode(1280, 720, 32, 75)},
-                                         DISP_CHANGE_FAILED, 2}),
+    ::testing::Values(
+        UnswitchableScreen{
+            "NoSuchMode", {Mode(1024, 768, 32, 60), Mode(800, 600, 32, 60)}, DISP_CHANGE_SUCCESSFUL, 0},
+        UnswitchableScreen{"NoModesAtAll", {}, DISP_CHANGE_SUCCESSFUL, 0},
+        UnswitchableScreen{
+            "ServerRefuses", {Mode(1280, 720, 32, 60), Mode(1280, 720, 32, 75)}, DISP_CHANGE_FAILED, 2}),
     [](const auto& info) { return std::string(info.param.name); });
 
 TEST_F(ResolutionGuard, OneTakenRequestOfSeveralIsASwitch) {

@@ -56,7 +56,8 @@ TEST_F(ExampleSettingsTest, EveryChannelExpectsTheFixturesLadderAndIsJudged) {
     EXPECT_TRUE(Get<TCheckBox>("CheckBox_Stop_Channel" + std::to_string(ch)).Checked()) << ch;
     EXPECT_TRUE(Get<TCheckBox>("CheckBox_Check_Channel" + std::to_string(ch)).Checked()) << ch;
   }
-  EXPECT_EQ(Get<TEdit>("Edit_Settings_Tolerance_Inputs").Text(), "0.17") << "what the file leaves out keeps its default";
+  EXPECT_EQ(Get<TEdit>("Edit_Settings_Tolerance_Inputs").Text(), "0.17")
+      << "what the file leaves out keeps its default";
 }
 
 TEST_F(ExampleSettingsTest, TheCloseWritesNoSettingsAnywhere) {

@@ -36,7 +36,9 @@ int iBeeps(const std::vector<BeepCall>& beeps, unsigned ms) {
 }
 
 // The nominal ladder of the divider fixture.
-double dLadder_Volts(int ch) { return 0.15 * (ch + 1); }
+double dLadder_Volts(int ch) {
+  return 0.15 * (ch + 1);
+}
 
 // The spread verdict the self-test must give for the stored readings, worked out the plain way:
 // (largest step - smallest step) / (largest + smallest) x 100 over every pair and cycle.
@@ -63,14 +65,18 @@ SpreadVerdict SpreadVerdictOfStore() {
   const std::string head = "Разброс девиации напряжений между каналами больше ";
   if (v.Percent > 15) {
     v = {true, MB_ICONERROR,
-         head + "15% (" + p + "%) - разброс номинала резисторов больше 30% - дальнейшая работа с платой невозможна.",
+         head + "15% (" + p +
+             "%) - разброс номинала резисторов больше 30% - дальнейшая работа с платой невозможна.",
          v.Percent};
   } else if (v.Percent > 10) {
-    v = {true, MB_ICONWARNING, head + "10% (" + p + "%) - разброс номинала резисторов больше 20%.", v.Percent};
+    v = {true, MB_ICONWARNING, head + "10% (" + p + "%) - разброс номинала резисторов больше 20%.",
+         v.Percent};
   } else if (v.Percent > 2.5) {
-    v = {true, MB_ICONWARNING, head + "2.5% (" + p + "%) - разброс номинала резисторов больше 5%.", v.Percent};
+    v = {true, MB_ICONWARNING, head + "2.5% (" + p + "%) - разброс номинала резисторов больше 5%.",
+         v.Percent};
   } else if (v.Percent > 0.5) {
-    v = {true, MB_ICONWARNING, head + "0.5% (" + p + "%) - разброс номинала резисторов больше 1%.", v.Percent};
+    v = {true, MB_ICONWARNING, head + "0.5% (" + p + "%) - разброс номинала резисторов больше 1%.",
+         v.Percent};
   }
   return v;
 }
@@ -158,7 +164,8 @@ TEST_F(FullRunTest, HealthyFixtureTwoRunsAndSelfTestReportNoFault) {
 
   vPress(Form->Button_Settings_Copy_Averages_To_Accounts);
   for (int ch = 0; ch < CHANNEL_COUNT; ++ch)
-    EXPECT_EQ(Get<TEdit>("Edit_Accounts_Channel" + std::to_string(ch)).Text(), averages[ch]) << "channel " << ch;
+    EXPECT_EQ(Get<TEdit>("Edit_Accounts_Channel" + std::to_string(ch)).Text(), averages[ch])
+        << "channel " << ch;
 
   Beeps.clear();
   vPress(Form->Button_Settings_Start_Stop);
@@ -336,13 +343,15 @@ TEST_P(CloseDuringRunTest, RunEndsOnceSettingsSavedWindowReleased) {
   EXPECT_NE(saved.find("CheckBox_Settings_BackGround=0\n"), std::string::npos) << saved;
 }
 
-INSTANTIATE_TEST_SUITE_P(
-    Scripts, CloseDuringRunTest,
-    ::testing::Values(CloseScript{"AtTheFirstCycle", 0, 0, 1, 0}, CloseScript{"AtCycle40", 0, 0, 40, 39},
-                      CloseScript{"AfterClearingEarlier", 3, 0, 6, 3},
-                      CloseScript{"RightAfterClearingInOneCycle", 4, 0, 4, 0},
-                      CloseScript{"RightAfterStopInOneCycle", 0, 5, 5, 4}),
-    [](const ::testing::TestParamInfo<CloseScript>& info) { return std::string(info.param.Name); });
+INSTANTIATE_TEST_SUITE_P(Scripts, CloseDuringRunTest,
+                         ::testing::Values(CloseScript{"AtTheFirstCycle", 0, 0, 1, 0},
+                                           CloseScript{"AtCycle40", 0, 0, 40, 39},
+                                           CloseScript{"AfterClearingEarlier", 3, 0, 6, 3},
+                                           CloseScript{"RightAfterClearingInOneCycle", 4, 0, 4, 0},
+                                           CloseScript{"RightAfterStopInOneCycle", 0, 5, 5, 4}),
+                         [](const ::testing::TestParamInfo<CloseScript>& info) {
+                           return std::string(info.param.Name);
+                         });
 
 // --- An alarm stops the run -----------------------------------------------------------------------
 
@@ -402,7 +411,9 @@ TEST_P(DropAlarmTest, ChannelBelowItsNeighbourStopsTheRunAtCycleZero) {
 INSTANTIATE_TEST_SUITE_P(Accounts, DropAlarmTest,
                          ::testing::Values(DropCase{"OnlyTheDropIsOut", "0.55", 1, false},
                                            DropCase{"SpreadOutToo", nullptr, 2, true}),
-                         [](const ::testing::TestParamInfo<DropCase>& info) { return std::string(info.param.Name); });
+                         [](const ::testing::TestParamInfo<DropCase>& info) {
+                           return std::string(info.param.Name);
+                         });
 
 // --- Overlong cycles --------------------------------------------------------------------------------
 
@@ -472,10 +483,10 @@ TEST_F(FullRunTest, ShownRateFollowsTheLatestOverlongCycle) {
 
 struct SoundCase {
   const char* Name;
-  bool Sound;            // "Звук при выходе разброса за допуск"
-  bool Stop;             // "Стоп при выходе за допуск"
+  bool Sound;  // "Звук при выходе разброса за допуск"
+  bool Stop;   // "Стоп при выходе за допуск"
   bool Background;
-  bool Fault;            // channel 5 reads 0.2 V under channel 4, judged
+  bool Fault;  // channel 5 reads 0.2 V under channel 4, judged
   const char* Period;
   const char* Gamma;
   std::vector<BeepCall> Tail;  // what sounds after the stop beep
@@ -492,7 +503,8 @@ TEST_P(SoundBoxTest, EndOfRunToneFollowsTheBoxAndTheFindings) {
   vType(Get<TEdit>("Edit_Accounts_Channel5"), "0.9");  // the ladder's value: only a fault is out
   vTick(&Get<TCheckBox>("CheckBox_Stop_Channel5"));
   if (Form->CheckBox_Settings_Stop->Checked() != c.Stop) vTick(Form->CheckBox_Settings_Stop);
-  if (Form->CheckBox_Settings_BackGround->Checked() != c.Background) vTick(Form->CheckBox_Settings_BackGround);
+  if (Form->CheckBox_Settings_BackGround->Checked() != c.Background)
+    vTick(Form->CheckBox_Settings_BackGround);
   vType(*Form->Edit_Settings_Sound_Period, c.Period);
   vType(*Form->Edit_Settings_Sound_Gamma, c.Gamma);
   if (Form->CheckBox_Settings_Sound->Checked() != c.Sound) vTick(Form->CheckBox_Settings_Sound);

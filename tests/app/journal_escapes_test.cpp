@@ -36,7 +36,8 @@ class JournalPrint : public RecordsFixture {
     for (size_t i = 0; i < text.size(); ++i) {
       const unsigned char c = static_cast<unsigned char>(text[i]);
       EXPECT_FALSE((c < 0x20 && c != '\n') || c == 0x7F) << "a raw control byte " << int(c) << " at " << i;
-      EXPECT_FALSE(c == 0xC2 && i + 1 < text.size() && (static_cast<unsigned char>(text[i + 1]) & 0xE0) == 0x80)
+      EXPECT_FALSE(c == 0xC2 && i + 1 < text.size() &&
+                   (static_cast<unsigned char>(text[i + 1]) & 0xE0) == 0x80)
           << "a raw C1 control at " << i;
     }
   }
@@ -47,7 +48,10 @@ TEST_F(JournalPrint, ControlCharactersArePrintedAsEscapes) {
   vRun_Stopped_At(3);
   ASSERT_TRUE(RunRecord.Result.has_value());
   RunResult result = *RunRecord.Result;
-  const std::string serial = "=SN\x1b[2J\rX\\y\x7f" "\xC2\x9B" "31m\ttab\nline";
+  const std::string serial =
+      "=SN\x1b[2J\rX\\y\x7f"
+      "\xC2\x9B"
+      "31m\ttab\nline";
   result.Serial = serial;
   result.Operator = "Иванов";
   std::string error;
@@ -55,7 +59,8 @@ TEST_F(JournalPrint, ControlCharactersArePrintedAsEscapes) {
 
   const std::string csv = Print(false);
   vExpect_No_Control(csv);
-  EXPECT_NE(csv.find("\"'=SN\\x1b[2J\\rX\\\\y\\x7f\\u009b31m\\ttab\\nline\",Иванов,"), std::string::npos) << csv;
+  EXPECT_NE(csv.find("\"'=SN\\x1b[2J\\rX\\\\y\\x7f\\u009b31m\\ttab\\nline\",Иванов,"), std::string::npos)
+      << csv;
   EXPECT_EQ(std::count(csv.begin(), csv.end(), '\n'), 2) << "the header and one row";
 
   const std::string json = Print(true);

@@ -5,8 +5,8 @@
 #include "app/batch/journal_print.h"
 
 #include <gtest/gtest.h>
-#include <nlohmann/json.hpp>
 #include <stdlib.h>
+#include <nlohmann/json.hpp>
 
 #include <filesystem>
 #include <fstream>
@@ -45,9 +45,10 @@ class JournalPrintTest : public ::testing::Test {
   // The run keys stored, by serial.
   std::map<std::string, std::string> keys_;
 
-  void Add(Archive& archive, const std::string& serial, const std::string& verdict, const std::string& judgement,
-           const std::vector<int>& channels, const std::vector<std::string>& tolerances,
-           const std::string& time, const std::string& document = "{}") {
+  void Add(Archive& archive, const std::string& serial, const std::string& verdict,
+           const std::string& judgement, const std::vector<int>& channels,
+           const std::vector<std::string>& tolerances, const std::string& time,
+           const std::string& document = "{}") {
     ArchiveEntry entry;
     entry.Uid = NewArchiveUid();
     entry.RunKey = NewArchiveUid();
@@ -126,7 +127,10 @@ class JournalPrintTest : public ::testing::Test {
 TEST_F(JournalPrintTest, OperatorStationVerdictAndDatesNarrowTheListing) {
   AddRealRun("SN-OLD", "2026-12-10T09:00:00+03:00");
   using V = std::vector<std::string>;
-  struct Case { std::vector<std::string> options; V serials; };
+  struct Case {
+    std::vector<std::string> options;
+    V serials;
+  };
   const Case cases[] = {
       {{"--operator", "Петров"}, {"SN-SIM-GOOD", "SN-SIM-BAD"}},
       {{"--operator", "Петр"}, {}},  // an operator matches whole
@@ -176,19 +180,26 @@ TEST_F(JournalPrintTest, OnlyTheDocumentsOwnWholeIdentityIsTaken) {
   std::string error;
   std::unique_ptr<Archive> archive = OpenArchive(url_, "", error);
   ASSERT_TRUE(archive) << error;
-  struct Case { const char* serial; const char* document; nlohmann::json identity; };
+  struct Case {
+    const char* serial;
+    const char* document;
+    nlohmann::json identity;
+  };
   const Case cases[] = {
-      {"SN-DECOY", R"({"rates": {"identity": {"board": "no"}}, "identity": {"board": "B", "list": [1, {"x": 2}],)"
-                   R"( "device_number": 3}, "channels": []})",
+      {"SN-DECOY",
+       R"({"rates": {"identity": {"board": "no"}}, "identity": {"board": "B", "list": [1, {"x": 2}],)"
+       R"( "device_number": 3}, "channels": []})",
        {{"board", "B"}, {"device_number", 3}}},
       {"SN-CUT", R"({"identity": {"board": "B", "device_num)", nullptr},
       {"SN-NOT-OBJECT", R"({"identity": "B"})", nullptr},
       {"SN-NO-JSON", "not json", nullptr},
   };
-  for (const Case& c : cases) Add(*archive, c.serial, "ГОДЕН", "ГОДЕН", {}, {}, "2026-12-01T10:00:00+03:00", c.document);
+  for (const Case& c : cases)
+    Add(*archive, c.serial, "ГОДЕН", "ГОДЕН", {}, {}, "2026-12-01T10:00:00+03:00", c.document);
   for (const Case& c : cases) {
     SCOPED_TRACE(c.serial);
-    const nlohmann::json entries = nlohmann::json::parse(Print({"--journal", "--json", "--serial", c.serial}));
+    const nlohmann::json entries =
+        nlohmann::json::parse(Print({"--journal", "--json", "--serial", c.serial}));
     ASSERT_EQ(entries.size(), 1u);
     EXPECT_EQ(entries[0]["identity"], c.identity);
     EXPECT_EQ(entries[0]["simulated"], false);
@@ -216,7 +227,11 @@ TEST_F(JournalPrintTest, AnArchiveThatCannotBeOpenedIsItsOwnStatusAndNoArchiveIs
   const std::string missing = folder_ + "/missing.sqlite3";
   const std::string empty = folder_ + "/empty.sqlite3";
   { std::ofstream make(empty); }
-  struct Case { std::string archive; int status; const char* said; };
+  struct Case {
+    std::string archive;
+    int status;
+    const char* said;
+  };
   const Case cases[] = {
       {missing, JOURNAL_ARCHIVE, "архив проверок не открыт: Архива "},
       {empty, JOURNAL_ARCHIVE, "пуст: это не архив проверок"},
@@ -249,8 +264,8 @@ TEST_F(JournalPrintTest, AStandardOutputThatTakesNothingIsItsOwnStatus) {
 }
 
 TEST(JournalOptions, FiltersAndOneEntryBelongToTheJournal) {
-  const CommandLine taken = ParseCommandLine(
-      {"--journal", "--operator", "Петров", "--station", "st-04", "--verdict", "НЕ ГОДЕН", "--until", "2026-3-2"});
+  const CommandLine taken = ParseCommandLine({"--journal", "--operator", "Петров", "--station", "st-04",
+                                              "--verdict", "НЕ ГОДЕН", "--until", "2026-3-2"});
   EXPECT_EQ(taken.Error, "");
   EXPECT_EQ(taken.Operator, "Петров");
   EXPECT_EQ(taken.Station, "st-04");
@@ -259,7 +274,10 @@ TEST(JournalOptions, FiltersAndOneEntryBelongToTheJournal) {
   EXPECT_EQ(ParseCommandLine({"--journal", "--entry", "17"}).Entry, "17");
   EXPECT_EQ(ParseCommandLine({"--batch", "--operator", "Петров"}).Error, "");
 
-  struct Case { std::vector<std::string> args; std::string error; };
+  struct Case {
+    std::vector<std::string> args;
+    std::string error;
+  };
   const Case cases[] = {
       {{"--operator", "Петров"}, "--serial, --operator and --json need --batch or --journal"},
       {{"--station", "st-04"}, "--station needs --journal"},
@@ -267,12 +285,14 @@ TEST(JournalOptions, FiltersAndOneEntryBelongToTheJournal) {
       {{"--batch", "--until", "2026-03-02"}, "--until needs --journal"},
       {{"--batch", "--entry", "1"}, "--entry needs --journal"},
       {{"--journal", "--verdict", "годен"}, "--verdict needs ГОДЕН, НЕ ГОДЕН or ИМИТАЦИЯ, not годен"},
-      {{"--journal", "--verdict", "ИМИТАЦИЯ", "--simulated"}, "--verdict and --simulated cannot be used together"},
+      {{"--journal", "--verdict", "ИМИТАЦИЯ", "--simulated"},
+       "--verdict and --simulated cannot be used together"},
       {{"--journal", "--until", "2026-02-30"}, "--until needs a date YYYY-MM-DD, not 2026-02-30"},
       {{"--journal", "--entry", "0"}, "--entry needs an entry number, not 0"},
       {{"--journal", "--entry", "-3"}, "--entry needs an entry number, not -3"},
       {{"--journal", "--entry", "12a"}, "--entry needs an entry number, not 12a"},
-      {{"--journal", "--entry", "1234567890123456789"}, "--entry needs an entry number, not 1234567890123456789"},
+      {{"--journal", "--entry", "1234567890123456789"},
+       "--entry needs an entry number, not 1234567890123456789"},
       {{"--journal", "--entry", "4", "--entry", "5"}, "--entry given more than once"},
       {{"--journal", "--entry", "4", "--serial", "SN"},
        "--entry prints one entry: it takes no --serial, --operator, --station, --verdict, --since, --until, "
@@ -288,7 +308,8 @@ TEST_F(JournalPrintTest, SimulatedEntriesAreListedOnRequestWithTheirJudgementAnd
   const std::vector<std::string> lines = Lines(Print({"--journal", "--simulated"}));
   ASSERT_EQ(lines.size(), 3u);
   const std::string header = sJournal_Csv_Header().substr(3);
-  EXPECT_EQ(lines[0], header.substr(0, header.size() - 1) + ",Итог по показаниям,Каналы вне допуска,Нарушенные допуски");
+  EXPECT_EQ(lines[0], header.substr(0, header.size() - 1) +
+                          ",Итог по показаниям,Каналы вне допуска,Нарушенные допуски");
   EXPECT_NE(lines[1].find("SN-SIM-GOOD"), std::string::npos);
   EXPECT_TRUE(lines[1].ends_with(",ГОДЕН,,")) << lines[1];
   EXPECT_NE(lines[2].find("SN-SIM-BAD"), std::string::npos);

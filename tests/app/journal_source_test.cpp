@@ -1,8 +1,8 @@
 // The journal window's view of the archive: a reader on a thread of its own with its own
 // connection, pages by key either way that list exactly the rows the offset pages listed, a key
 // between rows, the figures as the window shows them; and the export, page after page by key.
-#include "support/fake_archive.h"
 #include "app/journal_source.h"
+#include "support/fake_archive.h"
 
 #include <gtest/gtest.h>
 #include <stdlib.h>

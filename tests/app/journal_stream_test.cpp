@@ -4,8 +4,8 @@
 // its last whole entry; and the same listing, byte for byte as one printed array, over SQLite and
 // PostgreSQL.
 #include <gtest/gtest.h>
-#include <nlohmann/json.hpp>
 #include <unistd.h>
+#include <nlohmann/json.hpp>
 
 #include <algorithm>
 #include <cstdio>
@@ -14,10 +14,10 @@
 #include <functional>
 #include <sstream>
 
-#include "support/fake_archive.h"
 #include "app/archive_station.h"
 #include "app/batch/journal_print.h"
 #include "app/journal_source.h"
+#include "support/fake_archive.h"
 #include "tests/support/pg_test_server.h"
 
 namespace {
@@ -77,9 +77,10 @@ class PagedArchive : public FakeArchive {
   static std::string TimeOf(int64_t id) {
     const int64_t second = id / 4;
     char time[40];
-    std::snprintf(time, sizeof time, "2026-%02d-%02dT%02d:%02d:%02d+03:00", static_cast<int>(1 + second / 2419200 % 12),
-                  static_cast<int>(1 + second / 86400 % 28), static_cast<int>(second / 3600 % 24),
-                  static_cast<int>(second / 60 % 60), static_cast<int>(second % 60));
+    std::snprintf(time, sizeof time, "2026-%02d-%02dT%02d:%02d:%02d+03:00",
+                  static_cast<int>(1 + second / 2419200 % 12), static_cast<int>(1 + second / 86400 % 28),
+                  static_cast<int>(second / 3600 % 24), static_cast<int>(second / 60 % 60),
+                  static_cast<int>(second % 60));
     return time;
   }
 
@@ -170,8 +171,9 @@ TEST(JournalStream, EachPageIsWrittenBeforeTheNextIsAskedWhateverTheArchiveHolds
     std::ostringstream err;
     const int64_t size = json ? 5000 : 20000;
     PagedArchive archive(size, output, json);
-    EXPECT_EQ(iJournal_Entries_Print(archive, Journal(json ? std::vector<std::string>{"--json"} : std::vector<std::string>{}),
-                                     out, err, 250),
+    EXPECT_EQ(iJournal_Entries_Print(
+                  archive, Journal(json ? std::vector<std::string>{"--json"} : std::vector<std::string>{}),
+                  out, err, 250),
               JOURNAL_PRINTED)
         << err.str();
     EXPECT_EQ(err.str(), "");
@@ -191,10 +193,14 @@ TEST(JournalStream, LimitListsAtMostTheNewestEntriesAndAsksForNoMore) {
     std::vector<int> asked;
   };
   const Case cases[] = {
-      {"", 100, {30, 30, 30, 30}},    {"1", 1, {1}},
-      {"29", 29, {29}},               {"30", 30, {30}},
-      {"31", 31, {30, 1}},            {"100", 100, {30, 30, 30, 10}},
-      {"101", 100, {30, 30, 30, 11}}, {"999999999999999999", 100, {30, 30, 30, 30}},
+      {"", 100, {30, 30, 30, 30}},
+      {"1", 1, {1}},
+      {"29", 29, {29}},
+      {"30", 30, {30}},
+      {"31", 31, {30, 1}},
+      {"100", 100, {30, 30, 30, 10}},
+      {"101", 100, {30, 30, 30, 11}},
+      {"999999999999999999", 100, {30, 30, 30, 30}},
   };
   for (const Case& c : cases) {
     for (const bool json : {false, true}) {
@@ -205,7 +211,8 @@ TEST(JournalStream, LimitListsAtMostTheNewestEntriesAndAsksForNoMore) {
       CountingOutput ignored;
       PagedArchive archive(100, ignored, json);
       std::ostringstream out, err;
-      ASSERT_EQ(iJournal_Entries_Print(archive, Journal(options), out, err, 30), JOURNAL_PRINTED) << err.str();
+      ASSERT_EQ(iJournal_Entries_Print(archive, Journal(options), out, err, 30), JOURNAL_PRINTED)
+          << err.str();
       std::vector<int> asked;
       for (const PagedArchive::Ask& ask : archive.Asks) asked.push_back(ask.limit);
       EXPECT_EQ(asked, c.asked);
@@ -247,8 +254,9 @@ TEST(JournalStream, AnArchiveThatStopsAnsweringCutsTheListingAfterAWholeEntry) {
     archive.fail_at_ask = c.fail_at_ask;
     archive.fail_find = c.fail_find;
     std::ostringstream out, err;
-    EXPECT_EQ(iJournal_Entries_Print(archive, Journal(c.json ? std::vector<std::string>{"--json"} : std::vector<std::string>{}),
-                                     out, err, 100),
+    EXPECT_EQ(iJournal_Entries_Print(
+                  archive, Journal(c.json ? std::vector<std::string>{"--json"} : std::vector<std::string>{}),
+                  out, err, 100),
               JOURNAL_ARCHIVE);
     EXPECT_NE(err.str().find("архив проверок не прочитан: "), std::string::npos) << err.str();
     EXPECT_NE(err.str().find(c.fail_find ? "документ не прочитан" : "сервер не ответил"), std::string::npos);
@@ -259,7 +267,8 @@ TEST(JournalStream, AnArchiveThatStopsAnsweringCutsTheListingAfterAWholeEntry) {
       EXPECT_FALSE(nlohmann::json::accept(text));
       const nlohmann::json closed = nlohmann::json::parse(text + "]");
       ASSERT_EQ(static_cast<int64_t>(closed.size()), c.written);
-      for (size_t i = 0; i < closed.size(); ++i) EXPECT_EQ(closed[i]["identity"]["board"], "B-" + std::to_string(1000 - i));
+      for (size_t i = 0; i < closed.size(); ++i)
+        EXPECT_EQ(closed[i]["identity"]["board"], "B-" + std::to_string(1000 - i));
     } else {
       ASSERT_TRUE(text.ends_with('\n'));
       std::istringstream rows(text);
@@ -282,8 +291,9 @@ TEST(JournalStream, AnOutputThatStopsTakingTextEndsTheListingAtOnce) {
     std::ostream out(&output);
     std::ostringstream err;
     PagedArchive archive(100000, output, json);
-    EXPECT_EQ(iJournal_Entries_Print(archive, Journal(json ? std::vector<std::string>{"--json"} : std::vector<std::string>{}),
-                                     out, err, 100),
+    EXPECT_EQ(iJournal_Entries_Print(
+                  archive, Journal(json ? std::vector<std::string>{"--json"} : std::vector<std::string>{}),
+                  out, err, 100),
               JOURNAL_OUTPUT);
     EXPECT_NE(err.str().find("стандартный вывод не принимает текст"), std::string::npos) << err.str();
     EXPECT_EQ(archive.Asks.size(), 1u) << "the archive was read on for a reader that has gone";
@@ -299,7 +309,8 @@ TEST(JournalStream, APipeWithNoReaderIsTheOutputsStatusNotASignal) {
     explicit PipeOutput(int fd) : fd_(fd) {}
     int overflow(int c) override {
       const char byte = static_cast<char>(c);
-      return c == traits_type::eof() || write(fd_, &byte, 1) == 1 ? traits_type::not_eof(c) : traits_type::eof();
+      return c == traits_type::eof() || write(fd_, &byte, 1) == 1 ? traits_type::not_eof(c)
+                                                                  : traits_type::eof();
     }
     int fd_;
   } pipe_output(ends[1]);
@@ -425,7 +436,8 @@ TEST_P(JournalStreamArchive, ListsWhatTheWholeListHoldsInItsOrderAndFormat) {
 
     options.push_back("--json");
     std::ostringstream json;
-    ASSERT_EQ(iJournal_Entries_Print(*archive_, Journal(options), json, err, 3), JOURNAL_PRINTED) << err.str();
+    ASSERT_EQ(iJournal_Entries_Print(*archive_, Journal(options), json, err, 3), JOURNAL_PRINTED)
+        << err.str();
     const ojson entries = ojson::parse(json.str());
     // Written entry by entry, it reads as the one array printed whole.
     EXPECT_EQ(json.str(), entries.dump(2) + "\n");
@@ -442,12 +454,14 @@ TEST_P(JournalStreamArchive, NoEntryMatchingIsAnEmptyListing) {
   EXPECT_EQ(iJournal_Entries_Print(*archive_, Journal({"--serial", "NO-SUCH", "--json"}), json, err, 3),
             JOURNAL_PRINTED);
   EXPECT_EQ(json.str(), "[]\n");
-  EXPECT_EQ(iJournal_Entries_Print(*archive_, Journal({"--serial", "NO-SUCH"}), csv, err, 3), JOURNAL_PRINTED);
+  EXPECT_EQ(iJournal_Entries_Print(*archive_, Journal({"--serial", "NO-SUCH"}), csv, err, 3),
+            JOURNAL_PRINTED);
   EXPECT_EQ(csv.str(), sJournal_Csv_Header().substr(3));
   EXPECT_EQ(err.str(), "");
 }
 
-INSTANTIATE_TEST_SUITE_P(BothBackEnds, JournalStreamArchive, testing::Values(Backend::Sqlite, Backend::Postgresql),
+INSTANTIATE_TEST_SUITE_P(BothBackEnds, JournalStreamArchive,
+                         testing::Values(Backend::Sqlite, Backend::Postgresql),
                          [](const testing::TestParamInfo<Backend>& info) {
                            return info.param == Backend::Sqlite ? "Sqlite" : "Postgresql";
                          });
@@ -458,16 +472,20 @@ class ArchiveStoppedAt : public Archive {
   ArchiveStoppedAt(Archive& archive, size_t page, std::function<void()> stop)
       : archive_(archive), page_(page), stop_(std::move(stop)) {}
   ArchiveWrite Add(ArchiveEntry& entry, std::string& error) override { return archive_.Add(entry, error); }
-  std::vector<ArchiveEntry> Page(const ArchiveFilter& filter, int offset, int limit, std::string& error) override {
+  std::vector<ArchiveEntry> Page(const ArchiveFilter& filter, int offset, int limit,
+                                 std::string& error) override {
     return archive_.Page(filter, offset, limit, error);
   }
-  std::vector<ArchiveEntry> PageAt(const ArchiveFilter& filter, const ArchiveKey& key, ArchiveSide side, int limit,
-                                   std::string& error) override {
+  std::vector<ArchiveEntry> PageAt(const ArchiveFilter& filter, const ArchiveKey& key, ArchiveSide side,
+                                   int limit, std::string& error) override {
     if (++asked_ == page_) stop_();
     return archive_.PageAt(filter, key, side, limit, error);
   }
-  int Count(const ArchiveFilter& filter, std::string& error) override { return archive_.Count(filter, error); }
-  ArchiveFigures Figures(const ArchiveFilter& filter, const ArchiveCounted& counted, std::string& error) override {
+  int Count(const ArchiveFilter& filter, std::string& error) override {
+    return archive_.Count(filter, error);
+  }
+  ArchiveFigures Figures(const ArchiveFilter& filter, const ArchiveCounted& counted,
+                         std::string& error) override {
     return archive_.Figures(filter, counted, error);
   }
   ArchiveLookup Find(int64_t id, ArchiveEntry& entry, std::string& error) override {

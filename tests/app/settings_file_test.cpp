@@ -6,9 +6,9 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
-#include <filesystem>
 #include <cstdio>
 #include <cstdlib>
+#include <filesystem>
 #include <memory>
 #include <optional>
 #include <string>
@@ -16,10 +16,10 @@
 #include "app/records_folder.h"
 #include "forms/as_nobody.h"
 #include "forms/temp_folder.h"
-#include "store/measurement_store.h"
 #include "platform/forms/headless_backend.h"
 #include "platform/os/version_info.h"
 #include "platform/os/version_resource.h"
+#include "store/measurement_store.h"
 
 namespace {
 
@@ -497,7 +497,8 @@ TEST_F(SettingsFileTest, SaveKeepsALargeFileWholeAndLeavesNoTemporaryFile) {
   vSettings_Save(form, ini);
   EXPECT_EQ(folder.Read("Settings.ini"), notes + DEFAULT_FILE);
   size_t files = 0;
-  for (const auto& entry : std::filesystem::directory_iterator(folder.Path())) files += entry.is_regular_file();
+  for (const auto& entry : std::filesystem::directory_iterator(folder.Path()))
+    files += entry.is_regular_file();
   EXPECT_EQ(files, 1u);
 }
 

@@ -103,4 +103,5 @@ void ExpectSameDocument(const std::string& expected, const std::string& actual) 
   EXPECT_EQ(read, written) << actual;
 }
 
-INSTANTIATE_TEST_SUITE_P(Archive, ArchiveTest, testing::Values(Backend::Sqlite, Backend::Postgresql), BackendName);
+INSTANTIATE_TEST_SUITE_P(Archive, ArchiveTest, testing::Values(Backend::Sqlite, Backend::Postgresql),
+                         BackendName);

@@ -135,8 +135,8 @@ TEST_P(ArchiveFullDiskTest, GivesAReasonAndLeavesWholeEntries) {
           nlohmann::json::parse(got.Document, nullptr, false).value("samples", "") == std::string(30000, 'x'))
         ++whole;
     }
-    Report(reason + "\nstored " + std::to_string(stored) + ", listed " + std::to_string(page.size()) + ", whole " +
-           std::to_string(whole));
+    Report(reason + "\nstored " + std::to_string(stored) + ", listed " + std::to_string(page.size()) +
+           ", whole " + std::to_string(whole));
     return static_cast<int>(page.size()) == stored && whole == stored ? 0 : 34;
   });
   if (status == 40) GTEST_SKIP() << "this machine does not let the test mount a tmpfs";

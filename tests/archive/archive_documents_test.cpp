@@ -15,8 +15,10 @@ namespace {
 std::string IndentedDocument(const std::string& serial) {
   nlohmann::ordered_json channels = nlohmann::ordered_json::array();
   for (int ch = 0; ch < 32; ++ch)
-    channels.push_back({{"channel", ch}, {"average", 0.15625 * ch - 2.5}, {"range", "±5 В"}, {"failed", ch == 5}});
-  const nlohmann::ordered_json document = {{"format", "kivmar-run/1"}, {"serial", serial}, {"channels", channels}};
+    channels.push_back(
+        {{"channel", ch}, {"average", 0.15625 * ch - 2.5}, {"range", "±5 В"}, {"failed", ch == 5}});
+  const nlohmann::ordered_json document = {
+      {"format", "kivmar-run/1"}, {"serial", serial}, {"channels", channels}};
   return document.dump(2) + "\n";
 }
 
@@ -42,9 +44,10 @@ class ArchiveDocumentsTest : public ArchiveTest {
     ASSERT_TRUE(raw);
     std::vector<ArchiveRow> rows;
     std::string error;
-    const char* sql = Server() ? "SELECT pg_column_size(document), document->'channels'->5->>'average' "
-                                 "FROM archive_documents WHERE entry_id = ?"
-                               : "SELECT length(CAST(document AS BLOB)), '' FROM archive_documents WHERE entry_id = ?";
+    const char* sql =
+        Server() ? "SELECT pg_column_size(document), document->'channels'->5->>'average' "
+                   "FROM archive_documents WHERE entry_id = ?"
+                 : "SELECT length(CAST(document AS BLOB)), '' FROM archive_documents WHERE entry_id = ?";
     ASSERT_TRUE(raw->Query(sql, {id}, rows, error)) << error;
     ASSERT_EQ(rows.size(), 1u);
     bytes = ArchiveNumber(rows[0][0]);
@@ -74,7 +77,8 @@ TEST_P(ArchiveDocumentsTest, AFiledDocumentIsKeptCompactlyAndComesBackTheSame) {
 }
 
 TEST_P(ArchiveDocumentsTest, TheUpgradeConvertsAnOlderArchivesDocuments) {
-  const std::vector<std::string> documents = {IndentedDocument("SN-OLD"), "not JSON {", "{\"text\": \"a\\qb\"}"};
+  const std::vector<std::string> documents = {IndentedDocument("SN-OLD"), "not JSON {",
+                                              "{\"text\": \"a\\qb\"}"};
   std::vector<int64_t> ids;
   {
     auto raw = Raw();
@@ -83,14 +87,17 @@ TEST_P(ArchiveDocumentsTest, TheUpgradeConvertsAnOlderArchivesDocuments) {
     ASSERT_TRUE(ArchiveMigrate(*raw, error, 3)) << error;
     for (size_t i = 0; i < documents.size(); ++i) {
       std::vector<ArchiveRow> rows;
-      ASSERT_TRUE(raw->Query("INSERT INTO archive_entries (uid, time, time_utc, day, serial, operator, station, "
-                             "board, verdict, reasons, failed_channels, failed_tolerances, run_key, refers_to, "
-                             "files, judgement) VALUES (?, '2026-05-01T10:00:00+03:00', 1777618800, '2026-05-01', "
-                             "'SN-OLD', 'И', 'st', 'b', 'ГОДЕН', '[]', '[]', '[]', ?, 0, '[]', 'ГОДЕН') RETURNING id",
-                             {"old" + std::to_string(i), "run" + std::to_string(i)}, rows, error)) << error;
+      ASSERT_TRUE(
+          raw->Query("INSERT INTO archive_entries (uid, time, time_utc, day, serial, operator, station, "
+                     "board, verdict, reasons, failed_channels, failed_tolerances, run_key, refers_to, "
+                     "files, judgement) VALUES (?, '2026-05-01T10:00:00+03:00', 1777618800, '2026-05-01', "
+                     "'SN-OLD', 'И', 'st', 'b', 'ГОДЕН', '[]', '[]', '[]', ?, 0, '[]', 'ГОДЕН') RETURNING id",
+                     {"old" + std::to_string(i), "run" + std::to_string(i)}, rows, error))
+          << error;
       ids.push_back(ArchiveNumber(rows[0][0]));
       ASSERT_TRUE(raw->Exec("INSERT INTO archive_documents (entry_id, document) VALUES (?, ?)",
-                            {ids.back(), documents[i]}, error)) << error;
+                            {ids.back(), documents[i]}, error))
+          << error;
     }
   }
   auto archive = Open();

@@ -79,7 +79,10 @@ TEST_P(ArchiveTest, HostileTextsAreStoredAndFoundAsTyped) {
     EXPECT_EQ(archive->Count(by_operator, error), 1) << error;
   }
   // '%' and '_' typed in the filter are themselves, never wildcards.
-  struct { const char* part; std::set<std::string> serials; } cases[] = {
+  struct {
+    const char* part;
+    std::set<std::string> serials;
+  } cases[] = {
       {"%", {"100%_done"}},
       {"_", {"100%_done", "100x_done", "'); DROP TABLE archive_entries; --"}},
       {"0%_d", {"100%_done"}},
@@ -87,8 +90,9 @@ TEST_P(ArchiveTest, HostileTextsAreStoredAndFoundAsTyped) {
       {"00", {"100%_done", "100x_done", "1000done"}},
       {"DROP TABLE", {"'); DROP TABLE runs; --", "'); DROP TABLE archive_entries; --"}},
       {"\\", {"back\\slash\\\\ and \\' and \\0"}},
-      {"'", {"'); DROP TABLE runs; --", "'); DROP TABLE archive_entries; --", "O'Brien \"quoted\" `back`",
-             "back\\slash\\\\ and \\' and \\0"}},
+      {"'",
+       {"'); DROP TABLE runs; --", "'); DROP TABLE archive_entries; --", "O'Brien \"quoted\" `back`",
+        "back\\slash\\\\ and \\' and \\0"}},
       {"sn", {}},  // with case: "SSS..." and "S" are not "sn"
   };
   for (const auto& c : cases) {
@@ -142,15 +146,22 @@ TEST_P(ArchiveTest, PagesAreNewestFirstAndFiltersNarrowThem) {
   auto archive = Open();
   ASSERT_TRUE(archive);
   std::string error;
-  struct Row { const char* serial; const char* op; const char* verdict; const char* time; const char* station; };
+  struct Row {
+    const char* serial;
+    const char* op;
+    const char* verdict;
+    const char* time;
+    const char* station;
+  };
   // Added out of time order, with offsets: newest first goes by the instant, not the text.
   const Row rows[] = {
-      {"A-100", "Иванова", "ГОДЕН", "2026-03-01T09:00:00+03:00", "st-04"},     // 06:00Z
-      {"A-101", "Петров", "НЕ ГОДЕН", "2026-03-01T08:30:00+01:00", "st-04"},   // 07:30Z
-      {"B-200", "Иванова", "ГОДЕН", "2026-02-28T23:59:59+03:00", "st-05"},     // 20:59:59Z the day before
+      {"A-100", "Иванова", "ГОДЕН", "2026-03-01T09:00:00+03:00", "st-04"},    // 06:00Z
+      {"A-101", "Петров", "НЕ ГОДЕН", "2026-03-01T08:30:00+01:00", "st-04"},  // 07:30Z
+      {"B-200", "Иванова", "ГОДЕН", "2026-02-28T23:59:59+03:00", "st-05"},    // 20:59:59Z the day before
       {"A-102", "Петров", "ИМИТАЦИЯ", "2026-03-02T12:00:00+03:00", "st-05"},
       {"B-201", "Иванова", "НЕ ГОДЕН", "2026-03-03T00:00:00+03:00", "st-04"},
-      {"A-103", "Иванова", "ГОДЕН", "2026-03-01T09:00:00+03:00", "st-04.line"}, // same instant as A-100: later id first
+      {"A-103", "Иванова", "ГОДЕН", "2026-03-01T09:00:00+03:00",
+       "st-04.line"},  // same instant as A-100: later id first
   };
   for (const Row& row : rows) {
     ArchiveEntry entry = SampleEntry(row.serial, row.verdict, row.time);
@@ -171,12 +182,18 @@ TEST_P(ArchiveTest, PagesAreNewestFirstAndFiltersNarrowThem) {
   EXPECT_EQ(serials({}, 5, 10), (V{"B-200"}));
   EXPECT_EQ(serials({}, 6, 10), V{});
 
-  struct Case { const char* name; ArchiveFilter filter; V expected; };
+  struct Case {
+    const char* name;
+    ArchiveFilter filter;
+    V expected;
+  };
   const Case cases[] = {
       {"serial part", {"A-10", "", "", "", "", ""}, {"A-102", "A-101", "A-103", "A-100"}},
       {"operator", {"", "Петров", "", "", "", ""}, {"A-102", "A-101"}},
       {"verdict", {"", "", "НЕ ГОДЕН", "", "", ""}, {"B-201", "A-101"}},
-      {"one day, by the entry's own date", {"", "", "", "2026-03-01", "2026-03-01", ""}, {"A-101", "A-103", "A-100"}},
+      {"one day, by the entry's own date",
+       {"", "", "", "2026-03-01", "2026-03-01", ""},
+       {"A-101", "A-103", "A-100"}},
       {"since", {"", "", "", "2026-03-02", "", ""}, {"B-201", "A-102"}},
       {"until", {"", "", "", "", "2026-02-28", ""}, {"B-200"}},
       {"all together", {"A", "Иванова", "ГОДЕН", "2026-03-01", "2026-03-31", ""}, {"A-103", "A-100"}},

@@ -63,13 +63,34 @@ TEST_P(ArchiveFiguresTest, YieldAndParetoCountBoardsAsDefined) {
   const Case cases[] = {
       // SN-1 good (latest ГОДЕН) but not first pass; SN-2 good, first pass; SN-3 not good; SN-5
       // first pass but not good now; SN-4 simulated: not a board.
-      {"everything", {}, 4, 2, 2, 50.0,
-       {{3, 3}, {7, 2}, {12, 1}}, {{"Uср. макс.", 3}, {"Uразбр. макс.", 2}, {"Uср. мин.", 1}}, 9},
+      {"everything",
+       {},
+       4,
+       2,
+       2,
+       50.0,
+       {{3, 3}, {7, 2}, {12, 1}},
+       {{"Uср. макс.", 3}, {"Uразбр. макс.", 2}, {"Uср. мин.", 1}},
+       9},
       {"one board", {"SN-5", "", "", "", "", ""}, 1, 0, 1, 100.0, {{7, 1}}, {{"Uразбр. макс.", 1}}, 2},
-      {"verdict НЕ ГОДЕН only", {"", "", "НЕ ГОДЕН", "", "", ""}, 3, 0, 3, 0.0,
-       {{3, 3}, {7, 2}, {12, 1}}, {{"Uср. макс.", 3}, {"Uразбр. макс.", 2}, {"Uср. мин.", 1}}, 5},
-      {"from 3 May", {"", "", "", "2026-05-03", "", ""}, 2, 0, 2, 50.0,
-       {{3, 2}, {7, 1}, {12, 1}}, {{"Uср. макс.", 2}, {"Uразбр. макс.", 1}, {"Uср. мин.", 1}}, 6},
+      {"verdict НЕ ГОДЕН only",
+       {"", "", "НЕ ГОДЕН", "", "", ""},
+       3,
+       0,
+       3,
+       0.0,
+       {{3, 3}, {7, 2}, {12, 1}},
+       {{"Uср. макс.", 3}, {"Uразбр. макс.", 2}, {"Uср. мин.", 1}},
+       5},
+      {"from 3 May",
+       {"", "", "", "2026-05-03", "", ""},
+       2,
+       0,
+       2,
+       50.0,
+       {{3, 2}, {7, 1}, {12, 1}},
+       {{"Uср. макс.", 2}, {"Uразбр. макс.", 1}, {"Uср. мин.", 1}},
+       6},
       {"only the simulated board", {"SN-4", "", "", "", "", ""}, 0, 0, 0, 0.0, {}, {}, 1},
       {"nothing", {"no such", "", "", "", "", ""}, 0, 0, 0, 0.0, {}, {}, 0},
   };
@@ -102,8 +123,8 @@ TEST_P(ArchiveFiguresTest, TheFiguresCountTheVerdictsTheCallerNames) {
   EXPECT_EQ(f.NotGood, 3);
   EXPECT_DOUBLE_EQ(f.FirstPassYieldPercent, 25.0);
   EXPECT_EQ(f.ChannelFailures, (std::vector<std::pair<int, int>>{{3, 3}, {7, 2}, {12, 1}}));
-  EXPECT_EQ(f.ToleranceFailures,
-            (std::vector<std::pair<std::string, int>>{{"Uср. макс.", 3}, {"Uразбр. макс.", 2}, {"Uср. мин.", 1}}));
+  EXPECT_EQ(f.ToleranceFailures, (std::vector<std::pair<std::string, int>>{
+                                     {"Uср. макс.", 3}, {"Uразбр. макс.", 2}, {"Uср. мин.", 1}}));
   // Verdicts no entry carries: nothing counts, everything is still listed.
   f = archive->Figures({}, {"PASS", "FAIL"}, error);
   EXPECT_EQ(error, "");

@@ -9,11 +9,11 @@
 #include <set>
 
 #include "archive_backends.h"
-#include "processes_at_once.h"
 #include "platform/archive/archive_url.h"
 #include "platform/archive/entry_codec.h"
 #include "platform/archive/migrations.h"
 #include "platform/archive/sql_connection.h"
+#include "processes_at_once.h"
 
 namespace {
 
@@ -32,7 +32,8 @@ class RandomLine {
     ArchiveEntry entry;
     entry.Uid = NewArchiveUid();
     const int board = Pick(40);
-    entry.Serial = board % 9 == 0 ? "SN_" + std::to_string(board) + "%" : "SN-" + std::to_string(1000 + board);
+    entry.Serial =
+        board % 9 == 0 ? "SN_" + std::to_string(board) + "%" : "SN-" + std::to_string(1000 + board);
     entry.Station = "Участок " + std::to_string(Pick(3) + 1);
     entry.Operator = Pick(4) == 0 ? "Петров" : "Иванова";
     const int v = Pick(20);
@@ -44,7 +45,8 @@ class RandomLine {
     entry.Time = kDays[static_cast<size_t>(Pick(static_cast<int>(kDays.size())))] + clock + offset;
     if (entry.Verdict != "ГОДЕН") {
       for (int i = Pick(4); i > 0; --i) entry.FailedChannels.push_back(Pick(6) * 5);  // repeats too
-      for (int i = Pick(3); i > 0; --i) entry.FailedTolerances.push_back(kTolerances[static_cast<size_t>(Pick(3))]);
+      for (int i = Pick(3); i > 0; --i)
+        entry.FailedTolerances.push_back(kTolerances[static_cast<size_t>(Pick(3))]);
     }
     entry.RunKey = entry.Uid;
     if (!keys_.empty() && Pick(20) == 0) {  // a reprint, sometimes with the serial typed again
@@ -60,7 +62,11 @@ class RandomLine {
     ArchiveFilter filter;
     auto day = [&] {
       const int d = Pick(9);
-      return d < 5 ? kDays[static_cast<size_t>(d)] : d == 5 ? "2026-04-30" : d == 6 ? "2026-05-10" : d == 7 ? "2026-05" : "2026-05-03x";
+      return d < 5    ? kDays[static_cast<size_t>(d)]
+             : d == 5 ? "2026-04-30"
+             : d == 6 ? "2026-05-10"
+             : d == 7 ? "2026-05"
+                      : "2026-05-03x";
     };
     if (Pick(2) == 0) filter.Since = day();
     if (Pick(2) == 0) filter.Until = day();
@@ -96,7 +102,8 @@ bool Matches(const ArchiveEntry& e, const ArchiveFilter& f) {
 
 // The journal's order: newest first by the entry's instant, then by its number.
 std::vector<ArchiveEntry> Journal(std::vector<ArchiveEntry> entries, const ArchiveFilter& filter) {
-  entries.erase(std::remove_if(entries.begin(), entries.end(), [&](const ArchiveEntry& e) { return !Matches(e, filter); }),
+  entries.erase(std::remove_if(entries.begin(), entries.end(),
+                               [&](const ArchiveEntry& e) { return !Matches(e, filter); }),
                 entries.end());
   std::sort(entries.begin(), entries.end(), [](const ArchiveEntry& a, const ArchiveEntry& b) {
     return std::make_pair(Utc(a), a.Id) > std::make_pair(Utc(b), b.Id);
@@ -127,15 +134,17 @@ ArchiveFigures Reference(const std::vector<ArchiveEntry>& all, const ArchiveFilt
   figures.FirstPassYieldPercent = figures.Boards ? 100.0 * first_pass / figures.Boards : 0.0;
   figures.ChannelFailures.assign(channels.begin(), channels.end());
   figures.ToleranceFailures.assign(tolerances.begin(), tolerances.end());
-  auto most_first = [](const auto& a, const auto& b) { return a.second != b.second ? a.second > b.second : a.first < b.first; };
+  auto most_first = [](const auto& a, const auto& b) {
+    return a.second != b.second ? a.second > b.second : a.first < b.first;
+  };
   std::sort(figures.ChannelFailures.begin(), figures.ChannelFailures.end(), most_first);
   std::sort(figures.ToleranceFailures.begin(), figures.ToleranceFailures.end(), most_first);
   return figures;
 }
 
 std::string Described(const ArchiveFilter& f) {
-  return "serial part '" + f.SerialPart + "', operator '" + f.Operator + "', verdict '" + f.Verdict + "', since '" +
-         f.Since + "', until '" + f.Until + "', station '" + f.Station + "'";
+  return "serial part '" + f.SerialPart + "', operator '" + f.Operator + "', verdict '" + f.Verdict +
+         "', since '" + f.Since + "', until '" + f.Until + "', station '" + f.Station + "'";
 }
 
 std::vector<int64_t> Ids(const std::vector<ArchiveEntry>& entries) {
@@ -191,13 +200,15 @@ class ArchiveKeptFiguresTest : public ArchiveTest {
       // Pages by key, older from the top and newer from the bottom, make up the same journal.
       std::vector<int64_t> older, newer;
       ArchiveKey key;
-      for (std::vector<ArchiveEntry> page; (page = archive.PageAt(filter, key, ArchiveSide::Older, 7, error)).size();) {
+      for (std::vector<ArchiveEntry> page;
+           (page = archive.PageAt(filter, key, ArchiveSide::Older, 7, error)).size();) {
         for (const ArchiveEntry& e : page) older.push_back(e.Id);
         key = {page.back().Time, page.back().Id};
       }
       EXPECT_EQ(older, journal);
       key = {};
-      for (std::vector<ArchiveEntry> page; (page = archive.PageAt(filter, key, ArchiveSide::Newer, 5, error)).size();) {
+      for (std::vector<ArchiveEntry> page;
+           (page = archive.PageAt(filter, key, ArchiveSide::Newer, 5, error)).size();) {
         const std::vector<int64_t> ids = Ids(page);
         newer.insert(newer.begin(), ids.begin(), ids.end());
         key = {page.front().Time, page.front().Id};
@@ -265,27 +276,31 @@ TEST_P(ArchiveKeptFiguresTest, AnOlderArchiveGetsItsFiguresKeptByTheUpgrade) {
       ArchiveEntry entry = line.Next();
       int64_t time_utc = Utc(entry);
       std::vector<ArchiveRow> rows;
-      ASSERT_TRUE(raw->Query("SELECT COALESCE(MIN(id), 0) FROM archive_entries WHERE run_key = ?", {entry.RunKey},
-                             rows, error)) << error;
+      ASSERT_TRUE(raw->Query("SELECT COALESCE(MIN(id), 0) FROM archive_entries WHERE run_key = ?",
+                             {entry.RunKey}, rows, error))
+          << error;
       const int64_t refers_to = ArchiveNumber(rows[0][0]);
-      ASSERT_TRUE(raw->Query("INSERT INTO archive_entries (uid, time, time_utc, day, serial, operator, station, "
-                             "board, verdict, reasons, failed_channels, failed_tolerances, run_key, refers_to, "
-                             "files, judgement) VALUES (?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?) RETURNING id",
-                             {entry.Uid, entry.Time, time_utc, entry.Time.substr(0, 10), entry.Serial,
-                              entry.Operator, entry.Station, entry.Board, entry.Verdict, "[]",
-                              ArchiveNumbersEncoded(entry.FailedChannels),
-                              ArchiveTextsEncoded(entry.FailedTolerances), entry.RunKey, refers_to, "[]",
-                              entry.Judgement},
-                             rows, error)) << error;
+      ASSERT_TRUE(raw->Query(
+          "INSERT INTO archive_entries (uid, time, time_utc, day, serial, operator, station, "
+          "board, verdict, reasons, failed_channels, failed_tolerances, run_key, refers_to, "
+          "files, judgement) VALUES (?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?) RETURNING id",
+          {entry.Uid, entry.Time, time_utc, entry.Time.substr(0, 10), entry.Serial, entry.Operator,
+           entry.Station, entry.Board, entry.Verdict, "[]", ArchiveNumbersEncoded(entry.FailedChannels),
+           ArchiveTextsEncoded(entry.FailedTolerances), entry.RunKey, refers_to, "[]", entry.Judgement},
+          rows, error))
+          << error;
       const int64_t id = ArchiveNumber(rows[0][0]);
-      ASSERT_TRUE(raw->Exec("INSERT INTO archive_documents (entry_id, document) VALUES (?, ?)", {id, entry.Document},
-                            error)) << error;
+      ASSERT_TRUE(raw->Exec("INSERT INTO archive_documents (entry_id, document) VALUES (?, ?)",
+                            {id, entry.Document}, error))
+          << error;
       for (int channel : entry.FailedChannels)
         ASSERT_TRUE(raw->Exec("INSERT INTO archive_channel_failures (entry_id, channel) VALUES (?, ?)",
-                              {id, int64_t{channel}}, error)) << error;
+                              {id, int64_t{channel}}, error))
+            << error;
       for (const std::string& tolerance : entry.FailedTolerances)
         ASSERT_TRUE(raw->Exec("INSERT INTO archive_tolerance_failures (entry_id, tolerance) VALUES (?, ?)",
-                              {id, tolerance}, error)) << error;
+                              {id, tolerance}, error))
+            << error;
     }
   }
   auto archive = Open();
@@ -311,24 +326,34 @@ TEST_P(ArchiveKeptFiguresTest, AnUpgradedLargeArchiveCountsAndFiguresWhole) {
     ASSERT_TRUE(raw);
     std::string error;
     ASSERT_TRUE(ArchiveMigrate(*raw, error, 3)) << error;
-    const std::string numbers = Server() ? "WITH n(i) AS (SELECT generate_series(1, CAST(? AS integer))) "
-                                         : "WITH RECURSIVE n(i) AS (SELECT 1 UNION ALL SELECT i + 1 FROM n WHERE i < ?) ";
+    const std::string numbers =
+        Server() ? "WITH n(i) AS (SELECT generate_series(1, CAST(? AS integer))) "
+                 : "WITH RECURSIVE n(i) AS (SELECT 1 UNION ALL SELECT i + 1 FROM n WHERE i < ?) ";
     const std::string day = Server() ? "'2026-05-' || lpad(CAST(1 + i % 20 AS text), 2, '0')"
                                      : "'2026-05-' || printf('%02d', 1 + i % 20)";
     ASSERT_TRUE(raw->Begin(error)) << error;
-    ASSERT_TRUE(raw->Exec(numbers +
-                              "INSERT INTO archive_entries (uid, time, time_utc, day, serial, operator, station, "
-                              "board, verdict, reasons, failed_channels, failed_tolerances, run_key, refers_to, "
-                              "files, judgement) SELECT 'u' || i, " + day + " || 'T10:00:00+03:00', "
-                              "1777622400 + (i % 20) * 86400 + i % 1000, " + day + ", 'B' || (i % 70000), "
-                              "'Оператор ' || (i % 2), 'Участок ' || (i % 3), 'PCI-1713', "
-                              "CASE WHEN i % 10 = 0 THEN 'НЕ ГОДЕН' ELSE 'ГОДЕН' END, '[]', "
-                              "CASE WHEN i % 10 = 0 THEN '[' || (i % 7) || ']' ELSE '[]' END, '[]', 'r' || i, 0, "
-                              "'[]', '' FROM n",
-                          {kEntries}, error)) << error;
-    ASSERT_TRUE(raw->Exec("INSERT INTO archive_channel_failures (entry_id, channel) "
-                          "SELECT id, CAST(substr(failed_channels, 2, 1) AS INTEGER) FROM archive_entries "
-                          "WHERE verdict = 'НЕ ГОДЕН'", {}, error)) << error;
+    ASSERT_TRUE(
+        raw->Exec(numbers +
+                      "INSERT INTO archive_entries (uid, time, time_utc, day, serial, operator, station, "
+                      "board, verdict, reasons, failed_channels, failed_tolerances, run_key, refers_to, "
+                      "files, judgement) SELECT 'u' || i, " +
+                      day +
+                      " || 'T10:00:00+03:00', "
+                      "1777622400 + (i % 20) * 86400 + i % 1000, " +
+                      day +
+                      ", 'B' || (i % 70000), "
+                      "'Оператор ' || (i % 2), 'Участок ' || (i % 3), 'PCI-1713', "
+                      "CASE WHEN i % 10 = 0 THEN 'НЕ ГОДЕН' ELSE 'ГОДЕН' END, '[]', "
+                      "CASE WHEN i % 10 = 0 THEN '[' || (i % 7) || ']' ELSE '[]' END, '[]', 'r' || i, 0, "
+                      "'[]', '' FROM n",
+                  {kEntries}, error))
+        << error;
+    ASSERT_TRUE(
+        raw->Exec("INSERT INTO archive_channel_failures (entry_id, channel) "
+                  "SELECT id, CAST(substr(failed_channels, 2, 1) AS INTEGER) FROM archive_entries "
+                  "WHERE verdict = 'НЕ ГОДЕН'",
+                  {}, error))
+        << error;
     ASSERT_TRUE(raw->Commit(error)) << error;
   }
   auto archive = Open();
@@ -358,7 +383,7 @@ TEST_P(ArchiveKeptFiguresTest, AnUpgradedLargeArchiveCountsAndFiguresWhole) {
   }
 }
 
-INSTANTIATE_TEST_SUITE_P(Archive, ArchiveKeptFiguresTest, testing::Values(Backend::Sqlite, Backend::Postgresql),
-                         BackendName);
+INSTANTIATE_TEST_SUITE_P(Archive, ArchiveKeptFiguresTest,
+                         testing::Values(Backend::Sqlite, Backend::Postgresql), BackendName);
 
 }  // namespace

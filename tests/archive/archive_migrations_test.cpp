@@ -6,11 +6,11 @@
 #include <nlohmann/json.hpp>
 
 #include "archive_backends.h"
-#include "processes_at_once.h"
 #include "platform/archive/entry_codec.h"
-#include "tests/support/pg_test_server.h"
 #include "platform/archive/migrations.h"
 #include "platform/archive/sql_archive.h"
+#include "processes_at_once.h"
+#include "tests/support/pg_test_server.h"
 
 namespace {
 
@@ -29,7 +29,8 @@ bool StoredAtSchema2(ArchiveConnection& c, ArchiveEntry& entry, std::string& err
   int64_t time_utc = 0;
   ArchiveTimeSeconds(entry.Time, time_utc);
   std::vector<ArchiveRow> rows;
-  if (!c.Query("SELECT COALESCE(MIN(id), 0) FROM archive_entries WHERE run_key = ?", {entry.RunKey}, rows, error))
+  if (!c.Query("SELECT COALESCE(MIN(id), 0) FROM archive_entries WHERE run_key = ?", {entry.RunKey}, rows,
+               error))
     return false;
   entry.RefersTo = ArchiveNumber(rows[0][0]);
   if (!c.Query("INSERT INTO archive_entries (uid, time, time_utc, day, serial, operator, station, board, "
@@ -39,11 +40,12 @@ bool StoredAtSchema2(ArchiveConnection& c, ArchiveEntry& entry, std::string& err
                 entry.Station, entry.Board, entry.Verdict, ArchiveTextsEncoded(entry.Reasons),
                 ArchiveNumbersEncoded(entry.FailedChannels), ArchiveTextsEncoded(entry.FailedTolerances),
                 entry.RunKey, entry.RefersTo, ArchiveTextsEncoded(entry.Files)},
-               rows, error) || rows.empty())
+               rows, error) ||
+      rows.empty())
     return false;
   entry.Id = ArchiveNumber(rows[0][0]);
-  return c.Exec("INSERT INTO archive_documents (entry_id, document) VALUES (?, ?)", {entry.Id, entry.Document},
-                error);
+  return c.Exec("INSERT INTO archive_documents (entry_id, document) VALUES (?, ?)",
+                {entry.Id, entry.Document}, error);
 }
 
 // A run's document as the program writes it (kivmar-run/1, two spaces of indent), with what
@@ -66,7 +68,9 @@ std::string OldDocument(const OldRun& run) {
   const json document = {
       {"format", "kivmar-run/1"},
       {"identity",
-       {{"board", "PCI-1713 BoardID=1"}, {"station", "st-04"}, {"start", run.Start},
+       {{"board", "PCI-1713 BoardID=1"},
+        {"station", "st-04"},
+        {"start", run.Start},
         {"end", "2026-12-16T11:53:49+03:00"}}},
       {"serial", run.Serial},
       {"operator", run.Operator},
@@ -172,7 +176,8 @@ TEST_P(ArchiveMigrationsTest, ANewerArchiveIsRefusedAndLeftUntouched) {
     auto raw = Raw();
     // What a later program would leave: a version this one does not know, and a table of its own.
     ASSERT_TRUE(raw->Exec("INSERT INTO archive_schema_migrations (version, name) VALUES (?, ?)",
-                          {int64_t{newer}, std::string("9999_later.sql")}, error)) << error;
+                          {int64_t{newer}, std::string("9999_later.sql")}, error))
+        << error;
     ASSERT_TRUE(raw->Exec("CREATE TABLE archive_later (x INTEGER)", {}, error)) << error;
   }
   const std::string before = Server() ? std::string() : FileBytes(url_);
@@ -185,7 +190,8 @@ TEST_P(ArchiveMigrationsTest, ANewerArchiveIsRefusedAndLeftUntouched) {
   }
   auto raw = Raw();
   std::vector<ArchiveRow> rows;
-  ASSERT_TRUE(raw->Query("SELECT version FROM archive_schema_migrations ORDER BY version", {}, rows, error)) << error;
+  ASSERT_TRUE(raw->Query("SELECT version FROM archive_schema_migrations ORDER BY version", {}, rows, error))
+      << error;
   ASSERT_EQ(rows.size(), static_cast<size_t>(MigrationsCarried(Dialect()) + 1));
   EXPECT_EQ(rows.back()[0], std::to_string(newer));
   ASSERT_TRUE(raw->Query("SELECT uid FROM archive_entries", {}, rows, error)) << error;
@@ -198,7 +204,8 @@ TEST_P(ArchiveMigrationsTest, TwoProcessesMigratingAFreshArchiveAtOnceBothSuccee
   for (int round = 0; round < 8; ++round) {
     SCOPED_TRACE("round " + std::to_string(round));
     std::string error;
-    url_ = Server() ? PgTestServer::Shared().NewDatabase(error) : folder_ + "/fresh-" + std::to_string(round) + ".sqlite3";
+    url_ = Server() ? PgTestServer::Shared().NewDatabase(error)
+                    : folder_ + "/fresh-" + std::to_string(round) + ".sqlite3";
     ASSERT_FALSE(url_.empty()) << error;
     vProcesses_At_Once(2, [&](int) {
       std::string why;
@@ -320,7 +327,7 @@ TEST_P(ArchiveMigrationsTest, AnUpgradeLinksNoEntriesWhoseDocumentsAreNotARunsOw
   }
 }
 
-INSTANTIATE_TEST_SUITE_P(Archive, ArchiveMigrationsTest, testing::Values(Backend::Sqlite, Backend::Postgresql),
-                         BackendName);
+INSTANTIATE_TEST_SUITE_P(Archive, ArchiveMigrationsTest,
+                         testing::Values(Backend::Sqlite, Backend::Postgresql), BackendName);
 
 }  // namespace

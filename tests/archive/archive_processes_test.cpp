@@ -21,7 +21,8 @@ ArchiveEntry Derived(const std::string& serial, int n) {
     entry.FailedChannels = {n % 32, (n + 5) % 32, (n + 11) % 32};
     entry.FailedTolerances = {"Uср. макс.", "Uразбр. макс."};
   }
-  entry.Document = "{\"serial\": \"" + serial + "\", \"samples\": \"" + std::string(20000 + n % 7, 'x') + "\"}";
+  entry.Document =
+      "{\"serial\": \"" + serial + "\", \"samples\": \"" + std::string(20000 + n % 7, 'x') + "\"}";
   return entry;
 }
 
@@ -105,7 +106,8 @@ TEST_P(ArchiveProcessesTest, AProcessKilledWhileWritingLeavesOnlyWholeEntries) {
     char byte;
     ASSERT_EQ(read(ready[0], &byte, 1), 1) << "the writer stored nothing";
     close(ready[0]);
-    std::this_thread::sleep_for(std::chrono::microseconds(std::uniform_int_distribution<int>(0, 300000)(random)));
+    std::this_thread::sleep_for(
+        std::chrono::microseconds(std::uniform_int_distribution<int>(0, 300000)(random)));
     kill(pid, SIGKILL);
     int status = 0;
     ASSERT_EQ(waitpid(pid, &status, 0), pid);
@@ -141,8 +143,8 @@ TEST_P(ArchiveProcessesTest, EightProcessesOnAFreshArchiveStoreEveryEntryOnce) {
   for (int round = 0; round < kRounds; ++round) {
     SCOPED_TRACE("round " + std::to_string(round));
     std::string error;
-    const std::string url =
-        Server() ? PgTestServer::Shared().NewDatabase(error) : folder_ + "/round-" + std::to_string(round) + ".sqlite3";
+    const std::string url = Server() ? PgTestServer::Shared().NewDatabase(error)
+                                     : folder_ + "/round-" + std::to_string(round) + ".sqlite3";
     ASSERT_FALSE(url.empty()) << error;
     const std::string spool = folder_ + "/spool-" + std::to_string(round) + ".sqlite3";
     vProcesses_At_Once(kProcesses, [&](int who) {
@@ -153,8 +155,9 @@ TEST_P(ArchiveProcessesTest, EightProcessesOnAFreshArchiveStoreEveryEntryOnce) {
           std::fprintf(stderr, "process %d, entry %d: not opened: %s\n", who, i, why.c_str());
           return 10;
         }
-        ArchiveEntry entry = SampleEntry("R" + std::to_string(round) + "-P" + std::to_string(who) + "-" +
-                                             std::to_string(i), "ГОДЕН", "2026-07-01T12:00:00+03:00");
+        ArchiveEntry entry =
+            SampleEntry("R" + std::to_string(round) + "-P" + std::to_string(who) + "-" + std::to_string(i),
+                        "ГОДЕН", "2026-07-01T12:00:00+03:00");
         // The server is up: nothing may wait in the spool, let alone be lost.
         if (const ArchiveWrite written = archive->Add(entry, why); written != ArchiveWrite::Stored) {
           std::fprintf(stderr, "process %d, entry %d: %s\n", who, i, why.c_str());

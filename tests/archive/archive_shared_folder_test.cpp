@@ -28,7 +28,8 @@ TEST_P(ArchiveSharedFolderTest, ANewArchiveFileGetsTheModeTheUmaskGives) {
     SCOPED_TRACE("umask " + std::to_string(mask));
     umask(mask);
     std::string error;
-    const std::string file = folder_ + "/" + std::to_string(mask) + (Server() ? "-spool.sqlite3" : "-archive.sqlite3");
+    const std::string file =
+        folder_ + "/" + std::to_string(mask) + (Server() ? "-spool.sqlite3" : "-archive.sqlite3");
     auto archive = OpenArchive(Server() ? url_ : file, Server() ? file : std::string(), error);
     ASSERT_TRUE(archive) << error;
     ArchiveEntry entry = SampleEntry("SN-" + std::to_string(mask), "ГОДЕН", "2026-09-01T10:00:00+03:00");
@@ -50,7 +51,7 @@ TEST_P(ArchiveSharedFolderTest, ANewArchiveFileGetsTheModeTheUmaskGives) {
   }
 }
 
-INSTANTIATE_TEST_SUITE_P(Archive, ArchiveSharedFolderTest, testing::Values(Backend::Sqlite, Backend::Postgresql),
-                         BackendName);
+INSTANTIATE_TEST_SUITE_P(Archive, ArchiveSharedFolderTest,
+                         testing::Values(Backend::Sqlite, Backend::Postgresql), BackendName);
 
 }  // namespace

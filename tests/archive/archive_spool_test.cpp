@@ -5,9 +5,9 @@
 #include <set>
 
 #include "archive_backends.h"
-#include "processes_at_once.h"
 #include "platform/archive/server_archive.h"
 #include "platform/archive/spool.h"
+#include "processes_at_once.h"
 #include "tests/support/pg_test_server.h"
 
 namespace {
@@ -58,7 +58,8 @@ class ArchiveSpoolTest : public ArchiveTest {
     std::string error;
     std::vector<ArchiveEntry> page = archive.Page({}, 0, 1000, error);
     EXPECT_EQ(error, "");
-    std::sort(page.begin(), page.end(), [](const ArchiveEntry& a, const ArchiveEntry& b) { return a.Id < b.Id; });
+    std::sort(page.begin(), page.end(),
+              [](const ArchiveEntry& a, const ArchiveEntry& b) { return a.Id < b.Id; });
     return page;
   }
   std::vector<std::string> Serials(const std::vector<ArchiveEntry>& entries) {
@@ -69,7 +70,8 @@ class ArchiveSpoolTest : public ArchiveTest {
 };
 
 ArchiveEntry Numbered(int n) {
-  return SampleEntry("S-" + std::to_string(n), "ГОДЕН", "2026-08-01T10:00:" + std::to_string(10 + n) + "+03:00");
+  return SampleEntry("S-" + std::to_string(n), "ГОДЕН",
+                     "2026-08-01T10:00:" + std::to_string(10 + n) + "+03:00");
 }
 
 TEST_P(ArchiveSpoolTest, EntriesWaitWhileTheServerIsAwayAndArriveInOrderOnce) {
@@ -240,7 +242,8 @@ TEST_P(ArchiveSpoolTest, EightProcessesSpoolingAtOnceIntoANewSpoolLoseNothing) {
   ASSERT_TRUE(archive);
   EXPECT_EQ(Waiting(), 0);
   const std::vector<std::string> serials = Serials(OnServer(*archive));
-  EXPECT_EQ(std::set<std::string>(serials.begin(), serials.end()).size(), static_cast<size_t>(kProcesses * kEach));
+  EXPECT_EQ(std::set<std::string>(serials.begin(), serials.end()).size(),
+            static_cast<size_t>(kProcesses * kEach));
   EXPECT_EQ(serials.size(), static_cast<size_t>(kProcesses * kEach));
 }
 

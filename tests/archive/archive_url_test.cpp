@@ -19,14 +19,21 @@ namespace {
 
 TEST(ArchiveUrlChosen, OptionThenEnvironmentThenConfThenDefault) {
   const std::string conf = "# the line's archive\n\n  url = postgresql://kivmar@archive-host/kivmar  \n";
-  struct Case { const char* name; std::string option; const char* env; std::string conf; std::string expected; };
+  struct Case {
+    const char* name;
+    std::string option;
+    const char* env;
+    std::string conf;
+    std::string expected;
+  };
   const Case cases[] = {
       {"option first", "/srv/a.sqlite3", "postgresql://e@h/db", conf, "/srv/a.sqlite3"},
       {"environment next", "", "postgresql://e@h/db", conf, "postgresql://e@h/db"},
       {"empty environment counts as unset", "", "", conf, "postgresql://kivmar@archive-host/kivmar"},
       {"unset environment", "", nullptr, conf, "postgresql://kivmar@archive-host/kivmar"},
       {"no conf", "", nullptr, "", "/home/t/Записи/archive.sqlite3"},
-      {"conf with only comments", "", nullptr, "# url=postgresql://x@y/z\n", "/home/t/Записи/archive.sqlite3"},
+      {"conf with only comments", "", nullptr, "# url=postgresql://x@y/z\n",
+       "/home/t/Записи/archive.sqlite3"},
       {"conf with an empty url", "", nullptr, "url=\n", "/home/t/Записи/archive.sqlite3"},
       {"the last url line counts", "", nullptr, "url=/a\nother=1\nurl=/b\n", "/b"},
       {"no spaces needed, CRLF lines", "", nullptr, "url=/srv/archive.sqlite3\r\n", "/srv/archive.sqlite3"},
@@ -39,7 +46,8 @@ TEST(ArchiveUrlChosen, OptionThenEnvironmentThenConfThenDefault) {
 }
 
 TEST(ArchiveUrlChosen, TheStationReadsItsEnvironmentAndConfFile) {
-  const std::string conf = std::filesystem::temp_directory_path() / ("kivmar-archive-conf-" + NewArchiveUid());
+  const std::string conf =
+      std::filesystem::temp_directory_path() / ("kivmar-archive-conf-" + NewArchiveUid());
   std::ofstream(conf) << "# shared archive of line 3\nurl=postgresql://kivmar@archive-host/kivmar\n";
   const char* saved = std::getenv("KIVMAR_ARCHIVE");
   const std::string saved_value = saved ? saved : "";
@@ -49,13 +57,19 @@ TEST(ArchiveUrlChosen, TheStationReadsItsEnvironmentAndConfFile) {
   setenv("KIVMAR_ARCHIVE", "/e.sqlite3", 1);
   EXPECT_EQ(ArchiveUrlForStation("", "/d.sqlite3", conf), "/e.sqlite3");
   EXPECT_EQ(ArchiveUrlForStation("/o.sqlite3", "/d.sqlite3", conf), "/o.sqlite3");
-  if (saved) setenv("KIVMAR_ARCHIVE", saved_value.c_str(), 1); else unsetenv("KIVMAR_ARCHIVE");
+  if (saved)
+    setenv("KIVMAR_ARCHIVE", saved_value.c_str(), 1);
+  else
+    unsetenv("KIVMAR_ARCHIVE");
   std::filesystem::remove(conf);
 }
 
 TEST(ArchiveServerUrl, PartsAreReadAsLibpqWouldTakeThem) {
   using Options = std::vector<std::pair<std::string, std::string>>;
-  struct Case { std::string url; ArchiveServerAddress expected; };
+  struct Case {
+    std::string url;
+    ArchiveServerAddress expected;
+  };
   const Case cases[] = {
       {"postgresql://kivmar@archive-host/kivmar", {"kivmar", "archive-host", "", "kivmar", {}}},
       {"postgres://kivmar@archive-host:5433/kivmar", {"kivmar", "archive-host", "5433", "kivmar", {}}},
@@ -85,10 +99,10 @@ TEST(ArchiveServerUrl, PartsAreReadAsLibpqWouldTakeThem) {
 
 TEST(ArchiveServerUrl, BadOrUnsafeUrlsAreRefusedWithAReason) {
   const char* bad[] = {
-      "postgresql://h:port/db",                      // port not a number
-      "postgresql://h/db?sslmode=require host=evil", // a value that would add a keyword of its own
+      "postgresql://h:port/db",                       // port not a number
+      "postgresql://h/db?sslmode=require host=evil",  // a value that would add a keyword of its own
       "postgresql://h/db?sslmode='x'",
-      "postgresql://h/db?options=-c%20x",            // keywords beyond the known few
+      "postgresql://h/db?options=-c%20x",  // keywords beyond the known few
       "postgresql://h/db?host=",
       "postgresql://h/a/b",
       "postgresql://h/db?host=%00",
@@ -177,7 +191,10 @@ TEST_F(ArchiveUrlAcceptedTest, RefusesWhatCannotHoldAnArchiveAndSaysWhy) {
   address.sun_family = AF_UNIX;
   std::snprintf(address.sun_path, sizeof address.sun_path, "%s", socket_path.c_str());
   ASSERT_EQ(bind(socket_fd, reinterpret_cast<sockaddr*>(&address), sizeof address), 0);
-  struct Case { std::string url; std::string reason; };  // reason empty: accepted
+  struct Case {
+    std::string url;
+    std::string reason;
+  };  // reason empty: accepted
   const Case cases[] = {
       {file, ""},
       {folder_ / "link.sqlite3", ""},

@@ -276,12 +276,13 @@ TEST_P(RangeChoiceFailingRead, OneMessageEndsThePassAndKeepsTheRanges) {
   }
 }
 
-INSTANTIATE_TEST_SUITE_P(Reads, RangeChoiceFailingRead,
-                         ::testing::Values(FailingPassRead{"Voltage", &SimDevice::VoltageStatus,
-                                                           &SimDevice::VoltageFailsFromCall, "DRV_MAIVoltageIn"},
-                                           FailingPassRead{"Codes", &SimDevice::BinaryStatus,
-                                                           &SimDevice::BinaryFailsFromCall, "DRV_MAIBinaryIn"}),
-                         [](const auto& info) { return std::string(info.param.Name); });
+INSTANTIATE_TEST_SUITE_P(
+    Reads, RangeChoiceFailingRead,
+    ::testing::Values(FailingPassRead{"Voltage", &SimDevice::VoltageStatus, &SimDevice::VoltageFailsFromCall,
+                                      "DRV_MAIVoltageIn"},
+                      FailingPassRead{"Codes", &SimDevice::BinaryStatus, &SimDevice::BinaryFailsFromCall,
+                                      "DRV_MAIBinaryIn"}),
+    [](const auto& info) { return std::string(info.param.Name); });
 
 // A later opening whose passes read well starts clean: the failure belongs to its own opening.
 TEST_F(RangeChoice, AnOpeningAfterAFailedPassIsNotMarkedFailed) {

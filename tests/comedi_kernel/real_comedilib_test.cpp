@@ -103,7 +103,8 @@ comedi_range LibraryRange(comedi_t* device, const DriverInputRange& wanted) {
   const int n = comedi_get_n_ranges(device, 0, 0);
   for (int r = 0; r < n; ++r) {
     const comedi_range* range = comedi_get_range(device, 0, 0, static_cast<unsigned>(r));
-    if (std::fabs(range->min - wanted.Low) < 1e-9 && std::fabs(range->max - wanted.High) < 1e-9) return *range;
+    if (std::fabs(range->min - wanted.Low) < 1e-9 && std::fabs(range->max - wanted.High) < 1e-9)
+      return *range;
   }
   ADD_FAILURE() << "the board has no range " << wanted.Low << " to " << wanted.High;
   return {};
@@ -132,7 +133,8 @@ TEST_F(RealComediTest, FullScanReadsKnownVoltsInEveryChannelsOwnRange) {
   for (int ch = 0; ch < 32; ++ch) {
     comedi_range range = LibraryRange(library, DRIVER_INPUT_RANGES[ch % 9]);
     EXPECT_EQ(codes[ch], expected_codes[ch]) << "channel " << ch;
-    EXPECT_EQ(volts[ch], static_cast<float>(comedi_to_phys(expected_codes[ch], &range, 4095))) << "channel " << ch;
+    EXPECT_EQ(volts[ch], static_cast<float>(comedi_to_phys(expected_codes[ch], &range, 4095)))
+        << "channel " << ch;
   }
   comedi_close(library);
   EXPECT_EQ(board->DeviceClose(&handle), 0);

@@ -6,8 +6,8 @@
 #include <string>
 
 #include "comedi_kernel_fixture.h"
-#include "store/measurement_store.h"
 #include "platform/driver/comedi/comedi_board.h"
+#include "store/measurement_store.h"
 #include "support/app_fixture.h"
 
 namespace {
@@ -36,7 +36,8 @@ const char* const READ_FAILED =
     "Драйвер: ошибка функции DRV_MAIVoltageIn при считывании напряжения с платы №0 (pci1713 (/dev/comedi0)). "
     "Плата /dev/comedi0 не отвечает (ENODEV): извлечена?. ";
 const char* const OPEN_FAILED =
-    "Драйвер: ошибка функции DRV_DeviceOpen при открытии платы №0Плата отсутствует в разъеме, или неисправна, или "
+    "Драйвер: ошибка функции DRV_DeviceOpen при открытии платы №0Плата отсутствует в разъеме, или "
+    "неисправна, или "
     "не установлены драйверы в системе.  (pci1713 (/dev/comedi0)). Нет файла /dev/comedi0 (ENOENT): плата "
     "извлечена?. ";
 
@@ -64,9 +65,10 @@ TEST_F(WindowOnComediTest, RefusedDeviceFileIsToldAtDiscoveryWithWhatToDo) {
   ComediKernelRig().Refused("0").Apply();
   StartOnComedi();
   ASSERT_EQ(Backend->Boxes.size(), 1u);
-  EXPECT_EQ(Backend->Boxes[0].Text,
-            "Драйвер: ошибка функции DRV_DeviceGetList при поиске записей Advantech. . Нет доступа к /dev/comedi0 "
-            "(EACCES): нужна группа iocard.  Программа завершает работу.");
+  EXPECT_EQ(
+      Backend->Boxes[0].Text,
+      "Драйвер: ошибка функции DRV_DeviceGetList при поиске записей Advantech. . Нет доступа к /dev/comedi0 "
+      "(EACCES): нужна группа iocard.  Программа завершает работу.");
   EXPECT_TRUE(Application->Terminated());
 }
 

@@ -442,7 +442,8 @@ TEST_F(ComediBoardTest, NamesItsLibraryAndEachDevicesFileAndIsNoSimulation) {
     uint32_t Number;
     const char* File;
   };
-  for (const Case& c : {Case{0, "/dev/comedi0"}, Case{15, "/dev/comedi15"}, Case{16, ""}, Case{0xFFFFFFFF, ""}}) {
+  for (const Case& c :
+       {Case{0, "/dev/comedi0"}, Case{15, "/dev/comedi15"}, Case{16, ""}, Case{0xFFFFFFFF, ""}}) {
     const DriverIdentity identity = board->Identity(c.Number);
     EXPECT_EQ(identity.Library, "comedi") << c.Number;
     EXPECT_FALSE(identity.Simulated) << c.Number;

@@ -13,9 +13,9 @@ namespace {
 
 struct ErrorCase {
   int Number;
-  int32_t Status;            // what the open call gives
-  const char* Text;          // for /dev/comedi15
-  const char* TextNoFile;    // for a status asked about before any failure
+  int32_t Status;          // what the open call gives
+  const char* Text;        // for /dev/comedi15
+  const char* TextNoFile;  // for a status asked about before any failure
 };
 
 const ErrorCase CASES[] = {
@@ -24,8 +24,10 @@ const ErrorCase CASES[] = {
     {EPERM, EPERM, "Нет прав на /dev/comedi15 (EPERM): нужна группа iocard",
      "Нет прав на плату (EPERM): нужна группа iocard"},
     {ENOENT, 4122, "Нет файла /dev/comedi15 (ENOENT): плата извлечена?", nullptr},
-    {ENODEV, 4122, "Плата /dev/comedi15 не отвечает (ENODEV): извлечена?", "Плата не отвечает (ENODEV): извлечена?"},
-    {EBUSY, EBUSY, "Плата /dev/comedi15 занята другой программой (EBUSY)", "Плата занята другой программой (EBUSY)"},
+    {ENODEV, 4122, "Плата /dev/comedi15 не отвечает (ENODEV): извлечена?",
+     "Плата не отвечает (ENODEV): извлечена?"},
+    {EBUSY, EBUSY, "Плата /dev/comedi15 занята другой программой (EBUSY)",
+     "Плата занята другой программой (EBUSY)"},
     {EIO, EIO, "Ошибка ввода-вывода платы /dev/comedi15 (EIO)", "Ошибка ввода-вывода платы (EIO)"},
     {EINVAL, EINVAL, "Плата /dev/comedi15 отвергла запрос (EINVAL)", "Плата отвергла запрос (EINVAL)"},
     {ETIMEDOUT, ETIMEDOUT, "Плата /dev/comedi15 не ответила вовремя (ETIMEDOUT)",

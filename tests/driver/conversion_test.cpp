@@ -14,9 +14,9 @@ struct RangeCase {
 };
 
 const RangeCase kRanges[] = {
-    {"Unipolar10", 16, 0.0, 10.0},  {"Unipolar5", 17, 0.0, 5.0},     {"Unipolar2_5", 18, 0.0, 2.5},
+    {"Unipolar10", 16, 0.0, 10.0},   {"Unipolar5", 17, 0.0, 5.0},     {"Unipolar2_5", 18, 0.0, 2.5},
     {"Unipolar1_25", 19, 0.0, 1.25}, {"Bipolar10", 4, -10.0, 10.0},   {"Bipolar5", 0, -5.0, 5.0},
-    {"Bipolar2_5", 1, -2.5, 2.5},   {"Bipolar1_25", 2, -1.25, 1.25}, {"Bipolar0_625", 3, -0.625, 0.625},
+    {"Bipolar2_5", 1, -2.5, 2.5},    {"Bipolar1_25", 2, -1.25, 1.25}, {"Bipolar0_625", 3, -0.625, 0.625},
 };
 
 class RangeTest : public SimBoardTest, public ::testing::WithParamInterface<RangeCase> {};
@@ -47,7 +47,8 @@ TEST_P(RangeTest, InputsAtAndBeyondTheEndsSaturate) {
   SimScenario s = DefaultSimScenario();
   s.Devices[0].Noise = 0.0;
   const double span = r.High - r.Low;
-  const double inputs[6] = {r.Low - 100.0, r.Low - span / 1000, r.Low, r.High, r.High + span / 1000, r.High + 100.0};
+  const double inputs[6] = {r.Low - 100.0, r.Low - span / 1000,  r.Low,
+                            r.High,        r.High + span / 1000, r.High + 100.0};
   const uint16_t expected[6] = {0, 0, 0, 4095, 4095, 4095};
   for (int i = 0; i < 6; ++i) s.Devices[0].Volts[i] = inputs[i];
   Install(s);

@@ -138,7 +138,8 @@ TEST_F(SimBoardTest, HandlesThatAreNotOpenAreRefused) {
   int32_t never_opened = SimulatedBoard::HandleOf(0);
   PT_DeviceGetFeatures features{nullptr, 0};
   handle = never_opened;
-  EXPECT_EQ(DriverProc<FnDeviceGetFeatures>(ORDINAL_DEVICE_GET_FEATURES)(handle, &features), DRIVER_INVALID_HANDLE);
+  EXPECT_EQ(DriverProc<FnDeviceGetFeatures>(ORDINAL_DEVICE_GET_FEATURES)(handle, &features),
+            DRIVER_INVALID_HANDLE);
   EXPECT_EQ(Config(0), DRIVER_INVALID_HANDLE);
   EXPECT_EQ(ReadVolts(), DRIVER_INVALID_HANDLE);
   EXPECT_EQ(ReadCodes(), DRIVER_INVALID_HANDLE);
@@ -174,27 +175,102 @@ TEST_F(SimBoardTest, BadArgumentsFailWithoutCrashing) {
     int32_t Status;
   };
   const Case cases[] = {
-      {"list null", [] { int16_t r; return DriverProc<FnDeviceGetList>(52)(nullptr, 3, &r); }, DRIVER_INVALID_ARGUMENT},
-      {"list count null", [] { DEVLIST l[1]; return DriverProc<FnDeviceGetList>(52)(l, 1, nullptr); }, DRIVER_INVALID_ARGUMENT},
-      {"list negative", [] { DEVLIST l[1]; int16_t r; return DriverProc<FnDeviceGetList>(52)(l, -1, &r); }, DRIVER_INVALID_ARGUMENT},
+      {"list null",
+       [] {
+         int16_t r;
+         return DriverProc<FnDeviceGetList>(52)(nullptr, 3, &r);
+       },
+       DRIVER_INVALID_ARGUMENT},
+      {"list count null",
+       [] {
+         DEVLIST l[1];
+         return DriverProc<FnDeviceGetList>(52)(l, 1, nullptr);
+       },
+       DRIVER_INVALID_ARGUMENT},
+      {"list negative",
+       [] {
+         DEVLIST l[1];
+         int16_t r;
+         return DriverProc<FnDeviceGetList>(52)(l, -1, &r);
+       },
+       DRIVER_INVALID_ARGUMENT},
       {"num null", [] { return DriverProc<FnDeviceGetNumOfList>(53)(nullptr); }, DRIVER_INVALID_ARGUMENT},
       {"open null", [] { return DriverProc<FnDeviceOpen>(58)(0, nullptr); }, DRIVER_INVALID_ARGUMENT},
       {"close null", [] { return DriverProc<FnDeviceClose>(50)(nullptr); }, DRIVER_INVALID_ARGUMENT},
-      {"features block null", [&] { return DriverProc<FnDeviceGetFeatures>(51)(handle, nullptr); }, DRIVER_INVALID_ARGUMENT},
-      {"features buffer null", [&] { PT_DeviceGetFeatures b{nullptr, 520}; return DriverProc<FnDeviceGetFeatures>(51)(handle, &b); }, DRIVER_INVALID_ARGUMENT},
-      {"features too small", [&] { PT_DeviceGetFeatures b{small, 4}; return DriverProc<FnDeviceGetFeatures>(51)(handle, &b); }, DRIVER_INVALID_ARGUMENT},
-      {"config block null", [&] { return DriverProc<FnMAIConfig>(119)(handle, nullptr); }, DRIVER_INVALID_ARGUMENT},
-      {"config gains null", [&] { PT_MAIConfig b{32, 0, nullptr}; return DriverProc<FnMAIConfig>(119)(handle, &b); }, DRIVER_INVALID_ARGUMENT},
-      {"config 33 channels", [&] { PT_MAIConfig b{33, 0, g}; return DriverProc<FnMAIConfig>(119)(handle, &b); }, DRIVER_CHANNEL_OUT_OF_RANGE},
-      {"config 0 channels", [&] { PT_MAIConfig b{0, 0, g}; return DriverProc<FnMAIConfig>(119)(handle, &b); }, DRIVER_CHANNEL_OUT_OF_RANGE},
-      {"config start 32", [&] { PT_MAIConfig b{1, 32, g}; return DriverProc<FnMAIConfig>(119)(handle, &b); }, DRIVER_CHANNEL_OUT_OF_RANGE},
-      {"voltage block null", [&] { return DriverProc<FnMAIVoltageIn>(120)(handle, nullptr); }, DRIVER_INVALID_ARGUMENT},
-      {"voltage array null", [&] { PT_MAIVoltageIn b{32, 0, g, 0, nullptr}; return DriverProc<FnMAIVoltageIn>(120)(handle, &b); }, DRIVER_INVALID_ARGUMENT},
-      {"voltage 31+2", [&] { PT_MAIVoltageIn b{2, 31, g, 0, v}; return DriverProc<FnMAIVoltageIn>(120)(handle, &b); }, DRIVER_CHANNEL_OUT_OF_RANGE},
-      {"voltage 65535", [&] { PT_MAIVoltageIn b{65535, 0, g, 0, v}; return DriverProc<FnMAIVoltageIn>(120)(handle, &b); }, DRIVER_CHANNEL_OUT_OF_RANGE},
-      {"binary block null", [&] { return DriverProc<FnMAIBinaryIn>(118)(handle, nullptr); }, DRIVER_INVALID_ARGUMENT},
-      {"binary array null", [&] { PT_MAIBinaryIn b{32, 0, 0, nullptr}; return DriverProc<FnMAIBinaryIn>(118)(handle, &b); }, DRIVER_INVALID_ARGUMENT},
-      {"binary start 40", [&] { PT_MAIBinaryIn b{1, 40, 0, c}; return DriverProc<FnMAIBinaryIn>(118)(handle, &b); }, DRIVER_CHANNEL_OUT_OF_RANGE},
+      {"features block null", [&] { return DriverProc<FnDeviceGetFeatures>(51)(handle, nullptr); },
+       DRIVER_INVALID_ARGUMENT},
+      {"features buffer null",
+       [&] {
+         PT_DeviceGetFeatures b{nullptr, 520};
+         return DriverProc<FnDeviceGetFeatures>(51)(handle, &b);
+       },
+       DRIVER_INVALID_ARGUMENT},
+      {"features too small",
+       [&] {
+         PT_DeviceGetFeatures b{small, 4};
+         return DriverProc<FnDeviceGetFeatures>(51)(handle, &b);
+       },
+       DRIVER_INVALID_ARGUMENT},
+      {"config block null", [&] { return DriverProc<FnMAIConfig>(119)(handle, nullptr); },
+       DRIVER_INVALID_ARGUMENT},
+      {"config gains null",
+       [&] {
+         PT_MAIConfig b{32, 0, nullptr};
+         return DriverProc<FnMAIConfig>(119)(handle, &b);
+       },
+       DRIVER_INVALID_ARGUMENT},
+      {"config 33 channels",
+       [&] {
+         PT_MAIConfig b{33, 0, g};
+         return DriverProc<FnMAIConfig>(119)(handle, &b);
+       },
+       DRIVER_CHANNEL_OUT_OF_RANGE},
+      {"config 0 channels",
+       [&] {
+         PT_MAIConfig b{0, 0, g};
+         return DriverProc<FnMAIConfig>(119)(handle, &b);
+       },
+       DRIVER_CHANNEL_OUT_OF_RANGE},
+      {"config start 32",
+       [&] {
+         PT_MAIConfig b{1, 32, g};
+         return DriverProc<FnMAIConfig>(119)(handle, &b);
+       },
+       DRIVER_CHANNEL_OUT_OF_RANGE},
+      {"voltage block null", [&] { return DriverProc<FnMAIVoltageIn>(120)(handle, nullptr); },
+       DRIVER_INVALID_ARGUMENT},
+      {"voltage array null",
+       [&] {
+         PT_MAIVoltageIn b{32, 0, g, 0, nullptr};
+         return DriverProc<FnMAIVoltageIn>(120)(handle, &b);
+       },
+       DRIVER_INVALID_ARGUMENT},
+      {"voltage 31+2",
+       [&] {
+         PT_MAIVoltageIn b{2, 31, g, 0, v};
+         return DriverProc<FnMAIVoltageIn>(120)(handle, &b);
+       },
+       DRIVER_CHANNEL_OUT_OF_RANGE},
+      {"voltage 65535",
+       [&] {
+         PT_MAIVoltageIn b{65535, 0, g, 0, v};
+         return DriverProc<FnMAIVoltageIn>(120)(handle, &b);
+       },
+       DRIVER_CHANNEL_OUT_OF_RANGE},
+      {"binary block null", [&] { return DriverProc<FnMAIBinaryIn>(118)(handle, nullptr); },
+       DRIVER_INVALID_ARGUMENT},
+      {"binary array null",
+       [&] {
+         PT_MAIBinaryIn b{32, 0, 0, nullptr};
+         return DriverProc<FnMAIBinaryIn>(118)(handle, &b);
+       },
+       DRIVER_INVALID_ARGUMENT},
+      {"binary start 40",
+       [&] {
+         PT_MAIBinaryIn b{1, 40, 0, c};
+         return DriverProc<FnMAIBinaryIn>(118)(handle, &b);
+       },
+       DRIVER_CHANNEL_OUT_OF_RANGE},
   };
   for (const Case& k : cases) EXPECT_EQ(k.Call(), k.Status) << k.Name;
   // The board is still usable after all of that.

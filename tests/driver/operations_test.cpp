@@ -10,8 +10,10 @@
 namespace {
 
 TEST(DriverProcAddress, ExportsExactlyTheNineOrdinals) {
-  for (int ordinal : {50, 51, 52, 53, 58, 116, 118, 119, 120}) EXPECT_NE(DriverProcAddress(ordinal), nullptr) << ordinal;
-  for (int ordinal : {0, 1, 49, 54, 57, 59, 115, 117, 121, -50, 1000}) EXPECT_EQ(DriverProcAddress(ordinal), nullptr) << ordinal;
+  for (int ordinal : {50, 51, 52, 53, 58, 116, 118, 119, 120})
+    EXPECT_NE(DriverProcAddress(ordinal), nullptr) << ordinal;
+  for (int ordinal : {0, 1, 49, 54, 57, 59, 115, 117, 121, -50, 1000})
+    EXPECT_EQ(DriverProcAddress(ordinal), nullptr) << ordinal;
   EXPECT_NE(DriverProcAddress(50), DriverProcAddress(51));
 }
 
@@ -30,7 +32,8 @@ TEST_F(SimBoardTest, EachOrdinalReachesItsOwnOperationOfTheInstalledBackend) {
   DriverProc<FnDeviceGetList>(52)(list, 2, &count);
   ErrorText(0);
   DriverProc<FnDeviceClose>(50)(&handle);
-  const int expected[][2] = {{58, 1}, {51, 1}, {119, 1}, {120, 1}, {118, 2}, {53, 1}, {52, 1}, {116, 1}, {50, 1}};
+  const int expected[][2] = {{58, 1}, {51, 1}, {119, 1}, {120, 1}, {118, 2},
+                             {53, 1}, {52, 1}, {116, 1}, {50, 1}};
   for (const auto& e : expected) EXPECT_EQ(board->Calls(e[0]), e[1]) << e[0];
   EXPECT_EQ(board->TotalCalls(), 10);
   board->ResetCalls();

@@ -35,7 +35,9 @@ TEST(SimScenarioParse, ReadsEveryKeyWithAnyCaseAndComments) {
       "VoltageFailsFromCall=101\r\n"
       "BinaryFailsFromCall=6\r\n"
       "CLOSEFAILSFROMCALL=7\r\n"
-      "Volts=" + volts + "\r\n"
+      "Volts=" +
+      volts +
+      "\r\n"
       "Noise=1e-3\r\n"
       "Seed=18446744073709551615\r\n"
       "ScanMicroseconds=250\r\n"
@@ -82,7 +84,9 @@ TEST(SimScenarioParse, ReadsEveryKeyWithAnyCaseAndComments) {
 TEST(SimScenarioParse, EmptyValuesKeepTheDefaultsAndTheNameFollowsTheNumber) {
   SimScenario s;
   std::string error;
-  ASSERT_TRUE(ParseSimScenario("[Driver]\nCount=\n[Device0]\nNumber=5\nVolts=\nName=\nNoise=\n", "x", s, error)) << error;
+  ASSERT_TRUE(
+      ParseSimScenario("[Driver]\nCount=\n[Device0]\nNumber=5\nVolts=\nName=\nNoise=\n", "x", s, error))
+      << error;
   EXPECT_FALSE(s.Count.has_value());
   ASSERT_EQ(s.Devices.size(), 1u);
   EXPECT_EQ(s.Devices[0].Number, 5u);
@@ -110,19 +114,31 @@ struct BadCase {
 };
 
 const BadCase kBad[] = {
-    {"NotANumber", "[Device0]\nNoise=0.0005\nSeed=abc\n", "Simulation file bad.ini, line 3: Seed: not a valid number"},
-    {"TrailingJunk", "[Driver]\nListStatus=12x\n", "Simulation file bad.ini, line 2: ListStatus: not a valid number"},
-    {"StatusTooBig", "[Device0]\nOpenStatus=4294967296\n", "Simulation file bad.ini, line 2: OpenStatus: not a valid number"},
-    {"CountBeyond16Bits", "[Driver]\nCount=40000\n", "Simulation file bad.ini, line 2: Count: not a valid number"},
-    {"NegativeNoise", "[Device0]\nNoise=-0.1\n", "Simulation file bad.ini, line 2: Noise: not a valid number"},
-    {"NegativeNumber", "[Device0]\nNumber=-1\n", "Simulation file bad.ini, line 2: Number: not a valid number"},
-    {"NegativeTime", "[Device0]\nScanMicroseconds=-5\n", "Simulation file bad.ini, line 2: ScanMicroseconds: not a valid number"},
-    {"TimeOverAMinute", "[Device0]\nSeed=3\n\nScanMicroseconds=60000001\n", "Simulation file bad.ini, line 4: ScanMicroseconds above 60000000"},
-    {"TimeHuge", "[Device0]\nScanMicroseconds=9223372036854775807\n", "Simulation file bad.ini, line 2: ScanMicroseconds above 60000000"},
+    {"NotANumber", "[Device0]\nNoise=0.0005\nSeed=abc\n",
+     "Simulation file bad.ini, line 3: Seed: not a valid number"},
+    {"TrailingJunk", "[Driver]\nListStatus=12x\n",
+     "Simulation file bad.ini, line 2: ListStatus: not a valid number"},
+    {"StatusTooBig", "[Device0]\nOpenStatus=4294967296\n",
+     "Simulation file bad.ini, line 2: OpenStatus: not a valid number"},
+    {"CountBeyond16Bits", "[Driver]\nCount=40000\n",
+     "Simulation file bad.ini, line 2: Count: not a valid number"},
+    {"NegativeNoise", "[Device0]\nNoise=-0.1\n",
+     "Simulation file bad.ini, line 2: Noise: not a valid number"},
+    {"NegativeNumber", "[Device0]\nNumber=-1\n",
+     "Simulation file bad.ini, line 2: Number: not a valid number"},
+    {"NegativeTime", "[Device0]\nScanMicroseconds=-5\n",
+     "Simulation file bad.ini, line 2: ScanMicroseconds: not a valid number"},
+    {"TimeOverAMinute", "[Device0]\nSeed=3\n\nScanMicroseconds=60000001\n",
+     "Simulation file bad.ini, line 4: ScanMicroseconds above 60000000"},
+    {"TimeHuge", "[Device0]\nScanMicroseconds=9223372036854775807\n",
+     "Simulation file bad.ini, line 2: ScanMicroseconds above 60000000"},
     {"VoltsTooFew", "[Device0]\n\nVolts=1,2,3\n", "Simulation file bad.ini, line 3: Volts needs 32 values"},
-    {"VoltsTooMany", "[Device0]\nVolts=0,0,0,0,0,0,0,0,0,0,0,0,0,0,0,0,0,0,0,0,0,0,0,0,0,0,0,0,0,0,0,0,0\n", "Simulation file bad.ini, line 2: Volts needs 32 values"},
-    {"VoltsEmptyItem", "[Device0]\nVolts=0,0,,0,0,0,0,0,0,0,0,0,0,0,0,0,0,0,0,0,0,0,0,0,0,0,0,0,0,0,0,0\n", "Simulation file bad.ini, line 2: Volts: not a number"},
-    {"VoltsNotFinite", "[Device0]\nVolts=inf,0,0,0,0,0,0,0,0,0,0,0,0,0,0,0,0,0,0,0,0,0,0,0,0,0,0,0,0,0,0,0\n", "Simulation file bad.ini, line 2: Volts: not a number"},
+    {"VoltsTooMany", "[Device0]\nVolts=0,0,0,0,0,0,0,0,0,0,0,0,0,0,0,0,0,0,0,0,0,0,0,0,0,0,0,0,0,0,0,0,0\n",
+     "Simulation file bad.ini, line 2: Volts needs 32 values"},
+    {"VoltsEmptyItem", "[Device0]\nVolts=0,0,,0,0,0,0,0,0,0,0,0,0,0,0,0,0,0,0,0,0,0,0,0,0,0,0,0,0,0,0,0\n",
+     "Simulation file bad.ini, line 2: Volts: not a number"},
+    {"VoltsNotFinite", "[Device0]\nVolts=inf,0,0,0,0,0,0,0,0,0,0,0,0,0,0,0,0,0,0,0,0,0,0,0,0,0,0,0,0,0,0,0\n",
+     "Simulation file bad.ini, line 2: Volts: not a number"},
     {"UnknownKey", "[Device0]\nVolt=1\n", "Simulation file bad.ini, line 2: unknown key volt"},
     {"UnknownKeyEmpty", "[Driver]\nCounts=\n", "Simulation file bad.ini, line 2: unknown key counts"},
     {"DriverKeyInDevice", "[Device0]\nCount=1\n", "Simulation file bad.ini, line 2: unknown key count"},
@@ -132,11 +148,16 @@ const BadCase kBad[] = {
     {"NoEquals", "[Driver]\nListStatus\n", "Simulation file bad.ini, line 2: line without '='"},
     {"OpenBracket", "[Driver\n", "Simulation file bad.ini, line 1: section name without ']'"},
     {"KeyTwice", "[Device0]\nSeed=1\nseed=2\n", "Simulation file bad.ini, line 3: key given twice: seed"},
-    {"SectionTwice", "[Device0]\n[DEVICE0]\n", "Simulation file bad.ini, line 2: second section of this device"},
-    {"GapInDevices", "[Device0]\n[Device2]\n", "Simulation file bad.ini, line 2: Device sections not numbered 0, 1, 2..."},
-    {"FromCallZero", "[Device0]\nVoltageStatus=5\nVoltageFailsFromCall=0\n", "Simulation file bad.ini, line 3: VoltageFailsFromCall: not a valid number"},
-    {"FromCallWithoutStatus", "[Device0]\nSeed=2\n[Device1]\nOpenFailsFromCall=2\n", "Simulation file bad.ini, line 3: OpenFailsFromCall needs OpenStatus"},
-    {"NameTooLong", "[Device0]\nName=PCI-1713 01234567890123456789012345678901234567890\n", "Simulation file bad.ini, line 2: Name longer than 49 bytes"},
+    {"SectionTwice", "[Device0]\n[DEVICE0]\n",
+     "Simulation file bad.ini, line 2: second section of this device"},
+    {"GapInDevices", "[Device0]\n[Device2]\n",
+     "Simulation file bad.ini, line 2: Device sections not numbered 0, 1, 2..."},
+    {"FromCallZero", "[Device0]\nVoltageStatus=5\nVoltageFailsFromCall=0\n",
+     "Simulation file bad.ini, line 3: VoltageFailsFromCall: not a valid number"},
+    {"FromCallWithoutStatus", "[Device0]\nSeed=2\n[Device1]\nOpenFailsFromCall=2\n",
+     "Simulation file bad.ini, line 3: OpenFailsFromCall needs OpenStatus"},
+    {"NameTooLong", "[Device0]\nName=PCI-1713 01234567890123456789012345678901234567890\n",
+     "Simulation file bad.ini, line 2: Name longer than 49 bytes"},
 };
 
 class BadScenarioTest : public ::testing::TestWithParam<BadCase> {};
@@ -168,8 +189,9 @@ class ScenarioFileTest : public SimBoardTest {
  public:
   void SetUp() override {
     const std::string test = ::testing::UnitTest::GetInstance()->current_test_info()->name();
-    dir = std::filesystem::temp_directory_path() / ("kivmar_sim_" + std::to_string(std::hash<std::string>()(test) % 1000000) + "_" +
-                                                    std::to_string(std::random_device()() % 1000000));
+    dir = std::filesystem::temp_directory_path() /
+          ("kivmar_sim_" + std::to_string(std::hash<std::string>()(test) % 1000000) + "_" +
+           std::to_string(std::random_device()() % 1000000));
     std::filesystem::create_directories(dir);
     SetDriverBackend(nullptr);
   }
@@ -227,9 +249,11 @@ TEST_F(ScenarioFileTest, BadValueFailsTheListWithFileAndLineInsteadOfTheDefault)
   int16_t returned = -1, count = -1;
   EXPECT_EQ(List(list, &returned), DRIVER_SIMULATION_FILE_ERROR);
   EXPECT_EQ(returned, -1);
-  EXPECT_EQ(DriverProc<FnDeviceGetNumOfList>(ORDINAL_DEVICE_GET_NUM_OF_LIST)(&count), DRIVER_SIMULATION_FILE_ERROR);
+  EXPECT_EQ(DriverProc<FnDeviceGetNumOfList>(ORDINAL_DEVICE_GET_NUM_OF_LIST)(&count),
+            DRIVER_SIMULATION_FILE_ERROR);
   EXPECT_EQ(DriverProc<FnDeviceOpen>(ORDINAL_DEVICE_OPEN)(0, &handle), DRIVER_NO_SUCH_DEVICE);
-  EXPECT_EQ(ErrorText(DRIVER_SIMULATION_FILE_ERROR), "Simulation file broken.ini, line 3: Noise: not a valid number");
+  EXPECT_EQ(ErrorText(DRIVER_SIMULATION_FILE_ERROR),
+            "Simulation file broken.ini, line 3: Noise: not a valid number");
 }
 
 TEST_F(ScenarioFileTest, MissingOrUnreadableFileFailsTheListAndIsNamed) {

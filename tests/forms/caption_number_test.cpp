@@ -70,8 +70,8 @@ INSTANTIATE_TEST_SUITE_P(
                       TextRow{"FixedSeven", 0.0012345L, TFloatFormat::ffFixed, 15, 7, "0.0012345"},
                       TextRow{"FixedPadded", 0.02L, TFloatFormat::ffFixed, 15, 7, "0.0200000"},
                       TextRow{"FixedZero", 0.0f, TFloatFormat::ffFixed, 15, 7, "0.0000000"},
-                      TextRow{"NotANumber", std::numeric_limits<float>::quiet_NaN(), TFloatFormat::ffGeneral, 15,
-                              0, "NAN"}),
+                      TextRow{"NotANumber", std::numeric_limits<float>::quiet_NaN(), TFloatFormat::ffGeneral,
+                              15, 0, "NAN"}),
     [](const ::testing::TestParamInfo<TextRow>& info) { return std::string(info.param.name); });
 
 TEST_F(CaptionNumber, TheLatestNumberShowsWithTheSeparatorOfItsMoment) {

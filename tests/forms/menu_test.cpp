@@ -40,8 +40,8 @@ TEST_F(MenuTest, ClickRunsOnlyWhenTheItemAndItsParentsAreEnabledAndVisible) {
     bool FileEnabled, FileVisible, SaveEnabled, SaveVisible, Runs;
   };
   const Case cases[] = {
-      {true, true, true, true, true},    {true, true, false, true, false}, {false, true, true, true, false},
-      {true, false, true, true, false},  {true, true, true, false, false},
+      {true, true, true, true, true},   {true, true, false, true, false}, {false, true, true, true, false},
+      {true, false, true, true, false}, {true, true, true, false, false},
   };
   for (const Case& c : cases) {
     file->SetEnabled(c.FileEnabled);

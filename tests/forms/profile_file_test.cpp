@@ -53,7 +53,8 @@ mode_t Mode(const std::string& path) {
 // A large file: the key under test first, then many lines of another section.
 std::string Big_Content(const std::string& value) {
   std::string content = "[S]\nk=" + value + "\n[Filler]\n";
-  for (int i = 0; content.size() < (1u << 20); ++i) content += "Key" + std::to_string(i) + "=0123456789abcdef\n";
+  for (int i = 0; content.size() < (1u << 20); ++i)
+    content += "Key" + std::to_string(i) + "=0123456789abcdef\n";
   return content;
 }
 
@@ -250,7 +251,8 @@ TEST(ProfileSave, ReadOnlyFileInAWritableFolderIsRefusedForAnUnprivilegedUser) {
   folder.Write("rw.ini", "[S]\nk=1\n");
   const uid_t owner = Test_File_Owner();
   const gid_t group = Test_File_Group();
-  for (const char* name : {"ro.ini", "rw.ini"}) ASSERT_EQ(::chown(folder.File(name).c_str(), owner, group), 0);
+  for (const char* name : {"ro.ini", "rw.ini"})
+    ASSERT_EQ(::chown(folder.File(name).c_str(), owner, group), 0);
   ::chmod(folder.File("ro.ini").c_str(), 0444);
   ::chmod(folder.File("rw.ini").c_str(), 0644);
 

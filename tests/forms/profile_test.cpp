@@ -143,7 +143,8 @@ TEST(ProfileWrite, ReadOnlyFileIsRefused) {
   ASSERT_EQ(::chown(folder.File("ro.ini").c_str(), Test_File_Owner(), Test_File_Group()), 0);
   std::filesystem::permissions(folder.File("ro.ini"), std::filesystem::perms::owner_read);
   const std::string path = folder.File("ro.ini");
-  EXPECT_EQ(Run_As_Nobody([&] { return WritePrivateProfileStringA("S", "k", "2", path.c_str()) ? 0 : 1; }), 1);
+  EXPECT_EQ(Run_As_Nobody([&] { return WritePrivateProfileStringA("S", "k", "2", path.c_str()) ? 0 : 1; }),
+            1);
   EXPECT_EQ(folder.Read("ro.ini"), "[S]\nk=1\n");
 }
 

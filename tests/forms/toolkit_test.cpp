@@ -193,7 +193,9 @@ TEST_F(ToolkitTest, ARefusedOrFailedCloseKeepsTheApplication) {
   EXPECT_FALSE(app->Terminated());
 
   allow = true;
-  form->OnClose = [&](TObject*, TCloseAction&) { throw EIniFileException("Unable to write to /x/Settings.ini"); };
+  form->OnClose = [&](TObject*, TCloseAction&) {
+    throw EIniFileException("Unable to write to /x/Settings.ini");
+  };
   form->Close();
   EXPECT_FALSE(app->Terminated());
   ASSERT_EQ(headless->Exceptions.size(), 1u);
@@ -249,7 +251,9 @@ TEST_F(ToolkitTest, CloseDuringABoxWaitsForTheBoxAndTheHandler) {
 // ends it, with the refusal on standard error and exit code 1.
 TEST_F(ToolkitTest, ARefusedCloseOnARequestedEndStillEndsWithCode1) {
   form->Show();
-  form->OnClose = [&](TObject*, TCloseAction&) { throw EIniFileException("Unable to write to /x/Settings.ini"); };
+  form->OnClose = [&](TObject*, TCloseAction&) {
+    throw EIniFileException("Unable to write to /x/Settings.ini");
+  };
   form->Close();
   EXPECT_FALSE(app->Terminated());
   EXPECT_EQ(app->ExitCode(), 0);
@@ -266,7 +270,9 @@ TEST_F(ToolkitTest, ARefusedCloseOnARequestedEndStillEndsWithCode1) {
 // The status of that end is the program's to name: the toolkit only carries it.
 TEST_F(ToolkitTest, ARefusedCloseOnARequestedEndEndsWithTheStatusTheProgramNamed) {
   form->Show();
-  form->OnClose = [&](TObject*, TCloseAction&) { throw EIniFileException("Unable to write /x/Settings.ini"); };
+  form->OnClose = [&](TObject*, TCloseAction&) {
+    throw EIniFileException("Unable to write /x/Settings.ini");
+  };
   app->SetEndRefusedExitCode(7);
   testing::internal::CaptureStderr();
   app->RequestEnd();

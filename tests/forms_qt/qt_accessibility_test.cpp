@@ -141,11 +141,12 @@ TEST_F(QtAccessibleText, EveryWayOfSettingTextTakesTheTypingPath) {
       {"ValueAccepted", [](QAccessibleInterface* a) { a->setText(QAccessible::Value, "345"); }, "345", 3, 1},
       // Refused: the change handler runs on the refused text, then on the restored one.
       {"ValueRefused", [](QAccessibleInterface* a) { a->setText(QAccessible::Value, "3a5"); }, "12", 2, 2},
-      {"InsertAccepted", [](QAccessibleInterface* a) { a->editableTextInterface()->insertText(1, "7"); }, "172", 3,
-       1},
-      {"ReplaceRefused",
-       [](QAccessibleInterface* a) { a->editableTextInterface()->replaceText(0, 1, "x"); }, "12", 1, 2},
-      {"DeleteAccepted", [](QAccessibleInterface* a) { a->editableTextInterface()->deleteText(0, 1); }, "2", 1, 1},
+      {"InsertAccepted", [](QAccessibleInterface* a) { a->editableTextInterface()->insertText(1, "7"); },
+       "172", 3, 1},
+      {"ReplaceRefused", [](QAccessibleInterface* a) { a->editableTextInterface()->replaceText(0, 1, "x"); },
+       "12", 1, 2},
+      {"DeleteAccepted", [](QAccessibleInterface* a) { a->editableTextInterface()->deleteText(0, 1); }, "2",
+       1, 1},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.name);

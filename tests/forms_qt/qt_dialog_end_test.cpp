@@ -1,5 +1,6 @@
 // A save dialog that is open when the program is asked to end from outside (a signal), or when
 // its window's close button is pressed: the dialog never writes, and the window closes after it.
+#include <xcb/xcb.h>
 #include <QAbstractEventDispatcher>
 #include <QFileDialog>
 #include <QMessageBox>
@@ -9,7 +10,6 @@
 #include <fstream>
 #include <sstream>
 #include <string>
-#include <xcb/xcb.h>
 
 #include "platform/forms_qt/blocked_close.h"
 #include "qt_form_fixture.h"
@@ -53,7 +53,9 @@ class QtDialogEnd : public QtFormFixture {
     });
   }
 
-  static QFileDialog* OpenFileDialog() { return qobject_cast<QFileDialog*>(QApplication::activeModalWidget()); }
+  static QFileDialog* OpenFileDialog() {
+    return qobject_cast<QFileDialog*>(QApplication::activeModalWidget());
+  }
 
   QTemporaryDir folder_;
   std::string existing_, settings_;

@@ -27,7 +27,8 @@ inline bool bRun_With_Deadline(TApplication& app, int ms) {
 }
 
 // An application object on a Qt backend over the tests' one QApplication.
-inline void vQt_Test_Application_Create(std::unique_ptr<TApplication>& app, TQtBackend*& backend, const char* title) {
+inline void vQt_Test_Application_Create(std::unique_ptr<TApplication>& app, TQtBackend*& backend,
+                                        const char* title) {
   static int argc = 1;
   static char arg0[] = "test_forms_qt";
   static char* argv[] = {arg0, nullptr};

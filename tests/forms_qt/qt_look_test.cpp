@@ -62,12 +62,8 @@ TEST(QtLook, LabelTextFollowsTheAcceleratorRule) {
     const char* shown;
   };
   const Row rows[] = {
-      {"A&&B", false, "A&&B"},
-      {"A&&B", true, "A&B"},
-      {"&Пуск", true, "Пуск"},
-      {"&Пуск", false, "&Пуск"},
-      {"end&", true, "end"},
-      {"0.000000", true, "0.000000"},
+      {"A&&B", false, "A&&B"},   {"A&&B", true, "A&B"}, {"&Пуск", true, "Пуск"},
+      {"&Пуск", false, "&Пуск"}, {"end&", true, "end"}, {"0.000000", true, "0.000000"},
   };
   for (const Row& row : rows) {
     SCOPED_TRACE(row.caption);
@@ -77,7 +73,9 @@ TEST(QtLook, LabelTextFollowsTheAcceleratorRule) {
 
 TEST(QtLook, CaretCountsCharactersNotUtf16Units) {
   // "a", a character outside the basic plane (two UTF-16 units), "b".
-  const QString text = QString::fromUtf8("a\xF0\x9F\x98\x80" "b");
+  const QString text = QString::fromUtf8(
+      "a\xF0\x9F\x98\x80"
+      "b");
   struct Row {
     int characters, units;
   };

@@ -6,12 +6,12 @@
 #include <QAccessibleActionInterface>
 #include <QCheckBox>
 #include <QComboBox>
-#include <QFontMetrics>
-#include <QLineEdit>
-#include <QGroupBox>
 #include <QContextMenuEvent>
+#include <QFontMetrics>
+#include <QGroupBox>
 #include <QImage>
 #include <QLabel>
+#include <QLineEdit>
 #include <QMenu>
 #include <QMenuBar>
 #include <QMessageBox>
@@ -24,29 +24,28 @@
 #include <csignal>
 #include <filesystem>
 #include <fstream>
-#include <sstream>
 #include <memory>
 #include <optional>
+#include <sstream>
 #include <string>
 #include <vector>
 
 #include "app/form_main.h"
 #include "app/settings_file.h"
 #include "board/driver_calls.h"
-#include "store/measurement_store.h"
 #include "platform/driver/simulated/scenario.h"
 #include "platform/driver/simulated/simulated_board.h"
-#include "support/simulated_board_install.h"
 #include "platform/forms/forms.h"
 #include "platform/forms_qt/form_window.h"
 #include "platform/forms_qt/qt_backend.h"
 #include "platform/os/beep.h"
 #include "qt_form_fixture.h"
 #include "qt_main_window_fixture.h"
-#include "support/app_fixture.h"
 #include "records/run_record.h"
+#include "store/measurement_store.h"
+#include "support/app_fixture.h"
+#include "support/simulated_board_install.h"
 #include "util/main_window_controls.h"
-
 
 TEST_F(QtMainWindow, LooksAsLaidOut) {
   CreateMainForm();
@@ -143,11 +142,13 @@ std::optional<TCaptionRoom> CaptionRoomOf(QWidget* widget) {
   } else if (auto* label = qobject_cast<QLabel*>(widget)) {
     r.Text = label->text();
     const QRect room = label->contentsRect();
-    const int flags = static_cast<int>(label->alignment()) | (label->wordWrap() ? Qt::TextWordWrap : Qt::TextSingleLine);
+    const int flags =
+        static_cast<int>(label->alignment()) | (label->wordWrap() ? Qt::TextWordWrap : Qt::TextSingleLine);
     // Each line as laid out there takes the font's height, from the top of its ascent to the
     // bottom of its descent.
     const QRect laid = metrics.boundingRect(QRect(QPoint(0, 0), room.size()), flags, r.Text);
-    const int line = metrics.boundingRect(QRect(QPoint(0, 0), room.size()), Qt::TextSingleLine, r.Text).height();
+    const int line =
+        metrics.boundingRect(QRect(QPoint(0, 0), room.size()), Qt::TextSingleLine, r.Text).height();
     r.Used = QSize(label->wordWrap() ? laid.width() : metrics.horizontalAdvance(r.Text),
                    laid.height() / std::max(1, line) * metrics.height());
     r.Room = room.size();
@@ -172,7 +173,8 @@ TEST_F(QtMainWindow, EveryCaptionFitsItsControl) {
       const std::optional<TCaptionRoom> r = CaptionRoomOf(widget);
       if (!r) continue;
       // The offset placeholder is wider than its cell by the grid's own definition.
-      if (component->Name().rfind("Label_Offset_Accounts_Channel", 0) == 0 && r->Text == "-2147483647") continue;
+      if (component->Name().rfind("Label_Offset_Accounts_Channel", 0) == 0 && r->Text == "-2147483647")
+        continue;
       measured.push_back(component->Name());
       if (r->Used.width() > r->Room.width() || r->Used.height() > r->Room.height())
         misfits.push_back(component->Name() + " \"" + r->Text.toStdString() + "\" takes " +
@@ -182,11 +184,13 @@ TEST_F(QtMainWindow, EveryCaptionFitsItsControl) {
     App->Terminate();
   });
   ASSERT_TRUE(RunWithDeadline(10000));
-  for (const char* name : {"GroupBox_Stops", "GroupBox_Multiplier_Averages", "GroupBox_Settings",
-                           "Label_Settings_Board_Frequency", "Label_Settings_Board_Gain", "Label_Settings_ReadCounter",
-                           "CheckBox_Settings_BackGround", "CheckBox_Progress_Gains_Accuracy",
-                           "Button_Settings_SelfTest", "Button_Settings_Start_Stop", "Label_Deltas_Channel31"}) {
-    EXPECT_NE(std::find(measured.begin(), measured.end(), name), measured.end()) << name << " was not measured";
+  for (const char* name :
+       {"GroupBox_Stops", "GroupBox_Multiplier_Averages", "GroupBox_Settings",
+        "Label_Settings_Board_Frequency", "Label_Settings_Board_Gain", "Label_Settings_ReadCounter",
+        "CheckBox_Settings_BackGround", "CheckBox_Progress_Gains_Accuracy", "Button_Settings_SelfTest",
+        "Button_Settings_Start_Stop", "Label_Deltas_Channel31"}) {
+    EXPECT_NE(std::find(measured.begin(), measured.end(), name), measured.end())
+        << name << " was not measured";
   }
   for (const std::string& misfit : misfits) ADD_FAILURE() << misfit;
 }
@@ -265,7 +269,8 @@ TEST_F(QtMainWindow, TerminationDuringTheRateNoticeSavesTheRequestedRateAndEnds)
   int step = 0;
   std::string notice;
   QObject::connect(&operator_hand, &QTimer::timeout, [&] {
-    if (step == 0 && Form->Button_Settings_Start_Stop && Form->ActiveControl() == Form->Button_Settings_Start_Stop) {
+    if (step == 0 && Form->Button_Settings_Start_Stop &&
+        Form->ActiveControl() == Form->Button_Settings_Start_Stop) {
       step = 1;
       QTimer::singleShot(0, [&] {
         QTest::mouseClick(qobject_cast<QPushButton*>(Backend->WidgetOf(Form->Button_Settings_Start_Stop)),
@@ -285,7 +290,8 @@ TEST_F(QtMainWindow, TerminationDuringTheRateNoticeSavesTheRequestedRateAndEnds)
       raise(SIGTERM);
     } else if (step == 3) {
       // The operator presses OK, should the box still be there.
-      if (auto* box = qobject_cast<QMessageBox*>(QApplication::activeModalWidget())) box->buttons().front()->click();
+      if (auto* box = qobject_cast<QMessageBox*>(QApplication::activeModalWidget()))
+        box->buttons().front()->click();
     }
   });
   operator_hand.start();
@@ -357,7 +363,8 @@ TEST_F(QtMainWindow, MenuBarSitsAboveTheFormWhoseControlsKeepTheirPlaces) {
   QStringList offered;
   QTimer::singleShot(50, [&] {
     if (auto* popup = qobject_cast<QMenu*>(QApplication::activePopupWidget())) {
-      for (QAction* action : popup->actions()) offered << action->text() + (action->isEnabled() ? "" : " (greyed)");
+      for (QAction* action : popup->actions())
+        offered << action->text() + (action->isEnabled() ? "" : " (greyed)");
       popup->close();
     }
   });

@@ -42,7 +42,9 @@ std::function<void(QMessageBox&)> Press(const char* label) {
   };
 }
 
-void PressEscape(QMessageBox& box) { QTest::keyClick(&box, Qt::Key_Escape); }
+void PressEscape(QMessageBox& box) {
+  QTest::keyClick(&box, Qt::Key_Escape);
+}
 
 }  // namespace
 

@@ -23,7 +23,8 @@ TEST_F(QtMessageRounds, AFastRunHandlesWhatArrivesWithinAFractionOfAMillisecond)
   auto queue = [&] {
     queued_at = clock.nsecsElapsed();
     QMetaObject::invokeMethod(
-        &receiver, [&] {
+        &receiver,
+        [&] {
           waits_ns.push_back(clock.nsecsElapsed() - queued_at);
           queued_at = -1;
         },
@@ -62,7 +63,8 @@ TEST_F(QtMessageRounds, ACallAfterAQuietWhileRunsARoundAtOnce) {
   }
   QObject receiver;
   bool handled = false;
-  QMetaObject::invokeMethod(&receiver, [&] { handled = true; }, Qt::QueuedConnection);
+  QMetaObject::invokeMethod(
+      &receiver, [&] { handled = true; }, Qt::QueuedConnection);
   App->ProcessMessages();
   EXPECT_TRUE(handled);
 }

@@ -24,7 +24,6 @@
 #include "app/form_main.h"
 #include "app/settings_file.h"
 #include "board/driver_calls.h"
-#include "store/measurement_store.h"
 #include "platform/driver/simulated/scenario.h"
 #include "platform/driver/simulated/simulated_board.h"
 #include "platform/forms_qt/qt_backend.h"
@@ -32,6 +31,7 @@
 #include "platform/os/beep.h"
 #include "qt_form_fixture.h"
 #include "qt_main_window_fixture.h"
+#include "store/measurement_store.h"
 #include "support/app_fixture.h"
 #include "util/main_window_controls.h"
 
@@ -75,9 +75,11 @@ TEST_F(QtRussianTexts, SaveDialogSpeaksRussian) {
   const QStringList texts = TextsOf(&dialog);
   // "Look in:", "File name:", "Files of type:", "Save", "Cancel": every one of them in Russian.
   for (const char* english : {"Look in:", "File name:", "Files of type:", "Save", "Cancel"})
-    EXPECT_FALSE(texts.contains(QString::fromLatin1(english))) << english << ": " << texts.join(" | ").toStdString();
+    EXPECT_FALSE(texts.contains(QString::fromLatin1(english)))
+        << english << ": " << texts.join(" | ").toStdString();
   for (const char* russian : {"Сохранить", "Отмена"})
-    EXPECT_TRUE(texts.contains(QString::fromUtf8(russian))) << russian << ": " << texts.join(" | ").toStdString();
+    EXPECT_TRUE(texts.contains(QString::fromUtf8(russian)))
+        << russian << ": " << texts.join(" | ").toStdString();
   int labels_in_russian = 0;
   for (QLabel* label : dialog.findChildren<QLabel*>())
     if (label->isVisible() && bHas_Cyrillic(label->text())) ++labels_in_russian;
@@ -102,7 +104,8 @@ TEST_F(QtRussianTexts, ReplaceQuestionOfTheSaveDialogSpeaksRussian) {
     if (!box || box == &dialog) return;
     for (QLabel* label : box->findChildren<QLabel*>())
       if (label->text().contains("run.csv")) question = label->text();
-    for (QAbstractButton* button : box->findChildren<QAbstractButton*>()) buttons << button->text().remove('&');
+    for (QAbstractButton* button : box->findChildren<QAbstractButton*>())
+      buttons << button->text().remove('&');
     box->close();
   });
   // The operator presses "Сохранить" on a file that exists: the dialog asks first.
@@ -163,7 +166,8 @@ class QtWindowLost : public QtMainWindow {
     QTimer hand;
     hand.setInterval(5);
     QObject::connect(&hand, &QTimer::timeout, [&] {
-      if (step_ == 0 && Form->Button_Settings_Start_Stop && Form->ActiveControl() == Form->Button_Settings_Start_Stop) {
+      if (step_ == 0 && Form->Button_Settings_Start_Stop &&
+          Form->ActiveControl() == Form->Button_Settings_Start_Stop) {
         step_ = 1;
         if (cycles < 0) {
           step_ = 2;
@@ -209,7 +213,8 @@ TEST_F(QtWindowLost, WindowTakenAwayDuringARunStopsItSavesAndEnds) {
   EXPECT_LT(MeasurementStore.ReadIndex, 31999);
   EXPECT_EQ(Form->ComponentCount(), 0);
   EXPECT_EQ(App->ExitCode(), 0);
-  EXPECT_NE(SavedSettings().find("Edit_Settings_Board_Frequency=100000"), std::string::npos) << SavedSettings();
+  EXPECT_NE(SavedSettings().find("Edit_Settings_Board_Frequency=100000"), std::string::npos)
+      << SavedSettings();
 }
 
 TEST_F(QtWindowLost, RefusedSaveStillEndsWithStatusOne) {

@@ -14,8 +14,8 @@
 #include <QPointer>
 #include <QPushButton>
 #include <QScreen>
-#include <QTest>
 #include <QTemporaryDir>
+#include <QTest>
 
 #include "qt_form_fixture.h"
 
@@ -48,7 +48,8 @@ TEST_F(QtWindow, FormIsAFixedCentredWindowWithoutMaximise) {
   EXPECT_FALSE(window->windowFlags() & Qt::WindowMaximizeButtonHint);
   EXPECT_TRUE(window->windowFlags() & Qt::WindowMinimizeButtonHint);
   const QRect screen = QGuiApplication::primaryScreen()->geometry();
-  EXPECT_EQ(window->pos(), QPoint((screen.width() - Form->Width()) / 2, (screen.height() - Form->Height()) / 2));
+  EXPECT_EQ(window->pos(),
+            QPoint((screen.width() - Form->Width()) / 2, (screen.height() - Form->Height()) / 2));
 }
 
 TEST_F(QtWindow, GrabHasTheClientSizeAndShowsPlacesColoursAndZOrder) {
@@ -183,7 +184,8 @@ TEST_F(QtWindow, TerminationSignalDuringAHandlersBoxAnswersItAndClosesAfterTheHa
   bool box_waited = false;
   QTimer fallback;
   vStand_In_For_The_Operator(fallback, box_waited);
-  QTimer::singleShot(30, [&] { QTest::mouseClick(qobject_cast<QPushButton*>(WidgetOf(button)), Qt::LeftButton); });
+  QTimer::singleShot(
+      30, [&] { QTest::mouseClick(qobject_cast<QPushButton*>(WidgetOf(button)), Qt::LeftButton); });
   EXPECT_TRUE(RunWithDeadline(10000));
   EXPECT_FALSE(box_waited);
   EXPECT_EQ(answer, IDOK);
@@ -200,7 +202,8 @@ TEST_F(QtWindow, TerminationSignalDuringAQuestionBeforeTheWindowAnswersNoAndEnds
   bool box_waited = false;
   QTimer fallback;
   vStand_In_For_The_Operator(fallback, box_waited);
-  const int answer = App->MessageBox("Изменить разрешение на 1280x720?", "Ошибка!", MB_YESNO | MB_ICONWARNING);
+  const int answer =
+      App->MessageBox("Изменить разрешение на 1280x720?", "Ошибка!", MB_YESNO | MB_ICONWARNING);
   EXPECT_FALSE(box_waited);
   EXPECT_EQ(answer, IDNO);
   EXPECT_TRUE(App->Terminated());

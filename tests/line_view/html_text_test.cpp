@@ -9,12 +9,9 @@ TEST(LineViewHtml, EscapesEveryMarkupCharacter) {
   const struct {
     std::string text, html;
   } cases[] = {
-      {"SN-0042", "SN-0042"},
-      {"<img src=x onerror=alert(1)>", "&lt;img src=x onerror=alert(1)&gt;"},
-      {"a&b", "a&amp;b"},
-      {"\"quoted\"", "&quot;quoted&quot;"},
-      {"it's", "it&#39;s"},
-      {"Иванов <script>", "Иванов &lt;script&gt;"},
+      {"SN-0042", "SN-0042"}, {"<img src=x onerror=alert(1)>", "&lt;img src=x onerror=alert(1)&gt;"},
+      {"a&b", "a&amp;b"},     {"\"quoted\"", "&quot;quoted&quot;"},
+      {"it's", "it&#39;s"},   {"Иванов <script>", "Иванов &lt;script&gt;"},
       {"&amp;", "&amp;amp;"},
   };
   for (const auto& c : cases) EXPECT_EQ(sHtml(c.text), c.html) << c.text;

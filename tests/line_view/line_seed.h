@@ -14,10 +14,10 @@ inline const std::string kMarkupSerial = "<img src=x onerror=alert(1)>";
 
 struct SeedRun {
   std::string Serial, Operator, Station, Verdict;
-  int DaysAgo = 0;           // before today
-  std::string Clock;         // "HH:MM:SS", UTC
-  std::vector<int> Failed;   // channels whose largest spread broke its tolerance
-  bool Reprint = false;      // one more entry of the run before it
+  int DaysAgo = 0;          // before today
+  std::string Clock;        // "HH:MM:SS", UTC
+  std::vector<int> Failed;  // channels whose largest spread broke its tolerance
+  bool Reprint = false;     // one more entry of the run before it
 };
 
 // The seed, in filing order. What counts over a span that holds it all (never the reprint, never

@@ -68,7 +68,8 @@ QueryPairs QueryOf(const std::string& href) {
     const size_t amp = std::min(query.find('&', from), query.size());
     const std::string pair = query.substr(from, amp - from);
     const size_t eq = pair.find('=');
-    pairs.emplace_back(decode(pair.substr(0, eq)), decode(eq == std::string::npos ? "" : pair.substr(eq + 1)));
+    pairs.emplace_back(decode(pair.substr(0, eq)),
+                       decode(eq == std::string::npos ? "" : pair.substr(eq + 1)));
     from = amp + 1;
   }
   return pairs;
@@ -143,8 +144,10 @@ TEST_P(LineViewTest, LinePageShowsTheSeedsFigures) {
   const std::vector<std::string> span = RowCells(r.Body, "<tr id=\"span\">");
   ASSERT_EQ(span.size(), 5u);
   EXPECT_EQ(Cells(span.begin() + 1, span.end()), (Cells{"7", "5", "2", "57,1 %"}));
-  EXPECT_EQ(RowCells(r.Body, "<tr><td><a href=\"/journal?station=ST-2"), (Cells{"ST-2", "3", "2", "1", "66,7 %"}));
-  EXPECT_EQ(RowCells(r.Body, "<tr><td><a href=\"/journal?operator=%D0%9F"), (Cells{"Петров", "3", "2", "1", "33,3 %"}));
+  EXPECT_EQ(RowCells(r.Body, "<tr><td><a href=\"/journal?station=ST-2"),
+            (Cells{"ST-2", "3", "2", "1", "66,7 %"}));
+  EXPECT_EQ(RowCells(r.Body, "<tr><td><a href=\"/journal?operator=%D0%9F"),
+            (Cells{"Петров", "3", "2", "1", "33,3 %"}));
   EXPECT_EQ(RowCells(r.Body, "<tr><td>Канал 5</td>"), (Cells{"Канал 5", "2", "50,0 %"}));
   EXPECT_EQ(RowCells(r.Body, "<tr><td>Uразбр. макс.</td>"), (Cells{"Uразбр. макс.", "3", "100,0 %"}));
   // Each station's newest entry, newest first: the simulated run on ST-2, then SN-A2's retest.
@@ -186,7 +189,8 @@ TEST_P(LineViewTest, JournalPagesByKeyNeitherRepeatNorSkip) {
   ASSERT_TRUE(archive);
   std::string error;
   for (int i = 0; i < 2 * kJournalPageSize + 7; ++i) {
-    ArchiveEntry e = SampleEntry("P-" + std::to_string(i), "ГОДЕН", "2026-11-0" + std::to_string(1 + i % 9) + "T10:00:00+00:00");
+    ArchiveEntry e = SampleEntry("P-" + std::to_string(i), "ГОДЕН",
+                                 "2026-11-0" + std::to_string(1 + i % 9) + "T10:00:00+00:00");
     ASSERT_NE(archive->Add(e, error), ArchiveWrite::Failed) << error;
   }
   const size_t total = Seed_Runs().size() + 2 * kJournalPageSize + 7;
@@ -254,9 +258,14 @@ TEST_P(LineViewTest, OnlyReadsAndEveryAnswerForbidsInlineScript) {
     EXPECT_EQ(Header(r, "Allow"), "GET, HEAD");
   }
   EXPECT_EQ(Get("/journal", {}, "HEAD").Status, 200);
-  for (const auto& [path, status] : std::vector<std::pair<std::string, int>>{
-           {"/", 200}, {"/channels", 200}, {"/journal", 200}, {"/nowhere", 404}, {"/board", 400},
-           {"/static/line-view.js", 200}, {"/static/line-view.css", 200}, {"/static/../archive", 404}}) {
+  for (const auto& [path, status] : std::vector<std::pair<std::string, int>>{{"/", 200},
+                                                                             {"/channels", 200},
+                                                                             {"/journal", 200},
+                                                                             {"/nowhere", 404},
+                                                                             {"/board", 400},
+                                                                             {"/static/line-view.js", 200},
+                                                                             {"/static/line-view.css", 200},
+                                                                             {"/static/../archive", 404}}) {
     const HttpResponse r = Get(path);
     EXPECT_EQ(r.Status, status) << path;
     const std::string csp = Header(r, "Content-Security-Policy");
@@ -264,7 +273,8 @@ TEST_P(LineViewTest, OnlyReadsAndEveryAnswerForbidsInlineScript) {
     EXPECT_EQ(csp.find("unsafe-inline"), std::string::npos) << path;
     EXPECT_EQ(Header(r, "X-Content-Type-Options"), "nosniff") << path;
     // No page holds a script of its own: scripts come from the view's file alone.
-    EXPECT_EQ(std::regex_search(r.Body, std::regex("<script(?![^>]*src=\"/static/line-view.js\")")), false) << path;
+    EXPECT_EQ(std::regex_search(r.Body, std::regex("<script(?![^>]*src=\"/static/line-view.js\")")), false)
+        << path;
   }
 }
 
@@ -296,7 +306,8 @@ TEST_P(LineViewTest, LiveStreamTellsOfANewEntry) {
   ASSERT_EQ(r.ContentType, "text/event-stream; charset=utf-8");
   // Once the feed knows the newest entry, a new one is the change it tells.
   const auto known = std::chrono::steady_clock::now() + 5s;
-  while (live_->Now().NewestId == 0 && std::chrono::steady_clock::now() < known) std::this_thread::sleep_for(10ms);
+  while (live_->Now().NewestId == 0 && std::chrono::steady_clock::now() < known)
+    std::this_thread::sleep_for(10ms);
   ASSERT_NE(live_->Now().NewestId, 0);
   std::string chunk;
   ASSERT_TRUE(r.Stream(chunk));
@@ -314,7 +325,6 @@ TEST_P(LineViewTest, LiveStreamTellsOfANewEntry) {
   }
   EXPECT_NE(told.find("event: entry\ndata: " + std::to_string(e.Id) + "\n\n"), std::string::npos) << told;
 }
-
 
 // An archive whose every question waits until the test lets it go.
 class StalledArchive : public Archive {
@@ -335,8 +345,11 @@ class StalledArchive : public Archive {
   };
   explicit StalledArchive(std::shared_ptr<Gate> gate) : gate_(std::move(gate)) {}
   ArchiveWrite Add(ArchiveEntry&, std::string&) override { return ArchiveWrite::Failed; }
-  std::vector<ArchiveEntry> Page(const ArchiveFilter&, int, int, std::string&) override { return Wait<std::vector<ArchiveEntry>>(); }
-  std::vector<ArchiveEntry> PageAt(const ArchiveFilter&, const ArchiveKey&, ArchiveSide, int, std::string&) override {
+  std::vector<ArchiveEntry> Page(const ArchiveFilter&, int, int, std::string&) override {
+    return Wait<std::vector<ArchiveEntry>>();
+  }
+  std::vector<ArchiveEntry> PageAt(const ArchiveFilter&, const ArchiveKey&, ArchiveSide, int,
+                                   std::string&) override {
     return Wait<std::vector<ArchiveEntry>>();
   }
   int Count(const ArchiveFilter&, std::string&) override { return Wait<int>(); }
@@ -370,11 +383,13 @@ TEST(LineViewStalled, ArchiveThatStopsAnsweringIsSaidSoWithinTheBound) {
   {
     ArchiveWorkers workers([gate](std::string&) { return std::make_unique<StalledArchive>(gate); }, 2, 8);
     LiveFeed live(workers, 50ms, 200ms);
-    LineView view(workers, live, {[] { return std::string("2027-01-01"); }, [] { return int64_t{0}; }},
-                  [](const RunResult&, std::string&, std::string&) { return false; }, 200ms);
+    LineView view(
+        workers, live, {[] { return std::string("2027-01-01"); }, [] { return int64_t{0}; }},
+        [](const RunResult&, std::string&, std::string&) { return false; }, 200ms);
     for (const char* path : {"/", "/journal", "/channels", "/board"}) {
       const auto start = std::chrono::steady_clock::now();
-      const HttpResponse r = view.Answer({"GET", path, path == std::string("/board") ? QueryPairs{{"serial", "x"}} : QueryPairs{}});
+      const HttpResponse r = view.Answer(
+          {"GET", path, path == std::string("/board") ? QueryPairs{{"serial", "x"}} : QueryPairs{}});
       const auto took = std::chrono::steady_clock::now() - start;
       EXPECT_EQ(r.Status, 503) << path;
       EXPECT_NE(r.Body.find("архив не отвечает"), std::string::npos) << path;
@@ -398,7 +413,12 @@ TEST(LineViewStalled, TooManyWaitingAreTurnedAwayAtOnce) {
       waiting.emplace_back([&] {
         std::string error;
         const auto start = std::chrono::steady_clock::now();
-        if (!workers.Run([](Archive& a) { std::string e; a.Count({}, e); }, 1500ms, error) &&
+        if (!workers.Run(
+                [](Archive& a) {
+                  std::string e;
+                  a.Count({}, e);
+                },
+                1500ms, error) &&
             std::chrono::steady_clock::now() - start < 1000ms)
           ++refused_at_once;
       });
@@ -431,7 +451,8 @@ TEST_P(LineViewTest, EveryConnectionSeesWhatAnotherProcessFiles) {
                 std::string e;
                 auto station = OpenArchive(url, spool, e);
                 if (!station) return 1;
-                ArchiveEntry entry = SampleEntry(serial, "ГОДЕН", "2030-01-0" + std::to_string(run) + "T00:00:00+00:00");
+                ArchiveEntry entry =
+                    SampleEntry(serial, "ГОДЕН", "2030-01-0" + std::to_string(run) + "T00:00:00+00:00");
                 return station->Add(entry, e) == ArchiveWrite::Stored ? 0 : 2;
               }),
               0);
@@ -454,5 +475,6 @@ TEST_P(LineViewTest, EveryConnectionSeesWhatAnotherProcessFiles) {
 namespace {
 // The archive's own fixture, here only as the base of this one.
 GTEST_ALLOW_UNINSTANTIATED_PARAMETERIZED_TEST(ArchiveTest);
-INSTANTIATE_TEST_SUITE_P(Backends, LineViewTest, testing::Values(Backend::Sqlite, Backend::Postgresql), BackendName);
+INSTANTIATE_TEST_SUITE_P(Backends, LineViewTest, testing::Values(Backend::Sqlite, Backend::Postgresql),
+                         BackendName);
 }  // namespace

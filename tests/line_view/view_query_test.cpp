@@ -6,8 +6,8 @@
 TEST(LineViewQuery, Dates) {
   EXPECT_TRUE(bDate_Valid("2026-12-31"));
   EXPECT_TRUE(bDate_Valid("2028-02-29"));
-  for (const char* bad : {"2026-02-29", "2026-13-01", "2026-1-01", "26-01-01", "2026-01-01x", "", "2026/01/01",
-                          "1969-12-31", "2026-00-10", "2026-04-31", "２026-01-01"})
+  for (const char* bad : {"2026-02-29", "2026-13-01", "2026-1-01", "26-01-01", "2026-01-01x", "",
+                          "2026/01/01", "1969-12-31", "2026-00-10", "2026-04-31", "２026-01-01"})
     EXPECT_FALSE(bDate_Valid(bad)) << bad;
   EXPECT_EQ(sDate_Add_Days("2026-12-30", 3), "2027-01-02");
   EXPECT_EQ(sDate_Add_Days("2024-03-01", -1), "2024-02-29");
@@ -42,9 +42,15 @@ TEST(LineViewQuery, SpanDefaultsToThirtyDaysAndIsBounded) {
 TEST(LineViewQuery, JournalFiltersAndPlace) {
   JournalQuery q;
   std::string error;
-  ASSERT_TRUE(bJournal_Query({{"serial", "SN%_'"}, {"operator", "Иванов"}, {"station", "ST-1"}, {"verdict", "НЕ ГОДЕН"},
-                              {"since", "2026-12-01"}, {"until", ""}, {"time", "2026-12-16T11:53:49+03:00"},
-                              {"id", "42"}, {"side", "newer"}},
+  ASSERT_TRUE(bJournal_Query({{"serial", "SN%_'"},
+                              {"operator", "Иванов"},
+                              {"station", "ST-1"},
+                              {"verdict", "НЕ ГОДЕН"},
+                              {"since", "2026-12-01"},
+                              {"until", ""},
+                              {"time", "2026-12-16T11:53:49+03:00"},
+                              {"id", "42"},
+                              {"side", "newer"}},
                              q, error))
       << error;
   EXPECT_EQ(q.Filter.SerialPart, "SN%_'");  // kept as typed: the archive binds it

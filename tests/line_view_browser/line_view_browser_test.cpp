@@ -2,9 +2,9 @@
 // known line, started on a port of its own, its pages driven by Debian's chromium (the script
 // beside this file), and where it listens. Skipped only when chromium is missing and
 // KIVMAR_REQUIRE_BROWSER is not set.
-#include <gtest/gtest.h>
 #include <arpa/inet.h>
 #include <fcntl.h>
+#include <gtest/gtest.h>
 #include <netinet/in.h>
 #include <signal.h>
 #include <sys/socket.h>
@@ -33,7 +33,8 @@ int FreePort() {
   a.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
   socklen_t n = sizeof a;
   int port = 0;
-  if (bind(s, reinterpret_cast<sockaddr*>(&a), sizeof a) == 0 && getsockname(s, reinterpret_cast<sockaddr*>(&a), &n) == 0)
+  if (bind(s, reinterpret_cast<sockaddr*>(&a), sizeof a) == 0 &&
+      getsockname(s, reinterpret_cast<sockaddr*>(&a), &n) == 0)
     port = ntohs(a.sin_port);
   close(s);
   return port;
@@ -54,7 +55,8 @@ bool Connects(const char* address, int port) {
 // SIGTERM when the object goes.
 class Child {
  public:
-  Child(const std::vector<std::string>& args, const std::vector<std::string>& env, const std::string& err_file) {
+  Child(const std::vector<std::string>& args, const std::vector<std::string>& env,
+        const std::string& err_file) {
     pid_ = fork();
     if (pid_ == 0) {
       for (const std::string& e : env) putenv(const_cast<char*>(e.c_str()));
@@ -111,11 +113,13 @@ std::string Quoted(const std::string& text) {
 class LineViewBrowser : public ArchiveTest {
  protected:
   std::vector<std::string> Environment() const {
-    return {"TZ=UTC", "HOME=" + folder_, "QT_QPA_PLATFORM=offscreen", "LANG=C.UTF-8", "LC_ALL=C.UTF-8",
-            "XDG_RUNTIME_DIR=" + folder_, "KIVMAR_ARCHIVE="};
+    return {"TZ=UTC",         "HOME=" + folder_, "QT_QPA_PLATFORM=offscreen",
+            "LANG=C.UTF-8",   "LC_ALL=C.UTF-8",  "XDG_RUNTIME_DIR=" + folder_,
+            "KIVMAR_ARCHIVE="};
   }
   // Starts the view; false when it never answered (its standard error in the failure).
-  bool StartView(std::unique_ptr<Child>& view, const std::vector<std::string>& extra, const char* address, int port) {
+  bool StartView(std::unique_ptr<Child>& view, const std::vector<std::string>& extra, const char* address,
+                 int port) {
     std::vector<std::string> args = {KIVMAR_LINE_VIEW_PROGRAM, "--archive", url_};
     args.insert(args.end(), extra.begin(), extra.end());
     view = std::make_unique<Child>(args, Environment(), folder_ + "/view.err");
@@ -132,8 +136,10 @@ class LineViewBrowser : public ArchiveTest {
 
 TEST_P(LineViewBrowser, PagesInChromium) {
   if (access("/usr/bin/chromium", X_OK) != 0) {
-    if (std::getenv("KIVMAR_REQUIRE_BROWSER")) FAIL() << "KIVMAR_REQUIRE_BROWSER is set and /usr/bin/chromium is missing";
-    GTEST_SKIP() << "Debian's chromium is not installed (apt-get install chromium); the browser test is skipped";
+    if (std::getenv("KIVMAR_REQUIRE_BROWSER"))
+      FAIL() << "KIVMAR_REQUIRE_BROWSER is set and /usr/bin/chromium is missing";
+    GTEST_SKIP()
+        << "Debian's chromium is not installed (apt-get install chromium); the browser test is skipped";
   }
   const std::string modules = std::string(KIVMAR_BROWSER_DIR) + "/node_modules/playwright-core";
   ASSERT_EQ(access(modules.c_str(), R_OK), 0) << "playwright-core is not installed in " << KIVMAR_BROWSER_DIR
@@ -160,29 +166,36 @@ TEST_P(LineViewBrowser, PagesInChromium) {
     }
     std::ofstream(folder_ + "/healthy.ini") << "[Device0]\n";
   }
-  const std::vector<std::string> batch = {"/usr/bin/env", "HOME=" + folder_, "TZ=UTC", "QT_QPA_PLATFORM=offscreen",
-                                          KIVMAR_PROGRAM, "--batch", "--settings", settings, "--simulation",
-                                          folder_ + "/healthy.ini", "--serial", "SN-LIVE", "--operator", "Иванов",
-                                          "--out", folder_ + "/out", "--archive", url_};
+  const std::vector<std::string> batch = {"/usr/bin/env", "HOME=" + folder_,
+                                          "TZ=UTC",       "QT_QPA_PLATFORM=offscreen",
+                                          KIVMAR_PROGRAM, "--batch",
+                                          "--settings",   settings,
+                                          "--simulation", folder_ + "/healthy.ini",
+                                          "--serial",     "SN-LIVE",
+                                          "--operator",   "Иванов",
+                                          "--out",        folder_ + "/out",
+                                          "--archive",    url_};
   std::string batch_json = "[";
   for (size_t i = 0; i < batch.size(); ++i) batch_json += (i ? "," : "") + Quoted(batch[i]);
   batch_json += "]";
 
   // Node finds playwright-core beside the script it runs: a copy of the script goes there.
   const std::string script = std::string(KIVMAR_BROWSER_DIR) + "/line_view_pages.mjs";
-  std::filesystem::copy_file(std::string(KIVMAR_SOURCE_DIR) + "/tests/line_view_browser/line_view_pages.mjs", script,
-                             std::filesystem::copy_options::overwrite_existing);
-  const std::string shots = std::string(KIVMAR_BROWSER_DIR) + "/screenshots/" + (Server() ? "postgresql" : "sqlite");
-  const std::string command = "cd " + std::string(KIVMAR_BROWSER_DIR) + " && env LINE_VIEW_URL=http://127.0.0.1:" +
-                              std::to_string(port) + " SHOTS='" + shots +
-                              "' CHROMIUM=/usr/bin/chromium BATCH_COMMAND='" + batch_json + "' node " + script + " > '" + folder_ +
-                              "/browser.out' 2>&1";
+  std::filesystem::copy_file(std::string(KIVMAR_SOURCE_DIR) + "/tests/line_view_browser/line_view_pages.mjs",
+                             script, std::filesystem::copy_options::overwrite_existing);
+  const std::string shots =
+      std::string(KIVMAR_BROWSER_DIR) + "/screenshots/" + (Server() ? "postgresql" : "sqlite");
+  const std::string command = "cd " + std::string(KIVMAR_BROWSER_DIR) +
+                              " && env LINE_VIEW_URL=http://127.0.0.1:" + std::to_string(port) + " SHOTS='" +
+                              shots + "' CHROMIUM=/usr/bin/chromium BATCH_COMMAND='" + batch_json +
+                              "' node " + script + " > '" + folder_ + "/browser.out' 2>&1";
   const int status = std::system(command.c_str());
   const std::string out = FileText(folder_ + "/browser.out");
   std::cout << out;
   EXPECT_EQ(status, 0) << out << "\nview: " << FileText(folder_ + "/view.err");
   EXPECT_NE(out.find(" passed, 0 failed"), std::string::npos);
-  EXPECT_EQ(view->Stop(), 0) << "the view did not end cleanly on SIGTERM: " << FileText(folder_ + "/view.err");
+  EXPECT_EQ(view->Stop(), 0) << "the view did not end cleanly on SIGTERM: "
+                             << FileText(folder_ + "/view.err");
 }
 
 TEST_P(LineViewBrowser, ListensWhereNamedAndOnLoopbackByDefault) {
@@ -200,8 +213,8 @@ TEST_P(LineViewBrowser, ListensWhereNamedAndOnLoopbackByDefault) {
   view.reset();
   // Not named: 127.0.0.1:8080, and never the wildcard address. Another program may hold 8080 on
   // this machine; the view then says it could not listen there, which names the same address.
-  view = std::make_unique<Child>(std::vector<std::string>{KIVMAR_LINE_VIEW_PROGRAM, "--archive", url_}, Environment(),
-                                 folder_ + "/default.err");
+  view = std::make_unique<Child>(std::vector<std::string>{KIVMAR_LINE_VIEW_PROGRAM, "--archive", url_},
+                                 Environment(), folder_ + "/default.err");
   const auto until = std::chrono::steady_clock::now() + 20s;
   bool listening = false;
   while (std::chrono::steady_clock::now() < until && view->Ended() < 0 && !listening) {
@@ -225,6 +238,7 @@ TEST_P(LineViewBrowser, ListensWhereNamedAndOnLoopbackByDefault) {
 }
 
 GTEST_ALLOW_UNINSTANTIATED_PARAMETERIZED_TEST(ArchiveTest);
-INSTANTIATE_TEST_SUITE_P(Backends, LineViewBrowser, testing::Values(Backend::Sqlite, Backend::Postgresql), BackendName);
+INSTANTIATE_TEST_SUITE_P(Backends, LineViewBrowser, testing::Values(Backend::Sqlite, Backend::Postgresql),
+                         BackendName);
 
 }  // namespace

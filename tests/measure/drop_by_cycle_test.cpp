@@ -13,7 +13,9 @@
 
 namespace {
 
-uint32_t Bits(float value) { return std::bit_cast<uint32_t>(value); }
+uint32_t Bits(float value) {
+  return std::bit_cast<uint32_t>(value);
+}
 
 // A ladder whose channel 2 reads 0.2 V below channel 1 at one cycle only, with noise elsewhere:
 // the largest drop to channel 2 is that cycle's, whichever path took it.

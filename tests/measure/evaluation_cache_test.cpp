@@ -14,8 +14,8 @@
 #include "board/discovery.h"
 #include "measure/evaluation.h"
 #include "measure/read_cycle.h"
-#include "store/measurement_store.h"
 #include "measure_fixture.h"
+#include "store/measurement_store.h"
 
 namespace {
 
@@ -41,8 +41,8 @@ class EvaluationCache : public MeasureFixture {
     for (int ch = 0; ch < CHANNEL_COUNT; ++ch) {
       const ChannelStatistics carried = Channel_Statistics(ch, n);
       const ChannelStatistics straight = Channel_Statistics_Direct(ch, n);
-      ASSERT_TRUE(SameBits(carried, straight))
-          << where << " channel " << ch << " n " << n << ": " << Describe(carried) << " / " << Describe(straight);
+      ASSERT_TRUE(SameBits(carried, straight)) << where << " channel " << ch << " n " << n << ": "
+                                               << Describe(carried) << " / " << Describe(straight);
     }
   }
 };
@@ -55,12 +55,18 @@ float RandomReading(std::mt19937& random) {
   std::uniform_int_distribution<int> kind(0, 99);
   std::uniform_real_distribution<float> volts(-10.0f, 10.0f);
   switch (kind(random)) {
-    case 0: return std::numeric_limits<float>::quiet_NaN();
-    case 1: return std::numeric_limits<float>::infinity();
-    case 2: return -0.0f;
-    case 3: return 3e7f;
-    case 4: return 1e-30f;
-    default: return volts(random);
+    case 0:
+      return std::numeric_limits<float>::quiet_NaN();
+    case 1:
+      return std::numeric_limits<float>::infinity();
+    case 2:
+      return -0.0f;
+    case 3:
+      return 3e7f;
+    case 4:
+      return 1e-30f;
+    default:
+      return volts(random);
   }
 }
 
@@ -164,9 +170,9 @@ class EvaluationCacheRuns : public EvaluationCache {
   // drop alarm of the edit, and the scale factors to the bit.
   std::string Screen() {
     static const char* const prefixes[] = {
-        "Label_Inputs_Channel",          "Label_ADC_Channel",
-        "Label_Deltas_Channel",          "Label_Input_Averages_Channel",
-        "Label_Delta_Averages_Channel",  "Label_Multiplier_Averages_Channel",
+        "Label_Inputs_Channel",         "Label_ADC_Channel",
+        "Label_Deltas_Channel",         "Label_Input_Averages_Channel",
+        "Label_Delta_Averages_Channel", "Label_Multiplier_Averages_Channel",
         "Label_Offset_Accounts_Channel"};
     std::string text = std::to_string(S.ReadIndex) + "|";
     for (int ch = 0; ch < CHANNEL_COUNT; ++ch) {

@@ -6,8 +6,8 @@
 
 #include "board/discovery.h"
 #include "measure/evaluation.h"
-#include "store/measurement_store.h"
 #include "measure_fixture.h"
+#include "store/measurement_store.h"
 
 namespace {
 
@@ -377,8 +377,8 @@ const ToleranceRow kToleranceRows[] = {
     // above this tolerance), with the scale factor 1.
     {"OffsetMinimumExactlyAtItsTolerance", true, kLow, 0.0f, 0.0f, 0.0f, kLow, "0.09375", "0.0625000",
      "0.0625000", "1", false, false, false, false, 0},
-    {"OffsetMinimumJustAbove", true, kLow, 0.0f, 0.0f, 0.0f, kLow - kNudge, "0.09375", "0.0625000", "0.0625000", "1",
-     false, false, false, true, 1},
+    {"OffsetMinimumJustAbove", true, kLow, 0.0f, 0.0f, 0.0f, kLow - kNudge, "0.09375", "0.0625000",
+     "0.0625000", "1", false, false, false, true, 1},
 };
 
 class EvaluationAtTolerance : public Evaluation, public ::testing::WithParamInterface<ToleranceRow> {};

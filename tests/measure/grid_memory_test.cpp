@@ -11,8 +11,8 @@
 
 #include "measure/evaluation.h"
 #include "measure/grid_controls.h"
-#include "store/measurement_store.h"
 #include "measure_fixture.h"
+#include "store/measurement_store.h"
 
 namespace {
 
@@ -78,14 +78,16 @@ struct OutsideChange {
 TEST_F(GridMemory, ARefreshPutsRightWhatChangedALabelSinceTheRefreshBefore) {
   vData_To_Interface(Form);
   const std::vector<std::string> shown = Grid();
-  ASSERT_NE(std::count_if(shown.begin(), shown.end(),
-                          [](const std::string& line) { return line.ends_with(" " + std::to_string(clRed)); }),
-            0)
+  ASSERT_NE(
+      std::count_if(shown.begin(), shown.end(),
+                    [](const std::string& line) { return line.ends_with(" " + std::to_string(clRed)); }),
+      0)
       << "the readings give some red labels";
 
   const std::vector<OutsideChange> changes = {
       {"a text", [this] { Label("Label_Inputs_Channel", 5).SetCaption("x"); }},
-      {"the same text", [this] {
+      {"the same text",
+       [this] {
          TLabel& label = Label("Label_Input_Averages_Channel", 6);
          label.SetCaption(label.Caption());
        }},
@@ -95,7 +97,8 @@ TEST_F(GridMemory, ARefreshPutsRightWhatChangedALabelSinceTheRefreshBefore) {
       {"a red label cleared", [this] { Label("Label_Deltas_Channel", 7).SetColor(clBtnFace); }},
       {"a label reddened", [this] { Label("Label_Delta_Averages_Channel", 2).SetColor(clRed); }},
       {"a neighbour's mark cleared", [this] { Label("Label_Inputs_Channel", 11).SetColor(clBtnFace); }},
-      {"every colour cleared", [this] {
+      {"every colour cleared",
+       [this] {
          for (int i = 0; i < Form->ComponentCount(); ++i)
            if (auto* label = dynamic_cast<TLabel*>(Form->Components(i))) label->SetColor(clBtnFace);
        }},

@@ -14,9 +14,9 @@
 
 #include "measure/evaluation.h"
 #include "measure/run_control.h"
-#include "store/measurement_store.h"
 #include "measure_fixture.h"
 #include "platform/os/beep.h"
+#include "store/measurement_store.h"
 #include "util/main_window_controls.h"
 
 namespace {
@@ -25,7 +25,9 @@ MeasurementStoreData& S = MeasurementStore;
 
 // ---- the straightforward refresh: lookups by name, texts formatted when set ----------------
 
-std::string sName(const char* prefix, int ch) { return prefix + std::to_string(ch); }
+std::string sName(const char* prefix, int ch) {
+  return prefix + std::to_string(ch);
+}
 
 bool bChecked(const std::string& name) {
   TCheckBox* box = tcGet_Control<TCheckBox>(name);
@@ -78,7 +80,8 @@ void vData_To_Interface_Straight(TForm* form) {
     if (!S.RunActive && !S.BackgroundMode) continue;
     if (!bChecked(sName("CheckBox_Stop_Channel", ch))) continue;
     if (S.OffsetZeroMode) {
-      judge.Mark("Label_Offset_Accounts_Channel", ch, s.offset_min * S.MultiplierAverages[ch] > S.ToleranceOffsetAccounts);
+      judge.Mark("Label_Offset_Accounts_Channel", ch,
+                 s.offset_min * S.MultiplierAverages[ch] > S.ToleranceOffsetAccounts);
       continue;
     }
     judge.Mark("Label_Delta_Averages_Channel", ch, offset_average > S.ToleranceDeltaAverages && k >= 11);
@@ -102,7 +105,8 @@ void vData_To_Interface_Straight(TForm* form) {
     vColour_Set(previous, false);
   }
   if (!S.BackgroundMode || judge.stop_due) {
-    if (TLabel* counter = tcGet_Control<TLabel>("Label_Settings_ReadCounter")) counter->SetCaption(IntToStr(k));
+    if (TLabel* counter = tcGet_Control<TLabel>("Label_Settings_ReadCounter"))
+      counter->SetCaption(IntToStr(k));
   }
   if (judge.stop_due) vTest_Stop(form);
 }
@@ -111,8 +115,9 @@ void vData_To_Interface_Straight(TForm* form) {
 
 using Refresh = void (*)(TForm*);
 
-const char* const RENAMED[] = {"Label_Inputs_Channel", "Label_Delta_Averages_Channel", "CheckBox_Stop_Channel",
-                               "Label_Offset_Accounts_Channel", "CheckBox_Check_Channel"};
+const char* const RENAMED[] = {"Label_Inputs_Channel", "Label_Delta_Averages_Channel",
+                               "CheckBox_Stop_Channel", "Label_Offset_Accounts_Channel",
+                               "CheckBox_Check_Channel"};
 
 class GridRefreshEquivalence : public MeasureFixture {
  protected:
@@ -144,12 +149,16 @@ class GridRefreshEquivalence : public MeasureFixture {
     for (int ch = 0; ch < CHANNEL_COUNT; ++ch) {
       float volts = S.AccountVoltages[ch] + noise(random);
       const int r = odd(random);
-      if (r == 0) volts -= 0.3f;       // a drop below the channel before
-      else if (r == 1) volts += 0.05f;  // a spread beyond its tolerance
-      else if (r == 2) volts = 0.0f;
+      if (r == 0)
+        volts -= 0.3f;  // a drop below the channel before
+      else if (r == 1)
+        volts += 0.05f;  // a spread beyond its tolerance
+      else if (r == 2)
+        volts = 0.0f;
       S.InputSeries[ch][k] = volts;
       S.CodeSeries[ch][k] = std::round(volts / 10.0f * 4095.0f);
-      S.OffsetSeries[ch][k] = static_cast<float>(std::fabs(static_cast<double>(volts) - S.AccountVoltages[ch]));
+      S.OffsetSeries[ch][k] =
+          static_cast<float>(std::fabs(static_cast<double>(volts) - S.AccountVoltages[ch]));
     }
     S.ReadIndex = k;
     vEvaluation_Cycle_Stored(k);
@@ -187,7 +196,8 @@ class GridRefreshEquivalence : public MeasureFixture {
       } else if (what < 62) {
         const std::string n = std::to_string(channel(random));
         // A box renamed away stays as it is.
-        auto* box = Find<TCheckBox>((percent(random) < 50 ? "CheckBox_Check_Channel" : "CheckBox_Stop_Channel") + n);
+        auto* box =
+            Find<TCheckBox>((percent(random) < 50 ? "CheckBox_Check_Channel" : "CheckBox_Stop_Channel") + n);
         if (box) box->SetChecked(!box->Checked());
       } else if (what < 66) {
         S.OffsetZeroMode = !S.OffsetZeroMode;
@@ -277,7 +287,8 @@ TEST_F(GridRefreshEquivalence, RandomSequencesRaiseAlarmsStopsAndMissingControlM
     if (line.find("2000/200") != std::string::npos) ++alarm_beeps;
     if (line.find("2000/500") != std::string::npos) ++stop_beeps;
     if (line.find("не найден в Components[]") != std::string::npos) ++missing;
-    if (line.find("Label_Deltas_Channel") != std::string::npos && line.find("0,") != std::string::npos) ++commas;
+    if (line.find("Label_Deltas_Channel") != std::string::npos && line.find("0,") != std::string::npos)
+      ++commas;
   }
   EXPECT_GT(red, 0);
   EXPECT_GT(alarm_beeps, 0);

@@ -7,8 +7,8 @@
 
 #include "board/discovery.h"
 #include "measure/read_cycle.h"
-#include "store/measurement_store.h"
 #include "measure_fixture.h"
+#include "store/measurement_store.h"
 
 namespace {
 
@@ -35,21 +35,19 @@ TEST_P(MicrosecondConversion, IsExactOverTheWholeCounterRange) {
 
 INSTANTIATE_TEST_SUITE_P(
     Table, MicrosecondConversion,
-    ::testing::Values(ConversionRow{0, 1000000000}, ConversionRow{999, 1000000000},
-                      ConversionRow{1000, 1000000000},
-                      ConversionRow{9223372036854, 1000000000},  // where counts x 1000000 first overflows
-                      ConversionRow{kMax, 1000000000}, ConversionRow{kMax - 1, 1000000000},
-                      ConversionRow{kMax, 3579545}, ConversionRow{kMax - 12345, 3579545},
-                      ConversionRow{kMax, 10000000}, ConversionRow{kMax / 3, 2999999999},
-                      ConversionRow{kMax, kMax}, ConversionRow{kMax - 1, kMax},
-                      ConversionRow{kMax / 2, 1000000}, ConversionRow{-1000001, 1000000000},
-                      ConversionRow{kMax, 1},  // beyond the result's range: saturated
-                      // Either side of where 64-bit arithmetic stops being enough
-                      ConversionRow{9223372036852, 1}, ConversionRow{9223372036853, 1},
-                      ConversionRow{9223372036854, 1}, ConversionRow{9223372036855, 1},
-                      ConversionRow{-9223372036853, 1}, ConversionRow{-9223372036854, 1},
-                      ConversionRow{-kMax, 1}, ConversionRow{kMax, 9223372036854},
-                      ConversionRow{kMax - 1, 9223372036855}, ConversionRow{-kMax, 9223372036854}));
+    ::testing::Values(
+        ConversionRow{0, 1000000000}, ConversionRow{999, 1000000000}, ConversionRow{1000, 1000000000},
+        ConversionRow{9223372036854, 1000000000},  // where counts x 1000000 first overflows
+        ConversionRow{kMax, 1000000000}, ConversionRow{kMax - 1, 1000000000}, ConversionRow{kMax, 3579545},
+        ConversionRow{kMax - 12345, 3579545}, ConversionRow{kMax, 10000000},
+        ConversionRow{kMax / 3, 2999999999}, ConversionRow{kMax, kMax}, ConversionRow{kMax - 1, kMax},
+        ConversionRow{kMax / 2, 1000000}, ConversionRow{-1000001, 1000000000},
+        ConversionRow{kMax, 1},  // beyond the result's range: saturated
+        // Either side of where 64-bit arithmetic stops being enough
+        ConversionRow{9223372036852, 1}, ConversionRow{9223372036853, 1}, ConversionRow{9223372036854, 1},
+        ConversionRow{9223372036855, 1}, ConversionRow{-9223372036853, 1}, ConversionRow{-9223372036854, 1},
+        ConversionRow{-kMax, 1}, ConversionRow{kMax, 9223372036854}, ConversionRow{kMax - 1, 9223372036855},
+        ConversionRow{-kMax, 9223372036854}));
 
 struct ThresholdRow {
   int64_t microseconds, frequency;
@@ -66,13 +64,15 @@ TEST_P(WaitThreshold, IsTheFirstDifferenceThatConvertsToTheDuration) {
   EXPECT_LT(llCounts_To_Microseconds(counts - 1, row.frequency), row.microseconds) << counts;
 }
 
-INSTANTIATE_TEST_SUITE_P(
-    Table, WaitThreshold,
-    ::testing::Values(ThresholdRow{1, 1000000000}, ThresholdRow{10, 1000000000}, ThresholdRow{333333, 1000000000},
-                      ThresholdRow{1000000, 1000000000}, ThresholdRow{1, 3579545}, ThresholdRow{7, 3579545},
-                      ThresholdRow{999999, 3579545}, ThresholdRow{1, 1000000}, ThresholdRow{10, 1000000},
-                      ThresholdRow{1, 999999}, ThresholdRow{3, 10000000}, ThresholdRow{1, 1},
-                      ThresholdRow{5, 7}, ThresholdRow{1000000, kMax / 2000000}));
+INSTANTIATE_TEST_SUITE_P(Table, WaitThreshold,
+                         ::testing::Values(ThresholdRow{1, 1000000000}, ThresholdRow{10, 1000000000},
+                                           ThresholdRow{333333, 1000000000},
+                                           ThresholdRow{1000000, 1000000000}, ThresholdRow{1, 3579545},
+                                           ThresholdRow{7, 3579545}, ThresholdRow{999999, 3579545},
+                                           ThresholdRow{1, 1000000}, ThresholdRow{10, 1000000},
+                                           ThresholdRow{1, 999999}, ThresholdRow{3, 10000000},
+                                           ThresholdRow{1, 1}, ThresholdRow{5, 7},
+                                           ThresholdRow{1000000, kMax / 2000000}));
 
 TEST(MicrosecondClock, NoDurationIsNoThreshold) {
   EXPECT_EQ(llMicroseconds_To_Counts_Up(0, 1000000000), 0);

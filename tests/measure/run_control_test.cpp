@@ -5,8 +5,8 @@
 
 #include "board/discovery.h"
 #include "measure/run_control.h"
-#include "store/measurement_store.h"
 #include "measure_fixture.h"
+#include "store/measurement_store.h"
 
 namespace {
 

@@ -7,8 +7,8 @@
 #include <vector>
 
 #include "board/discovery.h"
-#include "store/measurement_store.h"
 #include "measure_fixture.h"
+#include "store/measurement_store.h"
 
 namespace {
 
@@ -124,10 +124,8 @@ TEST_P(FailingReadEndsTheRun, OneMessageNoStaleCycleRunEndsAsStopDoes) {
   EXPECT_FALSE(Get<TButton>("Button_Settings_SelfTest").Enabled());
 }
 
-INSTANTIATE_TEST_SUITE_P(
-    Reads, FailingReadEndsTheRun,
-    ::testing::ValuesIn(FAILING_READS),
-    [](const auto& info) { return std::string(info.param.Name); });
+INSTANTIATE_TEST_SUITE_P(Reads, FailingReadEndsTheRun, ::testing::ValuesIn(FAILING_READS),
+                         [](const auto& info) { return std::string(info.param.Name); });
 
 // A read of the automatic range choice that fails ends the start of the run: one message (not
 // one per failing scan of the pass), no cycle, and the run ends as a failed read of a cycle ends it.
@@ -169,10 +167,8 @@ TEST_P(FailingRangeReadEndsTheStart, OneMessageNoCycleRangesKept) {
   EXPECT_EQ(Board->Calls(ORDINAL_DEVICE_CLOSE), 1);
 }
 
-INSTANTIATE_TEST_SUITE_P(
-    Reads, FailingRangeReadEndsTheStart,
-    ::testing::ValuesIn(FAILING_READS),
-    [](const auto& info) { return std::string(info.param.Name); });
+INSTANTIATE_TEST_SUITE_P(Reads, FailingRangeReadEndsTheStart, ::testing::ValuesIn(FAILING_READS),
+                         [](const auto& info) { return std::string(info.param.Name); });
 
 // In the background the window processes nothing, but a failing board still ends the run.
 TEST_F(RunEnd, FailingReadEndsABackgroundRunToo) {

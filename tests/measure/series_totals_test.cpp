@@ -22,14 +22,22 @@ float Reading(std::mt19937& random) {
   std::uniform_int_distribution<int> kind(0, 199);
   std::uniform_real_distribution<float> volts(-10.0f, 10.0f);
   switch (kind(random)) {
-    case 0: return std::numeric_limits<float>::quiet_NaN();
-    case 1: return std::numeric_limits<float>::infinity();
-    case 2: return -std::numeric_limits<float>::infinity();
-    case 3: return -0.0f;
-    case 4: return 0.0f;
-    case 5: return 3e7f;
-    case 6: return 1e-30f;
-    default: return volts(random);
+    case 0:
+      return std::numeric_limits<float>::quiet_NaN();
+    case 1:
+      return std::numeric_limits<float>::infinity();
+    case 2:
+      return -std::numeric_limits<float>::infinity();
+    case 3:
+      return -0.0f;
+    case 4:
+      return 0.0f;
+    case 5:
+      return 3e7f;
+    case 6:
+      return 1e-30f;
+    default:
+      return volts(random);
   }
 }
 
@@ -43,7 +51,9 @@ void Fill(unsigned seed, int cycles) {
   }
 }
 
-uint32_t Bits(float value) { return std::bit_cast<uint32_t>(value); }
+uint32_t Bits(float value) {
+  return std::bit_cast<uint32_t>(value);
+}
 
 // Channel ch of the totals against Statistics_Added over the same cycles.
 void ExpectChannelsStraight(const SeriesTotals& totals, int from, int to, const std::string& where) {
@@ -65,7 +75,8 @@ void ExpectDropsJudgedAlike(const SeriesTotals& totals, int from, int to, const 
   for (int ch = 1; ch < CHANNEL_COUNT; ++ch) {
     for (const float tolerance : {-1e30f, -1.0f, 0.0f, 0.5f, 5.0f, 19.9f, 1e30f}) {
       bool any = false;
-      for (int i = from; i < to; ++i) any = any || bInput_Drop_Broken(S.InputSeries[ch - 1][i], S.InputSeries[ch][i], tolerance);
+      for (int i = from; i < to; ++i)
+        any = any || bInput_Drop_Broken(S.InputSeries[ch - 1][i], S.InputSeries[ch][i], tolerance);
       EXPECT_EQ(bInput_Drop_Beyond(totals.Drop_Max(ch), tolerance), any)
           << where << " channel " << ch << " tolerance " << tolerance;
     }
@@ -77,7 +88,8 @@ struct Span {
 };
 
 // Spans that start and end off the four-cycle steps, empty ones, and the whole series.
-const Span SPANS[] = {{0, 0}, {0, 1}, {0, 3}, {0, 4}, {0, 5}, {1, 2}, {3, 10}, {2, 1003}, {7, 7}, {0, CYCLE_CAPACITY}};
+const Span SPANS[] = {{0, 0}, {0, 1},  {0, 3},    {0, 4}, {0, 5},
+                      {1, 2}, {3, 10}, {2, 1003}, {7, 7}, {0, CYCLE_CAPACITY}};
 
 TEST(SeriesTotals, BulkTotalsHoldEachChannelsStraightSumsOverAnySpan) {
   Fill(20261216, CYCLE_CAPACITY);

@@ -22,7 +22,6 @@ DEVMODEA Mode(uint32_t width, uint32_t height, uint32_t hz) {
   return m;
 }
 
-
 class DisplayModesTest : public ::testing::Test {
  protected:
   void SetUp() override { SetDisplayModes(&fake_); }

@@ -3,11 +3,11 @@
 // sync to the disk, a killed writer's leftovers, the write that never replaces.
 #include "platform/os/file_replace.h"
 
+#include <fcntl.h>
 #include <gtest/gtest.h>
 #include <sys/resource.h>
 #include <sys/stat.h>
 #include <sys/wait.h>
-#include <fcntl.h>
 #include <unistd.h>
 
 #include <filesystem>
@@ -28,7 +28,9 @@ std::string sRead(const fs::path& path) {
   return text.str();
 }
 
-void vWrite(const fs::path& path, const std::string& text) { std::ofstream(path, std::ios::binary) << text; }
+void vWrite(const fs::path& path, const std::string& text) {
+  std::ofstream(path, std::ios::binary) << text;
+}
 
 mode_t Mode(const fs::path& path) {
   struct stat st {};
@@ -135,7 +137,8 @@ TEST(FileReplace, AFileOfAnotherUserIsNotReplaced) {
     const fs::path target = fs::path(folder.Path()) / "report.pdf";
     vWrite(target, "THEIR REPORT");
     const uid_t other = geteuid() == 0 ? 65534 : geteuid() + 1;
-    if (chown(target.c_str(), other, static_cast<gid_t>(-1)) != 0) GTEST_SKIP() << "no other owner can be given here";
+    if (chown(target.c_str(), other, static_cast<gid_t>(-1)) != 0)
+      GTEST_SKIP() << "no other owner can be given here";
     std::string error;
     EXPECT_FALSE(bFile_Replace(target.string(), "ours", error, TLinkAtTarget::Replace, mode));
     EXPECT_EQ(error, "\"" + target.string() + "\" — файл другого пользователя, он не заменяется");
@@ -163,7 +166,8 @@ TEST(FileReplace, AWriteSyncsTheFileAndItsFolder) {
   const bool written = bFile_Replace(target.string(), "{}\n", error);
   SetFileSyncHandler(nullptr);
   ASSERT_TRUE(written) << error;
-  struct stat file {}, dir {};
+  struct stat file {
+  }, dir{};
   ASSERT_EQ(stat(target.c_str(), &file), 0);
   ASSERT_EQ(stat(folder.Path().c_str(), &dir), 0);
   ASSERT_EQ(synced.size(), 2u);
@@ -186,11 +190,11 @@ TEST(FileReplace, AKilledWritersTemporaryFilesGoAtTheNextWrite) {
   const LeftFile left[] = {
       {".run-SN-1-20260101-120000.csv.kivmar-tmp.Ab3xYz", true, true, true},
       {".report.pdf.kivmar-tmp.QQQQQQ", true, true, true},
-      {".run.csv.kivmar-tmp.fresh1", false, true, false},     // a write going on now
-      {".run.csv.kivmar-tmp.theirs", true, false, false},     // another operator's
-      {".notes.kivmar-tmp.backup.txt", true, true, false},    // not our pattern
-      {".run.csv.kivmar-tmp.abc", true, true, false},         // not our pattern
-      {"run.csv.kivmar-tmp.ABCDEF", true, true, false},       // not hidden
+      {".run.csv.kivmar-tmp.fresh1", false, true, false},   // a write going on now
+      {".run.csv.kivmar-tmp.theirs", true, false, false},   // another operator's
+      {".notes.kivmar-tmp.backup.txt", true, true, false},  // not our pattern
+      {".run.csv.kivmar-tmp.abc", true, true, false},       // not our pattern
+      {"run.csv.kivmar-tmp.ABCDEF", true, true, false},     // not hidden
   };
   const uid_t other = geteuid() == 0 ? 65534 : geteuid();
   for (const LeftFile& f : left) {
@@ -227,7 +231,8 @@ TEST(FileReplace, AWriteThatNeverReplacesClaimsOnlyAFreeName) {
   ASSERT_TRUE(bFile_Create((dir / "free.csv").string(), "mine", error)) << error;
   EXPECT_EQ(sRead(dir / "free.csv"), "mine");
   {
-    TFileReplace file((dir / "taken.csv").string(), TLinkAtTarget::Replace, TModeOfFile::New, TExistingFile::Keep);
+    TFileReplace file((dir / "taken.csv").string(), TLinkAtTarget::Replace, TModeOfFile::New,
+                      TExistingFile::Keep);
     file.Write("set");
     EXPECT_EQ(file.Place((dir / "taken.csv").string()), TFileReplace::TPlace::Taken);
     ASSERT_EQ(file.Place((dir / "taken-2.csv").string()), TFileReplace::TPlace::Placed);

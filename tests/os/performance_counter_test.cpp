@@ -43,7 +43,8 @@ TEST(PerformanceCounterTest, RealClockCountsTheWorkIntoTheTimeItLetsPass) {
     EXPECT_EQ(works, 1);
     EXPECT_GE(after - before, std::max(c.Time, c.Work) * 1000) << "at least the read's time and the work's";
     // A shorter work leaves the rest of the time; a longer one leaves none of it.
-    EXPECT_LT(after - work_end, c.Time * 1000) << "the time again after the work: " << c.Time << " " << c.Work;
+    EXPECT_LT(after - work_end, c.Time * 1000)
+        << "the time again after the work: " << c.Time << " " << c.Work;
   }
 }
 

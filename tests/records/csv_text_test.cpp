@@ -104,7 +104,8 @@ TEST_F(CsvSummaryTest, TheReportsSelfTestHeadingSaysWhatWasFound) {
   const HeadingCase cases[] = {
       {{}, "Самоконтроль платы после прогона: замечаний нет"},
       {{{"Разброс велик.", false}}, "Самоконтроль платы после прогона: предупреждения"},
-      {{{"Разброс велик.", false}, {"Разница неисправна.", true}}, "Самоконтроль платы после прогона: неисправность"},
+      {{{"Разброс велик.", false}, {"Разница неисправна.", true}},
+       "Самоконтроль платы после прогона: неисправность"},
   };
   for (const HeadingCase& c : cases) {
     RunResult result = *RunRecord.Result;
@@ -114,7 +115,8 @@ TEST_F(CsvSummaryTest, TheReportsSelfTestHeadingSaysWhatWasFound) {
     EXPECT_EQ(page.FindingsHeading, c.Heading);
     ASSERT_EQ(page.Findings.size(), c.Findings.size());
     for (size_t i = 0; i < c.Findings.size(); ++i)
-      EXPECT_EQ(page.Findings[i], (c.Findings[i].Error ? "Ошибка: " : "Предупреждение: ") + c.Findings[i].Text);
+      EXPECT_EQ(page.Findings[i],
+                (c.Findings[i].Error ? "Ошибка: " : "Предупреждение: ") + c.Findings[i].Text);
   }
 }
 

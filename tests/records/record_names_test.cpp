@@ -20,9 +20,11 @@ const SerialCase SERIAL_CASES[] = {
     {"ПЛ-0007", "ПЛ-0007"},
     {".ПЛ-0007", "ПЛ-0007"},
     {"Zürich-Ωmega", "Zürich-Ωmega"},
-    {"ПЛ\xE2\x80\xAE" "7", "ПЛ_7"},  // a direction mark is no letter
-    {"ПЛ\xFF\xD0-7", "ПЛ_-7"},           // bytes that are no UTF-8 character
-    {"\xD0\x9F\xD0", "П"},              // a character cut short at the end
+    {"ПЛ\xE2\x80\xAE"
+     "7",
+     "ПЛ_7"},                   // a direction mark is no letter
+    {"ПЛ\xFF\xD0-7", "ПЛ_-7"},  // bytes that are no UTF-8 character
+    {"\xD0\x9F\xD0", "П"},      // a character cut short at the end
     {"a\x7F\x1B[2Jb", "a_2Jb"},
     {"a\nb", "a_b"},
     {"...", ""},

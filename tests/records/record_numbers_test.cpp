@@ -34,7 +34,9 @@ const TypedCase TYPED_CASES[] = {
     {"the default rate", 100000.0f, "100000", "100000.0"},
 };
 
-uint32_t uBits(float value) { return std::bit_cast<uint32_t>(value); }
+uint32_t uBits(float value) {
+  return std::bit_cast<uint32_t>(value);
+}
 
 float fAs_Float(const std::string& text) {
   float value = 0;
@@ -114,7 +116,8 @@ TEST(RecordNumbers, TheCsvsPrintFiguresAsTyped) {
     const std::string summary = sRun_Summary_Csv(result);
     for (const char* label : {"Uрасч.", "Uсчит.ср.", "Uразбр. макс.", "Uразбр.ср.", "Kмасшт.ср.расч."}) {
       EXPECT_EQ(sField(summary, 1, label), c.Csv) << c.Name << ": " << label;
-      EXPECT_EQ(uBits(fAs_Double_Narrowed(sField(summary, 1, label))), uBits(c.Value)) << c.Name << ": " << label;
+      EXPECT_EQ(uBits(fAs_Double_Narrowed(sField(summary, 1, label))), uBits(c.Value))
+          << c.Name << ": " << label;
     }
     const std::string facts = sRun_Facts_Csv(result);
     for (const char* label : {"Допуск Uсмещ.расч. (В)", "Допуск Uразбр.ср. (В)", "Допуск Uразбр. макс. (В)",
@@ -130,7 +133,8 @@ TEST(RecordNumbers, TheJsonPrintsFiguresAsTypedAndTheReprintReadsThemBack) {
   for (const TypedCase& c : TYPED_CASES) {
     const RunResult result = Result_Holding(c.Value);
     const std::string text = sRun_Json(result);
-    EXPECT_NE(text.find(std::string("\"inputs\": ") + c.Json + "\n"), std::string::npos) << c.Name << "\n" << text;
+    EXPECT_NE(text.find(std::string("\"inputs\": ") + c.Json + "\n"), std::string::npos) << c.Name << "\n"
+                                                                                         << text;
     EXPECT_NE(text.find(std::string("\"expected\": ") + c.Json + ","), std::string::npos) << c.Name;
     EXPECT_NE(text.find(std::string("\"last_code\": ") + c.Json + ","), std::string::npos) << c.Name;
     const nlohmann::json document = nlohmann::json::parse(text);
@@ -142,10 +146,11 @@ TEST(RecordNumbers, TheJsonPrintsFiguresAsTypedAndTheReprintReadsThemBack) {
     ASSERT_TRUE(bRun_Result_From_Json(text, reprint, error)) << error;
     ASSERT_EQ(reprint.Channels.size(), 1u);
     const ChannelResult& channel = reprint.Channels[0];
-    for (float figure : {reprint.Tolerances.OffsetAccounts, reprint.Tolerances.DeltaAverages, reprint.Tolerances.Deltas,
-                         reprint.Tolerances.Inputs, channel.Expected, channel.Average, channel.Minimum, channel.Maximum,
-                         channel.SpreadMax, channel.SpreadAverage, channel.SpreadMin, channel.Scale, channel.LastInput,
-                         channel.LastCode})
+    for (float figure :
+         {reprint.Tolerances.OffsetAccounts, reprint.Tolerances.DeltaAverages, reprint.Tolerances.Deltas,
+          reprint.Tolerances.Inputs, channel.Expected, channel.Average, channel.Minimum, channel.Maximum,
+          channel.SpreadMax, channel.SpreadAverage, channel.SpreadMin, channel.Scale, channel.LastInput,
+          channel.LastCode})
       EXPECT_EQ(uBits(figure), uBits(c.Value)) << c.Name;
     EXPECT_EQ(sRun_Json(reprint), text) << "a reprint's JSON is the run's own: " << c.Name;
   }

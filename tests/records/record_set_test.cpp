@@ -1,11 +1,11 @@
 // A batch run's set of files: runs whose names would be the same never replace each other's
 // files, a set never mixes two runs, and the JSON names the files that are there.
-#include "records/sinks/record_sinks.h"
 #include "records/record_set.h"
+#include "records/sinks/record_sinks.h"
 
 #include <gtest/gtest.h>
-#include <nlohmann/json.hpp>
 #include <sys/stat.h>
+#include <nlohmann/json.hpp>
 
 #include <set>
 
@@ -29,7 +29,8 @@ class RecordSetTest : public RecordsFixture {
 
   std::set<std::string> Names() const {
     std::set<std::string> names;
-    for (const auto& entry : fs::directory_iterator(Folder / "out")) names.insert(entry.path().filename().string());
+    for (const auto& entry : fs::directory_iterator(Folder / "out"))
+      names.insert(entry.path().filename().string());
     return names;
   }
 
@@ -58,7 +59,8 @@ TEST_F(RecordSetTest, RunsOfTheSameNamesEachKeepTheirOwnFiles) {
     files.push_back(result.Files);
   }
   EXPECT_EQ(sFile_Text(stranger), "ANOTHER RUN'S REPORT");
-  EXPECT_EQ(Names().size(), 1 + 3 * Record_Sinks().size()) << "the stranger's file and a whole set of each run";
+  EXPECT_EQ(Names().size(), 1 + 3 * Record_Sinks().size())
+      << "the stranger's file and a whole set of each run";
   const char* const copies[] = {"-2", "-3", "-4"};
   for (size_t run = 0; run < files.size(); ++run) {
     const nlohmann::json json = nlohmann::json::parse(sFile_Text(files[run].back()));
@@ -100,12 +102,14 @@ TEST_F(RecordSetTest, AFileThatCannotBeWrittenIsLeftOutOfTheList) {
 void vNotes_Fill(const RunResult& result, TFileReplace& file) {
   file.Write("Итог: " + result.Verdict + "\n");
 }
-void vRefused_Fill(const RunResult&, TFileReplace& file) { file.Abandon("нет шрифта"); }
+void vRefused_Fill(const RunResult&, TFileReplace& file) {
+  file.Abandon("нет шрифта");
+}
 constexpr RecordSink kNotesSink = {"notes-txt", "notes", nullptr, ".txt", "TXT", false, vNotes_Fill};
-constexpr RecordSink kNotesBesideSink = {"notes-beside", nullptr, "data-csv", ".notes.txt", "TXT", false,
-                                         vNotes_Fill};
-constexpr RecordSink kRefusedBesideSink = {"refused", nullptr, "data-csv", ".refused.txt", "TXT", false,
-                                           vRefused_Fill};
+constexpr RecordSink kNotesBesideSink = {"notes-beside", nullptr, "data-csv", ".notes.txt",
+                                         "TXT",          false,   vNotes_Fill};
+constexpr RecordSink kRefusedBesideSink = {"refused", nullptr, "data-csv",   ".refused.txt",
+                                           "TXT",     false,   vRefused_Fill};
 
 const RecordSink& Sink(const char* name) {
   const RecordSink* sink = Find_Record_Sink(name);
@@ -198,7 +202,7 @@ TEST_F(RecordSetTest, ASaveAtAChosenPathWritesBesideItAndEndsAtTheFirstRefusal) 
   const fs::path out = Folder / "out";
   EXPECT_TRUE(written.empty());
   EXPECT_EQ(result.Files, (std::vector<std::string>{(out / "x.csv").string(), (out / "x.notes.txt").string(),
-                                                     (out / "x.facts.csv").string()}));
+                                                    (out / "x.facts.csv").string()}));
   EXPECT_EQ(sFile_Text(out / "x.notes.txt"), "Итог: " + result.Verdict + "\n") << "replaced";
   ASSERT_EQ(refused.size(), 1u);
   EXPECT_EQ(refused[0].Path, "y.refused.txt");

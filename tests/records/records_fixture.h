@@ -76,9 +76,12 @@ class RecordsFixture : public AppFixture {
     for (size_t i = 0; i < text.size(); ++i) {
       const char c = text[i];
       if (quoted) {
-        if (c != '"') field += c;
-        else if (i + 1 < text.size() && text[i + 1] == '"') field += text[++i];
-        else quoted = false;
+        if (c != '"')
+          field += c;
+        else if (i + 1 < text.size() && text[i + 1] == '"')
+          field += text[++i];
+        else
+          quoted = false;
       } else if (c == '"') {
         quoted = true;
       } else if (c == ',') {
@@ -92,15 +95,18 @@ class RecordsFixture : public AppFixture {
         field += c;
       }
     }
-    if (records.back().empty() && field.empty()) records.pop_back();
-    else records.back().push_back(field);
+    if (records.back().empty() && field.empty())
+      records.pop_back();
+    else
+      records.back().push_back(field);
     return records;
   }
 
   static float fParse(const std::string& text) {
     float value = 0;
     auto [end, ec] = std::from_chars(text.data(), text.data() + text.size(), value);
-    if (ec != std::errc() || end != text.data() + text.size()) throw std::runtime_error("not a number: " + text);
+    if (ec != std::errc() || end != text.data() + text.size())
+      throw std::runtime_error("not a number: " + text);
     return value;
   }
 };

@@ -11,7 +11,8 @@ namespace {
 
 // Every run here is on the simulated device library: its verdict says so first.
 const std::string SIMULATED_REASON =
-    "ИМИТАЦИЯ: прогон выполнен на имитации платы (Имитация плат PCI-1713 на стенде делителей), это не проверка платы.";
+    "ИМИТАЦИЯ: прогон выполнен на имитации платы (Имитация плат PCI-1713 на стенде делителей), это не "
+    "проверка платы.";
 
 class ReportAndPlotTest : public RecordsFixture {
  protected:
@@ -60,12 +61,14 @@ TEST_F(ReportAndPlotTest, BrokenDividerFailsTheBoardWithItsChannelsAsReasons) {
   EXPECT_EQ(Backend->Dialogs[0].Prompt, "Заводской номер платы:");
   EXPECT_EQ(Backend->Dialogs[1].Prompt, "Оператор:");
   EXPECT_EQ(Backend->Dialogs[2].Prompt, "PDF (*.pdf)");
-  EXPECT_EQ(page.Verdict, "ИМИТАЦИЯ (по показаниям: НЕ ГОДЕН)") << "the figures' judgement beside the verdict";
+  EXPECT_EQ(page.Verdict, "ИМИТАЦИЯ (по показаниям: НЕ ГОДЕН)")
+      << "the figures' judgement beside the verdict";
   EXPECT_EQ(RunRecord.Result->Judgement, "НЕ ГОДЕН");
   EXPECT_TRUE(page.VerdictAlarm);
   // 0.55 V off its expected voltage; its upper neighbour lies 0.4 V below it.
-  EXPECT_EQ(page.Reasons, (std::vector<std::string>{SIMULATED_REASON, "Канал 12: вне допуска Uразбр. макс., Uразбр.ср.",
-                                                    "Канал 13: вне допуска Uсчит."}));
+  EXPECT_EQ(page.Reasons,
+            (std::vector<std::string>{SIMULATED_REASON, "Канал 12: вне допуска Uразбр. макс., Uразбр.ср.",
+                                      "Канал 13: вне допуска Uсчит."}));
   EXPECT_EQ(sFact(page, "Заводской номер"), "SN-0042");
   EXPECT_EQ(sFact(page, "Оператор"), "Иванов И.И.");
   EXPECT_EQ(sFact(page, "Библиотека устройства"), "Имитация плат PCI-1713 на стенде делителей");
@@ -171,7 +174,8 @@ TEST_F(ReportAndPlotTest, ASerialOrOperatorThatIsNotUtf8IsRefused) {
     EXPECT_TRUE(Item("MenuItem_Records_Report").Click());
     ASSERT_EQ(Backend->Boxes.size(), 1u);
     EXPECT_EQ(Backend->Boxes[0].Caption, "Ошибка!");
-    EXPECT_NE(Backend->Boxes[0].Text.find("не в кодировке UTF-8"), std::string::npos) << Backend->Boxes[0].Text;
+    EXPECT_NE(Backend->Boxes[0].Text.find("не в кодировке UTF-8"), std::string::npos)
+        << Backend->Boxes[0].Text;
     EXPECT_TRUE(Views->Reports.empty());
   }
 }

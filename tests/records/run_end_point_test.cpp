@@ -28,7 +28,8 @@ class RunEndPoint : public RecordsFixture {
   void vAccounts_Ladder() {
     for (int ch = 0; ch < CHANNEL_COUNT; ++ch) {
       const std::string volts = std::to_string(0.15 * (ch + 1));
-      Get<TEdit>("Edit_Accounts_Channel" + std::to_string(ch)).UserEdit(volts, static_cast<int>(volts.size()));
+      Get<TEdit>("Edit_Accounts_Channel" + std::to_string(ch))
+          .UserEdit(volts, static_cast<int>(volts.size()));
     }
   }
 
@@ -78,8 +79,8 @@ TEST_F(RunEndPoint, AStopFromTheRunsHookLandsWhereTheOperatorsStopDoes) {
   }
 }
 
-// Cleared in the 40th message processing, stopped in the 90th: the result holds cycles 1 to 50, and its scale is the one
-// of its own average, whatever the grid (which averages the cleared cycle 0 in) shows.
+// Cleared in the 40th message processing, stopped in the 90th: the result holds cycles 1 to 50, and its scale
+// is the one of its own average, whatever the grid (which averages the cleared cycle 0 in) shows.
 TEST_F(RunEndPoint, AResultClearedMidwayPrintsTheScaleOfItsOwnAverage) {
   vOpen();
   vRun_With([&](int cycle) {
@@ -93,7 +94,8 @@ TEST_F(RunEndPoint, AResultClearedMidwayPrintsTheScaleOfItsOwnAverage) {
   ASSERT_EQ(result.CyclesStored, 50);
   for (const ChannelResult& c : result.Channels) {
     EXPECT_EQ(c.Scale, c.Expected / c.Average) << c.Channel;
-    EXPECT_NE(c.Scale, MeasurementStore.MultiplierAverages[c.Channel]) << c.Channel << ": the grid's holds cycle 0";
+    EXPECT_NE(c.Scale, MeasurementStore.MultiplierAverages[c.Channel])
+        << c.Channel << ": the grid's holds cycle 0";
   }
 }
 
@@ -111,7 +113,8 @@ TEST_F(RunEndPoint, StopAndClearInOneMessageProcessingGiveAClearedResult) {
   EXPECT_TRUE(result.ClearedDuringRun);
   EXPECT_EQ(result.CyclesStored, 0);
   const auto& reasons = result.Reasons;
-  EXPECT_NE(std::find(reasons.begin(), reasons.end(), "Во время прогона нажата кнопка \"Очистить все\"."), reasons.end());
+  EXPECT_NE(std::find(reasons.begin(), reasons.end(), "Во время прогона нажата кнопка \"Очистить все\"."),
+            reasons.end());
   for (const ChannelResult& c : result.Channels) EXPECT_EQ(c.Status(), "не измерен") << c.Channel;
 }
 

@@ -35,10 +35,12 @@ class RunFilesTest : public RecordsFixture {
       EXPECT_EQ(row[0], std::to_string(k));
       for (int ch = 0; ch < CHANNEL_COUNT; ++ch) {
         const size_t at = 1 + 3 * static_cast<size_t>(ch);
-        EXPECT_EQ(std::bit_cast<uint32_t>(fParse(row[at])), std::bit_cast<uint32_t>(MeasurementStore.InputSeries[ch][k]))
+        EXPECT_EQ(std::bit_cast<uint32_t>(fParse(row[at])),
+                  std::bit_cast<uint32_t>(MeasurementStore.InputSeries[ch][k]))
             << "cycle " << k << " channel " << ch << " text " << row[at];
         EXPECT_EQ(fParse(row[at + 1]), MeasurementStore.CodeSeries[ch][k]);
-        EXPECT_EQ(std::bit_cast<uint32_t>(fParse(row[at + 2])), std::bit_cast<uint32_t>(MeasurementStore.OffsetSeries[ch][k]));
+        EXPECT_EQ(std::bit_cast<uint32_t>(fParse(row[at + 2])),
+                  std::bit_cast<uint32_t>(MeasurementStore.OffsetSeries[ch][k]));
       }
     }
   }
@@ -54,9 +56,13 @@ TEST_F(RunFilesTest, MenuBarHoldsTheItemsAndTheFormKeepsItsSize) {
     const char* ShortCut;
   };
   const Row rows[] = {
-      {0, 0, "Сохранить данные прогона…", "Ctrl+S"}, {0, 1, "Отчет о проверке…", "Ctrl+P"},
-      {0, 2, "Журнал проверок…", ""}, {0, 3, "-", ""},  {0, 4, "Выход", ""},
-      {1, 0, "График канала…", ""},   {2, 0, "О программе", ""},
+      {0, 0, "Сохранить данные прогона…", "Ctrl+S"},
+      {0, 1, "Отчет о проверке…", "Ctrl+P"},
+      {0, 2, "Журнал проверок…", ""},
+      {0, 3, "-", ""},
+      {0, 4, "Выход", ""},
+      {1, 0, "График канала…", ""},
+      {2, 0, "О программе", ""},
   };
   EXPECT_EQ(bar.Items(0)->Caption(), "Файл");
   EXPECT_EQ(bar.Items(1)->Caption(), "Вид");
@@ -150,16 +156,19 @@ TEST_F(RunFilesTest, SummaryRowsAgreeWithTheGridCaptions) {
   SimScenario scenario = DefaultSimScenario();
   scenario.Devices[0].Volts[12] = 2.5;
   vOpen_On(scenario);
-  Form->Button_Settings_Change_Stops->Click();  // every channel judged
+  Form->Button_Settings_Change_Stops->Click();      // every channel judged
   Form->CheckBox_Settings_Stop->SetChecked(false);  // judged, but no alarm ends the run
   vRun_Stopped_At(20);
   const auto path = Folder / "summary.csv";
   vSave_As(path);
   const auto rows = vCsv_Rows(sFile_Text(Folder / "summary.summary.csv"));
   ASSERT_EQ(rows.size(), 1u + CHANNEL_COUNT) << "one table, nothing after the channels";
-  EXPECT_EQ(rows[0], (std::vector<std::string>{"\xEF\xBB\xBFКанал", "Uрасч.", "Uопорн.", "Uсчит.ср.", "Uразбр. макс.",
-                                                "Uразбр.ср.", "Kмасшт.ср.расч.", "Проверялся", "Вне допуска"}));
-  auto caption = [&](const char* prefix, int ch) { return Get<TLabel>(prefix + std::to_string(ch)).Caption(); };
+  EXPECT_EQ(rows[0],
+            (std::vector<std::string>{"\xEF\xBB\xBFКанал", "Uрасч.", "Uопорн.", "Uсчит.ср.", "Uразбр. макс.",
+                                      "Uразбр.ср.", "Kмасшт.ср.расч.", "Проверялся", "Вне допуска"}));
+  auto caption = [&](const char* prefix, int ch) {
+    return Get<TLabel>(prefix + std::to_string(ch)).Caption();
+  };
   for (int ch = 0; ch < CHANNEL_COUNT; ++ch) {
     const auto& row = rows[static_cast<size_t>(ch + 1)];
     ASSERT_EQ(row.size(), 9u) << "channel " << ch;
@@ -170,7 +179,8 @@ TEST_F(RunFilesTest, SummaryRowsAgreeWithTheGridCaptions) {
     EXPECT_EQ(fParse(row[3]), static_cast<float>(std::stod(caption("Label_Input_Averages_Channel", ch))));
     EXPECT_EQ(fParse(row[4]), static_cast<float>(std::stod(caption("Label_Deltas_Channel", ch))));
     EXPECT_NEAR(fParse(row[5]), std::stod(caption("Label_Delta_Averages_Channel", ch)), 5e-8);
-    EXPECT_EQ(fParse(row[6]), static_cast<float>(std::stod(caption("Label_Multiplier_Averages_Channel", ch))));
+    EXPECT_EQ(fParse(row[6]),
+              static_cast<float>(std::stod(caption("Label_Multiplier_Averages_Channel", ch))));
     EXPECT_EQ(row[7], "да");
   }
   // Channel 12 reads 2.5 V against 12 V expected, its neighbour 13 reads 2.1 V, 0.4 V below it.
@@ -201,9 +211,10 @@ TEST_F(RunFilesTest, RefusedWriteShowsAMessageAndKeepsTheRun) {
   EXPECT_EQ(Backend->Boxes[0].Caption, "Ошибка!");
   EXPECT_EQ(Backend->Boxes[0].Icon(), MB_ICONERROR);
   // The write's own reason is named between the file and the advice.
-  EXPECT_EQ(Backend->Boxes[0].Text, "Не удалось записать файл \"" + refused.string() +
-                                         "\": папка не существует (ENOENT). Данные прогона сохранены в программе: "
-                                         "выберите другую папку или имя файла.");
+  EXPECT_EQ(Backend->Boxes[0].Text,
+            "Не удалось записать файл \"" + refused.string() +
+                "\": папка не существует (ENOENT). Данные прогона сохранены в программе: "
+                "выберите другую папку или имя файла.");
   EXPECT_FALSE(std::filesystem::exists(refused));
   // Nothing lost: the same run saves elsewhere.
   EXPECT_EQ(MeasurementStore.ReadIndex, last);
@@ -265,8 +276,11 @@ TEST_F(RunFilesTest, AboutNamesTheProgramVersionLibraryAndSettingsFile) {
   ASSERT_EQ(Backend->Boxes.size(), 1u);
   EXPECT_EQ(Backend->Boxes[0].Caption, "О программе");
   EXPECT_EQ(Backend->Boxes[0].Icon(), MB_ICONINFORMATION);
-  EXPECT_EQ(Backend->Boxes[0].Text, "Кивмар PCI-1713x\nВерсия 1.3.0.0\nБиблиотека устройства: Имитация плат PCI-1713 на стенде делителей\n"
-                                    "Файл настроек: " + SettingsPath().string());
+  EXPECT_EQ(
+      Backend->Boxes[0].Text,
+      "Кивмар PCI-1713x\nВерсия 1.3.0.0\nБиблиотека устройства: Имитация плат PCI-1713 на стенде делителей\n"
+      "Файл настроек: " +
+          SettingsPath().string());
 }
 
 }  // namespace

@@ -2,9 +2,9 @@
 // a key of its own that no other run shares, so the archive files a reprint under its run and
 // never one run under another. A simulated run's entry keeps what its figures judged.
 #include <gtest/gtest.h>
-#include <nlohmann/json.hpp>
 #include <sys/wait.h>
 #include <unistd.h>
+#include <nlohmann/json.hpp>
 
 #include <algorithm>
 #include <memory>
@@ -44,7 +44,8 @@ class RunIdentityTest : public RecordsFixture {
     for (int ch = 0; ch < CHANNEL_COUNT; ++ch) {
       std::ostringstream volts;
       volts << 0.15 * (ch + 1);
-      Get<TEdit>("Edit_Accounts_Channel" + std::to_string(ch)).UserEdit(volts.str(), static_cast<int>(volts.str().size()));
+      Get<TEdit>("Edit_Accounts_Channel" + std::to_string(ch))
+          .UserEdit(volts.str(), static_cast<int>(volts.str().size()));
     }
     for (int ch = 0; ch < CHANNEL_COUNT; ++ch)
       Get<TCheckBox>("CheckBox_Stop_Channel" + std::to_string(ch))
@@ -105,7 +106,8 @@ TEST_F(RunIdentityTest, RecordsNameTheBoardChosenInTheListNotTheLastFound) {
     EXPECT_EQ(Archive_Entry_Of(result).Board, chosen);
     const TReportPage page = Report_Layout(result);
     bool named = false;
-    for (const TReportFact& fact : page.Facts) named = named || (fact.Label == "Устройство" && fact.Value == chosen);
+    for (const TReportFact& fact : page.Facts)
+      named = named || (fact.Label == "Устройство" && fact.Value == chosen);
     EXPECT_TRUE(named) << "the report's device";
   }
 }
@@ -351,7 +353,8 @@ TEST_F(RunIdentityTest, TheDocumentKeepsTheLinesTheArchiveMigrationReads) {
   vRun_On_Board(0);
   const std::string document = sRun_Json(*RunRecord.Result);
   size_t at = 0;
-  for (const char* line : {"\n  \"serial\": ", "\n  \"rates\": ", "\n  \"judgement\": \"ГОДЕН\"", "\n  \"self_test\": "}) {
+  for (const char* line :
+       {"\n  \"serial\": ", "\n  \"rates\": ", "\n  \"judgement\": \"ГОДЕН\"", "\n  \"self_test\": "}) {
     const size_t found = document.find(line, at);
     ASSERT_NE(found, std::string::npos) << line;
     EXPECT_EQ(document.find(line, found + 1), std::string::npos) << line << " once";

@@ -9,7 +9,9 @@
 
 namespace {
 
-float Above(float bound) { return std::nextafter(bound, 1e9f); }
+float Above(float bound) {
+  return std::nextafter(bound, 1e9f);
+}
 
 struct RuleCase {
   const char* Name;
@@ -24,7 +26,8 @@ const RuleCase RULE_CASES[] = {
     {"spread average at its bound", [] { return bSpread_Average_Broken(0.0138f, 0.0138f, 20); }, false},
     {"spread average above, index 10", [] { return bSpread_Average_Broken(1.0f, 0.0138f, 10); }, false},
     {"spread average above, index 11", [] { return bSpread_Average_Broken(1.0f, 0.0138f, 11); }, true},
-    {"spread average just above, index 11", [] { return bSpread_Average_Broken(Above(0.0138f), 0.0138f, 11); }, true},
+    {"spread average just above, index 11",
+     [] { return bSpread_Average_Broken(Above(0.0138f), 0.0138f, 11); }, true},
     {"offset zero at its bound", [] { return bOffset_Zero_Broken(0.5f, 2.0f, 1.0f); }, false},
     {"offset zero just above", [] { return bOffset_Zero_Broken(Above(0.5f), 2.0f, 1.0f); }, true},
     {"drop at its bound", [] { return bInput_Drop_Broken(1.17f, 1.0f, 1.17f - 1.0f); }, false},
@@ -89,7 +92,8 @@ TEST_F(RunVerdict, OneCycleShortIsNotComplete) {
 TEST_F(RunVerdict, AverageSpreadIsJudgedFromTheTwelfthCycle) {
   for (const auto& [cycles, judged] : {std::pair{11, false}, std::pair{12, true}}) {
     RunResult result = Result(cycles);
-    for (int i = 0; i < cycles; ++i) MeasurementStore.OffsetSeries[4][i] = 0.02f;  // under the max, over the average
+    for (int i = 0; i < cycles; ++i)
+      MeasurementStore.OffsetSeries[4][i] = 0.02f;  // under the max, over the average
     vRun_Result_Judge(result);
     EXPECT_EQ(result.Channels[4].Broken[TOLERANCE_DELTA_AVERAGES], judged) << cycles << " cycles";
     EXPECT_FALSE(result.Channels[4].Broken[TOLERANCE_DELTAS]);
@@ -102,7 +106,8 @@ TEST_F(RunVerdict, ADriverFailureIsAReasonAndUnreadChannelsAreNotMeasured) {
   vRun_Result_Judge(result);
   EXPECT_EQ(result.Verdict, "НЕ ГОДЕН");
   ASSERT_FALSE(result.Reasons.empty());
-  EXPECT_EQ(result.Reasons[0], "Отказ при работе с платой: Драйвер: ошибка функции DRV_DeviceOpen при открытии платы №0");
+  EXPECT_EQ(result.Reasons[0],
+            "Отказ при работе с платой: Драйвер: ошибка функции DRV_DeviceOpen при открытии платы №0");
   for (const ChannelResult& c : result.Channels) EXPECT_EQ(c.Status(), "не измерен") << c.Channel;
 }
 

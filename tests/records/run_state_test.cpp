@@ -5,9 +5,9 @@
 #include <string>
 #include <vector>
 
-#include "store/run_loop.h"
 #include "records/run_state.h"
 #include "records_fixture.h"
+#include "store/run_loop.h"
 
 namespace {
 

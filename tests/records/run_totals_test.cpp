@@ -7,12 +7,14 @@
 #include <cstdint>
 #include <string>
 
-#include "store/measurement_store.h"
 #include "records_fixture.h"
+#include "store/measurement_store.h"
 
 namespace {
 
-uint32_t Bits(float value) { return std::bit_cast<uint32_t>(value); }
+uint32_t Bits(float value) {
+  return std::bit_cast<uint32_t>(value);
+}
 
 class RunTotalsTest : public RecordsFixture {
  protected:

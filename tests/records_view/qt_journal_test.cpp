@@ -102,8 +102,8 @@ class MemoryJournal : public TJournalSource {
   class Reader : public TJournalReader {
    public:
     explicit Reader(MemoryJournal& journal) : journal_(journal) {}
-    std::vector<TJournalRow> Rows(const TJournalFilter& f, const TJournalKey& key, TJournalSide side, int limit,
-                                  std::string& error) override {
+    std::vector<TJournalRow> Rows(const TJournalFilter& f, const TJournalKey& key, TJournalSide side,
+                                  int limit, std::string& error) override {
       error = journal_.Fail();
       const std::string stalled = journal_.GateOf(journal_.pages_gates, f.SerialPart).Pass();
       if (!stalled.empty()) error = stalled;
@@ -124,7 +124,8 @@ class MemoryJournal : public TJournalSource {
           if ((key.Id == 0 || older(r, key)) && static_cast<int>(page.size()) < limit) page.push_back(r);
       } else {
         for (auto r = m.rbegin(); r != m.rend(); ++r)
-          if ((key.Id == 0 || newer(*r, key)) && static_cast<int>(page.size()) < limit) page.insert(page.begin(), *r);
+          if ((key.Id == 0 || newer(*r, key)) && static_cast<int>(page.size()) < limit)
+            page.insert(page.begin(), *r);
       }
       journal_.rows_read += static_cast<int>(page.size());
       return page;
@@ -308,15 +309,18 @@ TEST_F(QtJournal, RowsComeAPageAtATimeByKeyNewestFirstAsTheTableScrolls) {
   EXPECT_EQ(window->windowTitle(), QString::fromUtf8("Журнал проверок"));
   ASSERT_TRUE(Until([&] { return model->rowCount() == TQtJournalModel::kPageRows && model->Total(); }));
   EXPECT_EQ(*model->Total(), 250);
-  const char* headers[] = {"Дата и время", "Серийный номер", "Оператор", "Станция", "Плата", "Вердикт", "Причины"};
+  const char* headers[] = {"Дата и время", "Серийный номер", "Оператор", "Станция",
+                           "Плата",        "Вердикт",        "Причины"};
   for (int c = 0; c < TQtJournalModel::kColumns; ++c)
-    EXPECT_EQ(model->headerData(c, Qt::Horizontal, Qt::DisplayRole).toString(), QString::fromUtf8(headers[c]));
+    EXPECT_EQ(model->headerData(c, Qt::Horizontal, Qt::DisplayRole).toString(),
+              QString::fromUtf8(headers[c]));
   EXPECT_EQ(Cell(0, TQtJournalModel::kTime), "2026-12-17 00:00:00");
   EXPECT_EQ(Cell(0, TQtJournalModel::kSerial), "SN-0");
   EXPECT_EQ(Cell(0, TQtJournalModel::kVerdict), QString::fromUtf8("НЕ ГОДЕН"));
 
   // Scrolling to the end asks for the next pages, one at a time, each after the last row shown.
-  for (int i = 0; i < 10 && model->canFetchMore(QModelIndex()); ++i) ASSERT_NO_FATAL_FAILURE(ScrollAndWait(true));
+  for (int i = 0; i < 10 && model->canFetchMore(QModelIndex()); ++i)
+    ASSERT_NO_FATAL_FAILURE(ScrollAndWait(true));
   EXPECT_EQ(model->rowCount(), 250);
   EXPECT_FALSE(model->canFetchMore(QModelIndex()));
   EXPECT_EQ(Cell(249, TQtJournalModel::kSerial), "SN-249");
@@ -333,7 +337,8 @@ TEST_F(QtJournal, RowsComeAPageAtATimeByKeyNewestFirstAsTheTableScrolls) {
 
 TEST_F(QtJournal, TheFiltersShownAreTheFiltersAsked) {
   QTest::keyClicks(window->SerialEdit(), "SN-1");
-  ASSERT_TRUE(Until([&] { return !journal->Counted().empty() && journal->Counted().back().SerialPart == "SN-1"; }));
+  ASSERT_TRUE(
+      Until([&] { return !journal->Counted().empty() && journal->Counted().back().SerialPart == "SN-1"; }));
   ASSERT_TRUE(Until([&] { return model->Total() == 111; }));  // SN-1, SN-10..19, SN-100..199
   EXPECT_EQ(journal->PagesAsked().back().Filter.SerialPart, "SN-1");
 
@@ -356,8 +361,8 @@ TEST_F(QtJournal, TheFiltersShownAreTheFiltersAsked) {
   EXPECT_EQ(model->Filter(), all_set);
   // Each question of the window asks under every field shown.
   ASSERT_TRUE(Until([&] {
-    return !journal->Figured().empty() && journal->Figured().back() == all_set && journal->Counted().back() == all_set &&
-           journal->PagesAsked().back().Filter == all_set;
+    return !journal->Figured().empty() && journal->Figured().back() == all_set &&
+           journal->Counted().back() == all_set && journal->PagesAsked().back().Filter == all_set;
   }));
   window->VerdictBox()->setCurrentIndex(0);
   EXPECT_EQ(model->Filter().Verdict, "");
@@ -371,9 +376,15 @@ TEST_F(QtJournal, FiguresAndChartsShowWhatFailedMost) {
   EXPECT_TRUE(figures.contains(QString::fromUtf8("Негодных: 50"))) << figures.toStdString();
   EXPECT_TRUE(figures.contains(QString::fromUtf8("76,4 %"))) << figures.toStdString();
 
-  struct { QChartView* view; QStringList captions; QList<qreal> counts; } charts[] = {
+  struct {
+    QChartView* view;
+    QStringList captions;
+    QList<qreal> counts;
+  } charts[] = {
       {window->ChannelChart(), {"3", "17", "5"}, {30, 12, 8}},
-      {window->ToleranceChart(), {QString::fromUtf8("Uср. макс."), QString::fromUtf8("Uразбр. макс.")}, {40, 10}},
+      {window->ToleranceChart(),
+       {QString::fromUtf8("Uср. макс."), QString::fromUtf8("Uразбр. макс.")},
+       {40, 10}},
   };
   for (const auto& c : charts) {
     ASSERT_EQ(c.view->chart()->series().size(), 1);
@@ -462,7 +473,8 @@ TEST_F(QtJournal, AJournalThatDoesNotAnswerSaysWhyAndShowsNoRows) {
   ASSERT_TRUE(Until([&] { return model->Figures().has_value(); }));
   journal->SetFail("Сервер архива недоступен");
   window->ApplyFilter();
-  ASSERT_TRUE(Until([&] { return window->StatusLabel()->text().contains(QString::fromUtf8("Сервер архива недоступен")); }));
+  ASSERT_TRUE(Until(
+      [&] { return window->StatusLabel()->text().contains(QString::fromUtf8("Сервер архива недоступен")); }));
   EXPECT_TRUE(window->StatusLabel()->text().startsWith(QString::fromUtf8("Журнал не ответил: ")));
   EXPECT_EQ(model->rowCount(), 0);
   EXPECT_FALSE(model->canFetchMore(QModelIndex()));
@@ -483,7 +495,8 @@ class QtJournalUnreachable : public QtJournal {
 };
 
 TEST_F(QtJournalUnreachable, TheWindowSaysWhyAndReadsOnceTheJournalAnswers) {
-  ASSERT_TRUE(Until([&] { return window->StatusLabel()->text().contains(QString::fromUtf8("archive-host недоступен")); }));
+  ASSERT_TRUE(Until(
+      [&] { return window->StatusLabel()->text().contains(QString::fromUtf8("archive-host недоступен")); }));
   EXPECT_EQ(model->rowCount(), 0);
   EXPECT_EQ(journal->Readers(), 0);
   journal->SetRefuseReaders("");
@@ -675,7 +688,8 @@ TEST_F(QtJournalLong, AJumpReadsOnlyThePageWhereItLands) {
   for (int r = 0; r < model->rowCount(); ++r)
     EXPECT_EQ(model->Row(r).Id, 1000 + landed - TQtJournalModel::kPageRows + r) << r;
   EXPECT_EQ(window->Table()->rowAt(0), TQtJournalModel::kPageRows) << "the row it landed on, on top";
-  EXPECT_NEAR(model->FirstIndex(), landed - TQtJournalModel::kPageRows, 2) << "the place, estimated from the count";
+  EXPECT_NEAR(model->FirstIndex(), landed - TQtJournalModel::kPageRows, 2)
+      << "the place, estimated from the count";
 }
 
 }  // namespace

@@ -20,16 +20,16 @@
 #include <cstring>
 #include <map>
 
-#include "store/measurement_store.h"
 #include "forms_qt/qt_form_fixture.h"
 #include "platform/records_view/pdf_description.h"
 #include "platform/records_view/qt_plot_window.h"
 #include "platform/records_view/qt_record_windows.h"
 #include "platform/records_view/qt_report_pdf.h"
 #include "records/channel_plot.h"
-#include "records/sinks/record_sinks.h"
 #include "records/report_layout.h"
 #include "records/run_record.h"
+#include "records/sinks/record_sinks.h"
+#include "store/measurement_store.h"
 #include "util/main_window_controls.h"
 
 namespace {
@@ -162,7 +162,8 @@ TEST_F(QtRecords, PlotOfAFaultyChannelShowsEveryCycleTheBandAndTheValuesOutsideI
   EXPECT_DOUBLE_EQ(values->at(0).y(), static_cast<double>(EXPECTED + 0.1f));
   EXPECT_DOUBLE_EQ(values->at(1).y(), static_cast<double>(EXPECTED));
   EXPECT_EQ(values->at(31999).x(), 31999.0);
-  EXPECT_DOUBLE_EQ(values->at(31999).y(), static_cast<double>(MeasurementStore.InputSeries[FAULTY_CHANNEL][31999]));
+  EXPECT_DOUBLE_EQ(values->at(31999).y(),
+                   static_cast<double>(MeasurementStore.InputSeries[FAULTY_CHANNEL][31999]));
 
   auto* band = Series<QAreaSeries>(chart, QString::fromUtf8("Допуск Uразбр. макс."));
   ASSERT_NE(band, nullptr);
@@ -257,15 +258,18 @@ TEST_F(QtRecords, ReportPdfIsOneLandscapeA4PageWithSerialVerdictAndFailingChanne
 
   const QString info = sRun("pdfinfo", {QString::fromStdString(path)});
   EXPECT_TRUE(info.contains(QRegularExpression("Pages:\\s+1\\n"))) << info.toStdString();
-  EXPECT_TRUE(info.contains(QRegularExpression("Page size:\\s+84[12](\\.\\d+)? x 595(\\.\\d+)? pts \\(A4\\)"))) << info.toStdString();
+  EXPECT_TRUE(
+      info.contains(QRegularExpression("Page size:\\s+84[12](\\.\\d+)? x 595(\\.\\d+)? pts \\(A4\\)")))
+      << info.toStdString();
 
   const QString text = sRun("pdftotext", {"-layout", QString::fromStdString(path), "-"});
   ASSERT_FALSE(text.isEmpty());
   EXPECT_EQ(page.Verdict, "НЕ ГОДЕН");
   ASSERT_EQ(page.Reasons, std::vector<std::string>{"Канал 12: вне допуска Uразбр. макс."});
   const std::string end = sReport_Date_Time(1797416430);
-  for (const char* expected : {"SN-0042", "НЕ ГОДЕН", "Канал 12: вне допуска Uразбр. макс.", "Иванов И.И.", "не годен",
-                               "симулятор платы", "PCI-1713 BoardID=0", end.c_str(), "Uразбр. макс."})
+  for (const char* expected :
+       {"SN-0042", "НЕ ГОДЕН", "Канал 12: вне допуска Uразбр. макс.", "Иванов И.И.", "не годен",
+        "симулятор платы", "PCI-1713 BoardID=0", end.c_str(), "Uразбр. макс."})
     EXPECT_TRUE(text.contains(QString::fromUtf8(expected))) << expected << "\n" << text.toStdString();
 }
 
@@ -292,10 +296,12 @@ TEST_F(QtRecords, ReportPdfShortensLongValuesAndShowsASimulatedRunAsSuch) {
   EXPECT_FALSE(text.contains(QString::fromUtf8("LINE2777\n"))) << "a typed line feed starts no new line";
   EXPECT_TRUE(text.contains(QString::fromUtf8("…")));
   EXPECT_TRUE(text.contains(QString::fromUtf8("Имитация плат PCI-1713 на стенде делителей")))
-      << "the library's whole name, nothing lost at the page edge\n" << text.toStdString();
+      << "the library's whole name, nothing lost at the page edge\n"
+      << text.toStdString();
   EXPECT_TRUE(text.contains(QString::fromUtf8("ИМИТАЦИЯ: прогон выполнен на имитации платы")));
   EXPECT_TRUE(text.contains(QString::fromUtf8("Петров·П.")));
-  EXPECT_TRUE(text.contains(QString::fromStdString(verdict))) << "the verdict with the judgement beside it, whole";
+  EXPECT_TRUE(text.contains(QString::fromStdString(verdict)))
+      << "the verdict with the judgement beside it, whole";
   // Drawn whole, too: no red of the verdict at its box's left edge (210 mm from the right of the
   // sheet), where a verdict too wide for the box would be cut off.
   const QString picture = QString::fromStdString(Path("long"));
@@ -318,7 +324,8 @@ TEST_F(QtRecords, ReportPdfCountsTheSelfTestFindingsItHasNoRoomFor) {
   RunResult result = Result();
   result.SelfTestRan = true;
   constexpr int kFindings = 33;
-  for (int k = 0; k < kFindings; ++k) result.SelfTest.push_back({"Находка " + std::to_string(k) + " из набора.", false});
+  for (int k = 0; k < kFindings; ++k)
+    result.SelfTest.push_back({"Находка " + std::to_string(k) + " из набора.", false});
   const std::string path = Path("findings.pdf");
   std::string error;
   ASSERT_TRUE(bPdf_Write(result, path, error)) << error;
@@ -327,7 +334,8 @@ TEST_F(QtRecords, ReportPdfCountsTheSelfTestFindingsItHasNoRoomFor) {
   int listed = 0;
   while (text.find("Находка " + std::to_string(listed) + " из набора.") != std::string::npos) ++listed;
   for (int k = listed; k < kFindings; ++k)
-    EXPECT_EQ(text.find("Находка " + std::to_string(k) + " из"), std::string::npos) << "listed out of order: " << k;
+    EXPECT_EQ(text.find("Находка " + std::to_string(k) + " из"), std::string::npos)
+        << "listed out of order: " << k;
   ASSERT_LT(listed, kFindings) << "the page held every finding: the case shows nothing";
   EXPECT_GT(listed, 3);
   EXPECT_NE(text.find("… и ещё замечаний: " + std::to_string(kFindings - listed)), std::string::npos) << text;
@@ -349,7 +357,8 @@ std::string sXref_Fault(const QByteArray& pdf) {
     if (entry.size() < 18 || entry[17] != 'n') continue;
     const qsizetype offset = entry.left(10).toLongLong();
     const QByteArray opening = QByteArray::number(first + k) + " 0 obj";
-    if (pdf.mid(offset, opening.size()) != opening) return "object " + std::to_string(first + k) + " is not at its offset";
+    if (pdf.mid(offset, opening.size()) != opening)
+      return "object " + std::to_string(first + k) + " is not at its offset";
   }
   return "";
 }
@@ -366,10 +375,13 @@ std::map<QString, QString> XmpValues(const QString& meta) {
   while (!xml.atEnd()) {
     xml.readNext();
     if (xml.isStartElement()) {
-      for (const QXmlStreamAttribute& attribute : xml.attributes()) values[attribute.qualifiedName().toString()] = attribute.value().toString();
+      for (const QXmlStreamAttribute& attribute : xml.attributes())
+        values[attribute.qualifiedName().toString()] = attribute.value().toString();
       const QString name = xml.qualifiedName().toString();
-      if (name == "rdf:li") values[property] = xml.readElementText();
-      else if (name != "rdf:Seq" && name != "rdf:Alt" && name != "rdf:Bag") property = name;
+      if (name == "rdf:li")
+        values[property] = xml.readElementText();
+      else if (name != "rdf:Seq" && name != "rdf:Alt" && name != "rdf:Bag")
+        property = name;
       if (name == "pdf:Keywords") values[name] = xml.readElementText();
     }
   }
@@ -405,9 +417,11 @@ TEST_F(QtRecords, ReportPdfIsPdfA1bAndNamesItsOperatorSerialAndKeywords) {
     const QString info = sRun_Quiet("pdfinfo", {QString::fromStdString(path)}, complaints);
     EXPECT_EQ(complaints.toStdString(), "") << c.Operator;
     const std::string keywords = "PCI-1713, протокол проверки, НЕ ГОДЕН";
-    for (const std::string& line : {std::string("Title:           ") + REPORT_TITLE, std::string("Author:          ") + c.Operator,
-                                    std::string("Subject:         ") + c.Serial, "Keywords:        " + keywords})
-      EXPECT_TRUE(info.split('\n').contains(QString::fromStdString(line))) << line << "\n" << info.toStdString();
+    for (const std::string& line :
+         {std::string("Title:           ") + REPORT_TITLE, std::string("Author:          ") + c.Operator,
+          std::string("Subject:         ") + c.Serial, "Keywords:        " + keywords})
+      EXPECT_TRUE(info.split('\n').contains(QString::fromStdString(line))) << line << "\n"
+                                                                           << info.toStdString();
 
     const QString meta = sRun_Quiet("pdfinfo", {"-meta", QString::fromStdString(path)}, complaints);
     EXPECT_EQ(complaints.toStdString(), "") << c.Operator;
@@ -433,7 +447,8 @@ TEST_F(QtRecords, ReportPdfWrapsALongValueBetweenWords) {
   const QString text = sRun("pdftotext", {"-layout", QString::fromStdString(path), "-"});
   ASSERT_FALSE(text.isEmpty());
   const QStringList words = text.split(QRegularExpression("\\s+"), Qt::SkipEmptyParts);
-  EXPECT_FALSE(text.contains(QString::fromStdString(result.Identity.Library))) << "the value is long enough to wrap";
+  EXPECT_FALSE(text.contains(QString::fromStdString(result.Identity.Library)))
+      << "the value is long enough to wrap";
   for (const QString& word : QString::fromStdString(result.Identity.Library).split(' '))
     EXPECT_TRUE(words.contains(word)) << word.toStdString() << "\n" << text.toStdString();
 }
@@ -454,19 +469,24 @@ TEST_F(QtRecords, ReportPdfWritesEachColumnInOneNotation) {
   const QRegularExpression row("^\\s*(\\d+)\\s+(\\S+)\\s+\\S+В\\s+(\\S+)\\s+(\\S+)\\s+(\\S+)\\s+(\\S+)\\s");
   const QRegularExpression fixed("^-?\\d+\\.(\\d+)$"), scientific("^-?\\d\\.(\\d+)e[-+]\\d+$");
   const auto notation = [&](const QString& figure) {
-    if (const QRegularExpressionMatch m = fixed.match(figure); m.hasMatch()) return "fixed, decimals " + std::to_string(m.capturedLength(1));
-    if (const QRegularExpressionMatch m = scientific.match(figure); m.hasMatch()) return "scientific, decimals " + std::to_string(m.capturedLength(1));
+    if (const QRegularExpressionMatch m = fixed.match(figure); m.hasMatch())
+      return "fixed, decimals " + std::to_string(m.capturedLength(1));
+    if (const QRegularExpressionMatch m = scientific.match(figure); m.hasMatch())
+      return "scientific, decimals " + std::to_string(m.capturedLength(1));
     return "other: " + figure.toStdString();
   };
   std::map<int, std::map<int, QString>> figures;  // by column, by channel
   for (const QString& line : text.split('\n')) {
     const QRegularExpressionMatch m = row.match(line);
-    if (m.hasMatch()) for (int column = 2; column <= 6; ++column) figures[column][m.captured(1).toInt()] = m.captured(column);
+    if (m.hasMatch())
+      for (int column = 2; column <= 6; ++column) figures[column][m.captured(1).toInt()] = m.captured(column);
   }
   for (const auto& [column, channels] : figures) {
     ASSERT_EQ(channels.size(), static_cast<size_t>(CHANNEL_COUNT)) << column;
     for (const auto& [channel, figure] : channels)
-      EXPECT_EQ(notation(figure), notation(channels.at(0))) << "column " << column << ", channel " << channel << ": " << figure.toStdString() << " beside " << channels.at(0).toStdString();
+      EXPECT_EQ(notation(figure), notation(channels.at(0)))
+          << "column " << column << ", channel " << channel << ": " << figure.toStdString() << " beside "
+          << channels.at(0).toStdString();
   }
   EXPECT_EQ(figures[4][3], "0.0000612") << "Uразбр. макс. of a few microvolts, to a tenth of one";
   EXPECT_EQ(figures[4][12], "0.0999999");
@@ -485,7 +505,8 @@ TEST_F(QtRecords, PdfDescriptionRefusesAFileItCannotReadAndLeavesItAsItWas) {
   no_xref.replace(no_xref.rfind("xref\n0 "), 4, "xreF");
   std::string no_metadata = written;
   no_metadata.replace(no_metadata.find("/Metadata "), 10, "/Metadate ");
-  const std::string cases[] = {"", "no PDF at all", written.substr(0, written.size() / 2), no_xref, no_metadata, written};
+  const std::string cases[] = {"",      "no PDF at all", written.substr(0, written.size() / 2),
+                               no_xref, no_metadata,     written};
   for (const std::string& original : cases) {
     std::string pdf = original;
     error.clear();

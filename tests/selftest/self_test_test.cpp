@@ -8,11 +8,11 @@
 #include <string>
 #include <vector>
 
-#include "store/measurement_store.h"
 #include "platform/forms/application.h"
 #include "platform/forms/headless_backend.h"
 #include "selftest/self_test.h"
 #include "selftest/self_test_limits.h"
+#include "store/measurement_store.h"
 
 namespace {
 
@@ -191,9 +191,15 @@ TEST(SpreadVerdictRows, EachThresholdIsStrictlyGreater) {
     float Percent;
     float Row;  // threshold of the expected row; 0: none
   } cases[] = {
-      {100.0f, 15.0f}, {std::nextafter(15.0f, 100.0f), 15.0f}, {15.0f, 10.0f}, {std::nextafter(10.0f, 100.0f), 10.0f},
-      {10.0f, 2.5f},   {2.5f, 0.5f},                           {std::nextafter(0.5f, 1.0f), 0.5f},
-      {0.5f, 0.0f},    {0.0f, 0.0f},
+      {100.0f, 15.0f},
+      {std::nextafter(15.0f, 100.0f), 15.0f},
+      {15.0f, 10.0f},
+      {std::nextafter(10.0f, 100.0f), 10.0f},
+      {10.0f, 2.5f},
+      {2.5f, 0.5f},
+      {std::nextafter(0.5f, 1.0f), 0.5f},
+      {0.5f, 0.0f},
+      {0.0f, 0.0f},
   };
   for (const auto& c : cases) {
     const SpreadVerdictRow* row = FindSpreadVerdict(c.Percent);
@@ -217,9 +223,11 @@ struct StepCase {
 
 const StepCase kSteps[] = {
     {"Exactly100mVPasses", 5, 0.1f, nullptr},
-    {"JustBelow100mVFails", 5, std::nextafter(0.1f, 0.0f), "Разница между напряжениями каналов неисправна (0В, №5-6)."},
+    {"JustBelow100mVFails", 5, std::nextafter(0.1f, 0.0f),
+     "Разница между напряжениями каналов неисправна (0В, №5-6)."},
     {"Exactly200mVPasses", 5, 0.2f, nullptr},
-    {"JustAbove200mVFails", 5, std::nextafter(0.2f, 1.0f), "Разница между напряжениями каналов неисправна (0В, №5-6)."},
+    {"JustAbove200mVFails", 5, std::nextafter(0.2f, 1.0f),
+     "Разница между напряжениями каналов неисправна (0В, №5-6)."},
     {"Pair3Shows3To4", 3, 0.25f, "Разница между напряжениями каналов неисправна (0В, №3-4)."},
     {"SevenTenthsShows1", 0, 0.7f, "Разница между напряжениями каналов неисправна (1В, №0-1)."},
     {"HalfRoundsAwayFromZero", 30, 2.5f, "Разница между напряжениями каналов неисправна (3В, №30-31)."},

@@ -10,8 +10,8 @@
 #include "app/settings_file.h"
 #include "board/driver_calls.h"
 #include "measure/evaluation.h"
-#include "store/measurement_store.h"
 #include "platform/forms/application.h"
+#include "store/measurement_store.h"
 #include "util/main_window_controls.h"
 
 inline int iBatch_Beside_Window(const CommandLine& line, std::ostream& out, std::ostream& err) {

@@ -49,5 +49,7 @@ class FakeArchive : public Archive {
   std::string Where() const override { return "fake"; }
 
  private:
-  static std::string Unasked(const char* question) { return std::string("the fake archive is not asked ") + question; }
+  static std::string Unasked(const char* question) {
+    return std::string("the fake archive is not asked ") + question;
+  }
 };

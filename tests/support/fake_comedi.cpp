@@ -193,7 +193,6 @@ const ComediCalls& FakeComediCalls(FakeComedi& fake) {
   for (FakeHandle& h : Handles) h = {0, false};
   static const ComediCalls calls = {&FakeOpen,     &FakeClose,   &FakeBoardName,  &FakeFindSubdevice,
                                     &FakeChannels, &FakeMaxdata, &FakeRangeCount, &FakeRange,
-                                    &FakeInsnList, &FakeToPhys,  &FakeSetOor,
-                                    &FakeErrno};
+                                    &FakeInsnList, &FakeToPhys,  &FakeSetOor,     &FakeErrno};
   return calls;
 }

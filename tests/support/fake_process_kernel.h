@@ -36,7 +36,9 @@ class FakeProcessKernel : public ProcessKernel {
     return ids;
   }
   std::string ExeLink(int32_t pid) override { return processes.count(pid) ? processes[pid].exe_link : ""; }
-  std::string CommandLine(int32_t pid) override { return processes.count(pid) ? processes[pid].command_line : ""; }
+  std::string CommandLine(int32_t pid) override {
+    return processes.count(pid) ? processes[pid].command_line : "";
+  }
   std::vector<int32_t> ThreadIds(int32_t pid) override {
     std::vector<int32_t> ids;
     if (processes.count(pid))

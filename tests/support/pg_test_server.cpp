@@ -20,7 +20,8 @@ std::string FindBin() {
   if (const char* given = std::getenv("KIVMAR_PG_BINDIR"); given && *given) return given;
   for (const char* version : {"15", "16", "17", "14", "13"}) {
     std::string bin = std::string("/usr/lib/postgresql/") + version + "/bin";
-    if (access((bin + "/initdb").c_str(), X_OK) == 0 && access((bin + "/pg_ctl").c_str(), X_OK) == 0) return bin;
+    if (access((bin + "/initdb").c_str(), X_OK) == 0 && access((bin + "/pg_ctl").c_str(), X_OK) == 0)
+      return bin;
   }
   return {};
 }
@@ -43,8 +44,9 @@ PgTestServer& PgTestServer::Shared(bool durable) {
 PgTestServer::PgTestServer(bool durable) {
   bin_ = FindBin();
   if (bin_.empty()) {
-    error_ = "PostgreSQL server binaries not found under /usr/lib/postgresql/*/bin (install the Debian "
-             "package postgresql, e.g. with scripts/install-deps.sh, or set KIVMAR_PG_BINDIR)";
+    error_ =
+        "PostgreSQL server binaries not found under /usr/lib/postgresql/*/bin (install the Debian "
+        "package postgresql, e.g. with scripts/install-deps.sh, or set KIVMAR_PG_BINDIR)";
     return;
   }
   char folder[] = "/tmp/kivmar-pg-XXXXXX";
@@ -71,8 +73,9 @@ PgTestServer::PgTestServer(bool durable) {
   StartGuardian();
   std::string why;
   const std::string data = folder_ + "/data";
-  if (!Run("initdb", {bin_ + "/initdb", "-D", data, "-U", "postgres", "-A", "trust", "-E", "UTF8", "--locale=C",
-                      "--no-sync"},
+  if (!Run("initdb",
+           {bin_ + "/initdb", "-D", data, "-U", "postgres", "-A", "trust", "-E", "UTF8", "--locale=C",
+            "--no-sync"},
            true, why)) {
     error_ = why;
     return;
@@ -122,7 +125,8 @@ void PgTestServer::StartGuardian() {
     if (access((data + "/postmaster.pid").c_str(), F_OK) == 0) {
       pid_t stopper = fork();
       if (stopper == 0) {
-        if (server_uid_ != 0 && (setgroups(0, nullptr) != 0 || setgid(server_gid_) != 0 || setuid(server_uid_) != 0))
+        if (server_uid_ != 0 &&
+            (setgroups(0, nullptr) != 0 || setgid(server_gid_) != 0 || setuid(server_uid_) != 0))
           _exit(127);
         execl((bin_ + "/pg_ctl").c_str(), "pg_ctl", "-D", data.c_str(), "-m", "immediate", "-w", "stop",
               static_cast<char*>(nullptr));
@@ -172,14 +176,16 @@ bool PgTestServer::Run(const std::string& what, const std::vector<std::string>& 
 }
 
 bool PgTestServer::Psql(const std::string& sql, std::string& error) {
-  return Run("psql", {bin_ + "/psql", "-X", "-q", "-v", "ON_ERROR_STOP=1", "-h", folder_, "-U", "postgres", "-d",
-                      "postgres", "-c", sql},
+  return Run("psql",
+             {bin_ + "/psql", "-X", "-q", "-v", "ON_ERROR_STOP=1", "-h", folder_, "-U", "postgres", "-d",
+              "postgres", "-c", sql},
              false, error);
 }
 
 bool PgTestServer::Start(std::string& error) {
-  if (!Run("pg_ctl_start", {bin_ + "/pg_ctl", "-D", folder_ + "/data", "-l", folder_ + "/server.log", "-w", "-t", "60",
-                            "start"},
+  if (!Run("pg_ctl_start",
+           {bin_ + "/pg_ctl", "-D", folder_ + "/data", "-l", folder_ + "/server.log", "-w", "-t", "60",
+            "start"},
            true, error)) {
     error += Tail(folder_ + "/server.log");
     return false;
@@ -189,8 +195,8 @@ bool PgTestServer::Start(std::string& error) {
 }
 
 bool PgTestServer::Stop(std::string& error) {
-  if (!Run("pg_ctl_stop", {bin_ + "/pg_ctl", "-D", folder_ + "/data", "-m", "fast", "-w", "-t", "60", "stop"}, true,
-           error))
+  if (!Run("pg_ctl_stop", {bin_ + "/pg_ctl", "-D", folder_ + "/data", "-m", "fast", "-w", "-t", "60", "stop"},
+           true, error))
     return false;
   running_ = false;
   return true;

@@ -29,7 +29,8 @@ class PgTestServer {
 
  private:
   explicit PgTestServer(bool durable);
-  bool Run(const std::string& what, const std::vector<std::string>& args, bool as_server_user, std::string& error);
+  bool Run(const std::string& what, const std::vector<std::string>& args, bool as_server_user,
+           std::string& error);
   bool Psql(const std::string& sql, std::string& error);
   void StartGuardian();
 

@@ -107,7 +107,8 @@ TEST_F(ComponentIndexTest, AnswersAsTheListWalkDoesWhileTheListChanges) {
       if (action(random) < 50) {
         ASSERT_EQ(tcGet_Component_By_Name(name), expected) << "step " << step << " name " << name;
       } else {
-        ASSERT_EQ(kept_of(name).Get(), dynamic_cast<const TLabel*>(expected)) << "step " << step << " name " << name;
+        ASSERT_EQ(kept_of(name).Get(), dynamic_cast<const TLabel*>(expected))
+            << "step " << step << " name " << name;
       }
       ASSERT_EQ(headless->Boxes.size(), boxes + (report ? 1 : 0)) << "step " << step << " name " << name;
       if (report) {

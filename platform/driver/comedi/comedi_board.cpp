@@ -105,7 +105,8 @@ int32_t ComediBoard::Probe() {
   // A device file that is there but refused (no access to the device group, say) must not read
   // as "no board": when nothing opened, the list fails with the refusal.
   if (devices_.empty() && refused != 0) {
-    probe_status_ = Fail(ComediStatusOfError(refused), ComediErrorText(refused, ComediDevicePath(refused_number)));
+    probe_status_ =
+        Fail(ComediStatusOfError(refused), ComediErrorText(refused, ComediDevicePath(refused_number)));
   }
   return probe_status_;
 }
@@ -232,7 +233,8 @@ int32_t ComediBoard::Scan(Slot& slot, uint16_t count, uint16_t start) {
     if (!slot.Scan->IsSet(ch)) return Fail(COMEDI_NOT_CONFIGURED, OwnStatusText(COMEDI_NOT_CONFIGURED));
   }
   // The kernel carries out an instruction list whole or fails it whole: never a short count.
-  if (calls_.comedi_do_insnlist(slot.Device, slot.Scan->List(start, count)) < 0) return CallFailed(slot.Number);
+  if (calls_.comedi_do_insnlist(slot.Device, slot.Scan->List(start, count)) < 0)
+    return CallFailed(slot.Number);
   return 0;
 }
 
@@ -292,7 +294,8 @@ std::string ComediBoard::Description() const {
 
 DriverIdentity ComediBoard::Identity(uint32_t device_number) const {
   DriverIdentity identity{LIBRARY_NAME, false, {}, {}};
-  if (device_number < COMEDI_DEVICE_COUNT) identity.DeviceFile = ComediDevicePath(static_cast<int>(device_number));
+  if (device_number < COMEDI_DEVICE_COUNT)
+    identity.DeviceFile = ComediDevicePath(static_cast<int>(device_number));
   for (const auto& [number, name] : devices_)
     if (number == device_number) identity.DeviceName = name;
   return identity;

@@ -45,6 +45,7 @@ std::string ComediErrorText(int error_number, const std::string& device_file) {
   }
   const char* name = strerrorname_np(error_number);
   const std::string number = std::to_string(error_number);
-  const std::string tail = name != nullptr ? " (" + std::string(name) + ", " + number + ")" : ": код " + number;
+  const std::string tail =
+      name != nullptr ? " (" + std::string(name) + ", " + number + ")" : ": код " + number;
   return Fill("Ошибка платы %s", device_file, "") + tail;
 }

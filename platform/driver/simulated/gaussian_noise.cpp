@@ -11,7 +11,9 @@ constexpr uint64_t TABLE_SEED = 20261216;
 
 // Uniform in (0, 1]: never 0, so the logarithm stays finite. The top 53 bits fill a double's
 // mantissa exactly.
-double Uniform(std::mt19937_64& engine) { return static_cast<double>((engine() >> 11) + 1) * 0x1.0p-53; }
+double Uniform(std::mt19937_64& engine) {
+  return static_cast<double>((engine() >> 11) + 1) * 0x1.0p-53;
+}
 
 // A fixture's noise is a few code steps on 64 conversions a cycle: drawn from a table made once,
 // each sample costs a few nanoseconds where Box-Muller costs tens, and a simulated run at 100000

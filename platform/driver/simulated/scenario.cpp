@@ -65,8 +65,7 @@ bool ParseInteger(std::string_view text, T& value) {
 bool ParseDouble(std::string_view text, double& value) {
   if (!text.empty() && text.front() == '+') text.remove_prefix(1);
   if (text.empty()) return false;
-  auto [end, ec] = std::from_chars(text.data(), text.data() + text.size(), value,
-                                   std::chars_format::general);
+  auto [end, ec] = std::from_chars(text.data(), text.data() + text.size(), value, std::chars_format::general);
   return ec == std::errc() && end == text.data() + text.size() && std::isfinite(value);
 }
 
@@ -119,7 +118,8 @@ struct FromCallKey {
   int32_t SimDevice::*Status;
 };
 constexpr FromCallKey kFromCallKeys[] = {
-    {"openfailsfromcall", "OpenFailsFromCall", "OpenStatus", &SimDevice::OpenFailsFromCall, &SimDevice::OpenStatus},
+    {"openfailsfromcall", "OpenFailsFromCall", "OpenStatus", &SimDevice::OpenFailsFromCall,
+     &SimDevice::OpenStatus},
     {"featuresfailsfromcall", "FeaturesFailsFromCall", "FeaturesStatus", &SimDevice::FeaturesFailsFromCall,
      &SimDevice::FeaturesStatus},
     {"configfailsfromcall", "ConfigFailsFromCall", "ConfigStatus", &SimDevice::ConfigFailsFromCall,
@@ -191,10 +191,10 @@ long DeviceSectionIndex(const std::string& name) {
 bool KnownKey(bool driver_section, const std::string& key) {
   static const char* const driver_keys[] = {"liststatus", "countstatus", "count"};
   static const char* const device_keys[] = {
-      "number",        "name",          "openstatus", "featuresstatus", "configstatus",
-      "voltagestatus", "binarystatus",  "closestatus", "volts",         "noise",
-      "seed",          "scanmicroseconds"};
-  if (driver_section) return std::find(std::begin(driver_keys), std::end(driver_keys), key) != std::end(driver_keys);
+      "number",       "name",        "openstatus", "featuresstatus", "configstatus", "voltagestatus",
+      "binarystatus", "closestatus", "volts",      "noise",          "seed",         "scanmicroseconds"};
+  if (driver_section)
+    return std::find(std::begin(driver_keys), std::end(driver_keys), key) != std::end(driver_keys);
   for (const FromCallKey& k : kFromCallKeys)
     if (key == k.Lower) return true;
   return std::find(std::begin(device_keys), std::end(device_keys), key) != std::end(device_keys);

@@ -35,7 +35,7 @@ struct SimDevice {
   int64_t BinaryFailsFromCall = 1;
   int64_t CloseFailsFromCall = 1;
   std::array<double, SIM_CHANNEL_COUNT> Volts{};  // fixture voltage of each input
-  double Noise = 0.0005;                           // standard deviation, volts
+  double Noise = 0.0005;                          // standard deviation, volts
   uint64_t Seed = 1;
   int64_t ScanMicroseconds = 0;  // time one voltage read or one code read takes, at most the bound below
 };

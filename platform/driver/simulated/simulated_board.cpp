@@ -51,7 +51,9 @@ SimulatedBoard::DeviceState& SimulatedBoard::State(size_t index) {
   return state;
 }
 
-bool SimulatedBoard::IsOpen(size_t index) const { return index < states_.size() && states_[index].Open; }
+bool SimulatedBoard::IsOpen(size_t index) const {
+  return index < states_.size() && states_[index].Open;
+}
 
 std::array<uint16_t, SIM_CHANNEL_COUNT> SimulatedBoard::ChannelRanges(size_t index) const {
   if (index < states_.size()) return states_[index].Ranges;
@@ -82,7 +84,8 @@ SimDevice* SimulatedBoard::OpenDevice(int32_t handle, DeviceState** state) {
   return &scenario_.Devices[static_cast<size_t>(index)];
 }
 
-int32_t SimulatedBoard::Failure(DeviceState& state, SimOperation operation, int32_t status, int64_t from_call) {
+int32_t SimulatedBoard::Failure(DeviceState& state, SimOperation operation, int32_t status,
+                                int64_t from_call) {
   const int64_t call = ++state.Calls[operation];
   return status != 0 && call >= from_call ? status : 0;
 }
@@ -143,7 +146,8 @@ int32_t SimulatedBoard::DeviceOpen(uint32_t device_number, int32_t* handle) {
   for (size_t i = 0; i < scenario_.Devices.size(); ++i) {
     if (scenario_.Devices[i].Number != device_number) continue;
     const SimDevice& device = scenario_.Devices[i];
-    if (int32_t status = Failure(State(i), SIM_OPEN, device.OpenStatus, device.OpenFailsFromCall); status != 0)
+    if (int32_t status = Failure(State(i), SIM_OPEN, device.OpenStatus, device.OpenFailsFromCall);
+        status != 0)
       return status;
     State(i).Open = true;
     *handle = HandleOf(i);
@@ -157,7 +161,8 @@ int32_t SimulatedBoard::DeviceGetFeatures(int32_t handle, PT_DeviceGetFeatures* 
   DeviceState* state = nullptr;
   SimDevice* device = OpenDevice(handle, &state);
   if (device == nullptr) return DRIVER_INVALID_HANDLE;
-  if (block == nullptr || block->buffer == nullptr || block->size < FEATURES_SIZE) return DRIVER_INVALID_ARGUMENT;
+  if (block == nullptr || block->buffer == nullptr || block->size < FEATURES_SIZE)
+    return DRIVER_INVALID_ARGUMENT;
   if (int32_t status = Failure(*state, SIM_FEATURES, device->FeaturesStatus, device->FeaturesFailsFromCall);
       status != 0)
     return status;
@@ -178,7 +183,8 @@ int32_t SimulatedBoard::MAIConfig(int32_t handle, PT_MAIConfig* block) {
   SimDevice* device = OpenDevice(handle, &state);
   if (device == nullptr) return DRIVER_INVALID_HANDLE;
   if (block == nullptr || block->GainArray == nullptr) return DRIVER_INVALID_ARGUMENT;
-  if (int32_t status = Failure(*state, SIM_CONFIG, device->ConfigStatus, device->ConfigFailsFromCall); status != 0)
+  if (int32_t status = Failure(*state, SIM_CONFIG, device->ConfigStatus, device->ConfigFailsFromCall);
+      status != 0)
     return status;
   if (int32_t status = CheckChannels(block->NumChan, block->StartChan); status != 0) return status;
   // All codes are checked before any is taken, so a refused configuration changes nothing.
@@ -216,7 +222,8 @@ int32_t SimulatedBoard::MAIBinaryIn(int32_t handle, PT_MAIBinaryIn* block) {
   SimDevice* device = OpenDevice(handle, &state);
   if (device == nullptr) return DRIVER_INVALID_HANDLE;
   if (block == nullptr || block->ReadingArray == nullptr) return DRIVER_INVALID_ARGUMENT;
-  if (int32_t status = Failure(*state, SIM_BINARY, device->BinaryStatus, device->BinaryFailsFromCall); status != 0)
+  if (int32_t status = Failure(*state, SIM_BINARY, device->BinaryStatus, device->BinaryFailsFromCall);
+      status != 0)
     return status;
   if (int32_t status = CheckChannels(block->NumChan, block->StartChan); status != 0) return status;
   Scan(*device, [&] { Convert(*device, *state, block->NumChan, block->StartChan, block->ReadingArray); });
@@ -230,7 +237,8 @@ int32_t SimulatedBoard::DeviceClose(int32_t* handle) {
   SimDevice* device = OpenDevice(*handle, &state);
   if (device == nullptr) return DRIVER_INVALID_HANDLE;
   // A board that fails to close stays open.
-  if (int32_t status = Failure(*state, SIM_CLOSE, device->CloseStatus, device->CloseFailsFromCall); status != 0)
+  if (int32_t status = Failure(*state, SIM_CLOSE, device->CloseStatus, device->CloseFailsFromCall);
+      status != 0)
     return status;
   state->Open = false;
   return 0;
@@ -251,7 +259,9 @@ void SimulatedBoard::GetErrorMessage(int32_t code, char* buffer80) {
   CopyDriverText(generic.c_str(), buffer80);
 }
 
-std::string SimulatedBoard::Description() const { return "Имитация плат PCI-1713 на стенде делителей"; }
+std::string SimulatedBoard::Description() const {
+  return "Имитация плат PCI-1713 на стенде делителей";
+}
 
 DriverIdentity SimulatedBoard::Identity(uint32_t device_number) const {
   DriverIdentity identity{LIBRARY_NAME, true, {}, {}};

@@ -61,7 +61,15 @@ class SimulatedBoard : public DriverBackend {
   static constexpr int32_t FIRST_HANDLE = 0x100;
 
   // The operations whose calls a scenario may make fail from a given call on.
-  enum SimOperation { SIM_OPEN, SIM_FEATURES, SIM_CONFIG, SIM_VOLTAGE, SIM_BINARY, SIM_CLOSE, SIM_OPERATIONS };
+  enum SimOperation {
+    SIM_OPEN,
+    SIM_FEATURES,
+    SIM_CONFIG,
+    SIM_VOLTAGE,
+    SIM_BINARY,
+    SIM_CLOSE,
+    SIM_OPERATIONS
+  };
 
   struct DeviceState {
     std::array<int64_t, SIM_OPERATIONS> Calls{};  // calls of each operation that reached it

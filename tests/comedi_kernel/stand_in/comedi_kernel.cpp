@@ -94,7 +94,8 @@ Rig& CurrentRig() {
     } else if (key.rfind("volts", 0) == 0) {
       Board& board = rig.Boards[std::stoul(key.substr(5))];
       const std::vector<std::string> volts = Split(value, ',');
-      for (size_t ch = 0; ch < volts.size() && ch < PCI1713_CHANNELS; ++ch) board.Volts[ch] = std::stod(volts[ch]);
+      for (size_t ch = 0; ch < volts.size() && ch < PCI1713_CHANNELS; ++ch)
+        board.Volts[ch] = std::stod(volts[ch]);
     } else if (key.rfind("remove", 0) == 0) {
       rig.Boards[std::stoul(key.substr(6))].RemoveAfterScans = std::stol(value);
     }
@@ -135,7 +136,8 @@ int RunInsn(Board& board, comedi_insn& insn) {
   }
   if (insn.insn & INSN_MASK_SPECIAL) return -EINVAL;
   if (insn.subdev != 0) return -EINVAL;  // the PCI-1713 has its analog input alone
-  if (CR_CHAN(insn.chanspec) >= PCI1713_CHANNELS || CR_RANGE(insn.chanspec) >= PCI1713_RANGE_COUNT) return -EINVAL;
+  if (CR_CHAN(insn.chanspec) >= PCI1713_CHANNELS || CR_RANGE(insn.chanspec) >= PCI1713_RANGE_COUNT)
+    return -EINVAL;
   if (insn.insn != INSN_READ) return -EINVAL;  // the driver reads, nothing more
   const lsampl_t code =
       Pci1713Convert(board.Volts[CR_CHAN(insn.chanspec)], PCI1713_RANGES[CR_RANGE(insn.chanspec)]);
@@ -226,7 +228,9 @@ int Ioctl(unsigned minor, unsigned long request, void* arg) {
 extern "C" {
 
 // Lets a test see that the stand-in is in place.
-int comedi_kernel_stand_in() { return 1; }
+int comedi_kernel_stand_in() {
+  return 1;
+}
 
 int open(const char* path, int flags, ...) {
   mode_t mode = 0;

@@ -3,12 +3,16 @@
 #include <cmath>
 
 namespace {
-constexpr comedi_krange Bipolar(int microvolts) { return {-microvolts, microvolts, UNIT_volt}; }
-constexpr comedi_krange Unipolar(int microvolts) { return {0, microvolts, UNIT_volt}; }
+constexpr comedi_krange Bipolar(int microvolts) {
+  return {-microvolts, microvolts, UNIT_volt};
+}
+constexpr comedi_krange Unipolar(int microvolts) {
+  return {0, microvolts, UNIT_volt};
+}
 }  // namespace
 
 const comedi_krange PCI1713_RANGES[PCI1713_RANGE_COUNT] = {
-    Bipolar(5000000),  Bipolar(2500000), Bipolar(1250000), Bipolar(625000), Bipolar(10000000),
+    Bipolar(5000000),   Bipolar(2500000),  Bipolar(1250000),  Bipolar(625000),   Bipolar(10000000),
     Unipolar(10000000), Unipolar(5000000), Unipolar(2500000), Unipolar(1250000),
 };
 
