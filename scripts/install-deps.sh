@@ -19,7 +19,7 @@ run_packages=(cmake g++ make pkg-config qt6-base-dev qt6-charts-dev libqt6opengl
               libxrandr-dev libx11-dev libxcb1-dev libcomedi-dev nlohmann-json3-dev libmicrohttpd-dev
               libqt6sql6-sqlite qt6-translations-l10n libqt6svg6
               fonts-dejavu-core fonts-dejavu-extra fonts-liberation2)
-test_packages=(ccache qt6-qpa-plugins libgtest-dev libgmock-dev libbenchmark-dev clang-14 libclang-rt-14-dev
+test_packages=(ccache clang-format-14 qt6-qpa-plugins libgtest-dev libgmock-dev libbenchmark-dev clang-14 libclang-rt-14-dev
                libqt6sql6-psql postgresql poppler-utils dpkg-dev lintian desktop-file-utils appstream
                xvfb xdotool x11-utils python3 python3-jsonschema jq procps file xxd locales chromium)
 case "$purpose" in

@@ -9,6 +9,9 @@ export QT_QPA_PLATFORM=offscreen
 # The line view's browser test runs here, never skipped for want of chromium.
 export KIVMAR_REQUIRE_BROWSER=1
 
+echo "== layout of the code =="
+bash scripts/check-format.sh
+
 echo "== build and tests =="
 cmake -S . -B build -DCMAKE_BUILD_TYPE=RelWithDebInfo -DKIVMAR_TESTS=ON >/dev/null
 cmake --build build -j"$jobs"
