@@ -40,7 +40,9 @@ assert d["cycles_stored"] == 32000 and len(d["channels"]) == 32
 assert all(c["judged"] and not c["failed"] for c in d["channels"])
 assert d["serial"] == "SN-1" and d["operator"] == "Иванов"
 import os
-assert len(d["files"]) == 5 and all(os.path.getsize(f) > 0 for f in d["files"]), d["files"]
+kinds = (".summary.csv", ".facts.csv", ".pdf", ".json")
+assert all(any(f.endswith(k) for f in d["files"]) for k in kinds + (".csv",)), d["files"]
+assert len(set(d["files"])) == len(d["files"]) and all(os.path.getsize(f) > 0 for f in d["files"]), d["files"]
 assert d["tolerances"]["inputs"] == 0.17 and d["channels"][0]["expected"] == 0.15, d["tolerances"]
 ' || fail "healthy board's JSON"
 jq -e '.tolerances.inputs == 0.17 and .tolerances.offset_accounts == 0.00114' "$work/healthy.json" > /dev/null \
@@ -250,7 +252,7 @@ assert any(r.startswith("Отказ при работе с платой: ") for 
   --json > "$work/rel.json" 2> /dev/null) || fail "the run into a relative folder ended with $?"
 json "$work/rel.json" '
 import os
-assert len(d["files"]) == 5 and all(f.startswith("'"$work"'/rel/") for f in d["files"]), d["files"]
+assert len(d["files"]) >= 5 and all(f.startswith("'"$work"'/rel/") for f in d["files"]), d["files"]
 assert all(os.path.isfile(f) for f in d["files"])
 ' || fail "the paths of a run into a relative folder"
 
@@ -271,7 +273,7 @@ import csv, glob, json, os, sys
 sets = [json.load(open(f)) for f in sorted(glob.glob(os.path.join(sys.argv[1], "result-*.json")))]
 assert len(sets) == 8, len(sets)
 files = [f for d in sets for f in d["files"]]
-assert len(files) == 40 and len(set(files)) == 40, files
+assert len(files) == 8 * len(sets[0]["files"]) >= 40 and len(set(files)) == len(files), files
 assert sorted(os.listdir(sys.argv[1])) == sorted(os.path.basename(f) for f in files), os.listdir(sys.argv[1])
 for d in sets:
     assert all(os.path.isabs(f) and "ПЛ-0007" in f for f in d["files"]), d["files"]

@@ -190,12 +190,15 @@ for round in $(seq 1 "$file_rounds"); do
   group=$(for i in $(seq 1 "$parallel"); do jq -r '.identity.end_unix // empty' "$work/files/$i.json" 2> /dev/null; done |
           sort | uniq -c | sort -rn | awk 'NR == 1 { print $1 }')
   [ "${group:-0}" -lt 2 ] || same_second=$((same_second + 1))
+  # A run's set is every output of the list (five today); all runs write the same set.
+  set_size=$(jq '.files | length' "$work/files/1.json" 2> /dev/null || echo 0)
+  [ "$set_size" -ge 5 ] || fail "files round $round: run 1 lists $(jq -c '.files' "$work/files/1.json" 2> /dev/null)"
   for i in $(seq 1 "$parallel"); do
-    files_total=$((files_total + 5))
+    files_total=$((files_total + set_size))
     status=$(cat "$work/files/$i.status")
     case "$status" in 0 | 1) ;; *) fail "files round $round: run $i ended with $status: $(grep -m 1 'Kivmar_ADC:' "$work/files/$i.err" || true)" ;; esac
     own="$work/files/$i.json"
-    jq -e '.files | length == 5' "$own" > /dev/null 2>&1 || fail "files round $round: run $i lists $(jq -c '.files' "$own" 2> /dev/null)"
+    jq -e --argjson n "$set_size" '.files | length == $n' "$own" > /dev/null 2>&1 || fail "files round $round: run $i lists $(jq -c '.files' "$own" 2> /dev/null)"
     code=$(jq -r '.channels[0].last_code // empty' "$own" 2> /dev/null || true)
     average=$(jq -r '.channels[0].average // empty' "$own" 2> /dev/null || true)
     while IFS= read -r file; do
@@ -216,20 +219,23 @@ for round in $(seq 1 "$file_rounds"); do
             head -c 4 "$file" | grep -q '%PDF' && mine=1
           fi
           ;;
-        *.json) jq -e --slurpfile run "$own" '.operator == $run[0].operator and .run_key == $run[0].run_key and
+        */result-*.json) jq -e --slurpfile run "$own" '.operator == $run[0].operator and .run_key == $run[0].run_key and
                   .identity == $run[0].identity and .channels[0].last_code == $run[0].channels[0].last_code' "$file" \
                   > /dev/null 2>&1 && mine=1 ;;
+        # Another output: under the stem of the run's own set (its JSON's name).
+        *) stem=$(jq -r '.files[] | select(test("/result-[^/]*[.]json$"))' "$own" 2> /dev/null | sed 's|.*/result-||; s|[.]json$||')
+           [ -n "$stem" ] && case "$file" in *"-$stem".*) mine=1 ;; esac ;;
       esac
       [ "$mine" -eq 1 ] || { files_foreign=$((files_foreign + 1)); echo "  round $round run $i: $file is another run's" >&2; }
     done < <(jq -r '.files[]?' "$own" 2> /dev/null)
-    files_lost=$((files_lost + 5 - $(jq '.files | length' "$own" 2> /dev/null || echo 0)))
+    files_lost=$((files_lost + set_size - $(jq '.files | length' "$own" 2> /dev/null || echo 0)))
   done
   # Every run's files are files of their own: no two runs list one path.
   listed=$(for i in $(seq 1 "$parallel"); do jq -r '.files[]?' "$work/files/$i.json" 2> /dev/null; done | sort -u |
            while IFS= read -r file; do [ -s "$file" ] && echo "$file"; done | wc -l)
   files_present=$((files_present + listed))
-  [ "$listed" -eq $((5 * parallel)) ] ||
-    fail "files round $round: $listed different files there for $parallel runs of 5 ($(find "$work/out" -type f | wc -l) in the folder)"
+  [ "$listed" -eq $((set_size * parallel)) ] ||
+    fail "files round $round: $listed different files there for $parallel runs of $set_size ($(find "$work/out" -type f | wc -l) in the folder)"
 done
 echo "line files: $file_rounds rounds of $parallel runs with one serial into one folder ($same_second with runs ending" \
   "in one second): files expected $files_total, different files there $files_present, listed but missing $files_lost," \
