@@ -58,6 +58,13 @@ chroot_make() {
     [ -z "$security" ] || echo "deb $security bookworm-security main"
   } >"$root/etc/apt/sources.list"
   cp /etc/resolv.conf "$root/etc/resolv.conf"
+  # The authorities this machine itself adds (a site's proxy, say) are the bare machine's too:
+  # without them no download by TLS (npm's) gets through where this machine's does.
+  if compgen -G "/usr/local/share/ca-certificates/*.crt" >/dev/null && [ -x "$root/usr/sbin/update-ca-certificates" ]; then
+    mkdir -p "$root/usr/local/share/ca-certificates"
+    cp /usr/local/share/ca-certificates/*.crt "$root/usr/local/share/ca-certificates/"
+    chroot "$root" update-ca-certificates >/dev/null 2>&1 || true
+  fi
   # Services that packages would start (PostgreSQL's cluster) stay down in the chroot.
   printf '#!/bin/sh\nexit 101\n' >"$root/usr/sbin/policy-rc.d"
   chmod 755 "$root/usr/sbin/policy-rc.d"

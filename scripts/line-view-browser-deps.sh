@@ -14,4 +14,7 @@ if ! command -v npm >/dev/null; then
   exit 0
 fi
 mkdir -p "$folder"
+# npm trusts the system's authorities too, as apt and git here do.
+[ -n "${NODE_EXTRA_CA_CERTS:-}" ] || [ ! -f /etc/ssl/certs/ca-certificates.crt ] ||
+  export NODE_EXTRA_CA_CERTS=/etc/ssl/certs/ca-certificates.crt
 npm install --no-audit --no-fund --no-save --no-package-lock --prefix "$folder" "playwright-core@$version" >&2
