@@ -7,6 +7,7 @@
 #include "line_view/page_frame.h"
 #include "line_view/pages.h"
 #include "line_view/svg_chart.h"
+#include "records/verdict.h"
 
 namespace {
 
@@ -73,7 +74,9 @@ std::string ControlSvg(const LineChannelFigures& c) {
 
 std::string sChannels_Main_Html(const ChannelsData& d) {
   std::string s = sSpan_Form_Html("/channels", d.Span);
-  s += "<p class=\"explain\">Считаются все проверки реальных плат с итогом «ГОДЕН» или «НЕ ГОДЕН», первые и "
+  s += std::string("<p class=\"explain\">Считаются все проверки реальных плат с итогом «") + VERDICT_PASSED +
+       "» или «" + VERDICT_FAILED +
+       "», первые и "
        "повторные, — без повторов отчета, без имитации и без режима расчета смещений 0; у каждой проверки — "
        "каналы, "
        "измеренные и отмеченные в «Стоп (допуска)». Ошибка e = Uсчит.ср. − Uрасч.; ее допуск ±Tₑ — «Допуск "

@@ -6,6 +6,7 @@
 #include "line_view/page_frame.h"
 #include "line_view/pages.h"
 #include "line_view/svg_chart.h"
+#include "records/verdict.h"
 
 namespace {
 
@@ -142,9 +143,13 @@ std::string sLine_Main_Html(const LineData& d) {
          sHtml(e.Operator) + "</td><td>" + sVerdict_Html(e.Verdict) + "</td></tr>";
   if (d.SpanFigures.Latest.empty()) s += "<tr><td colspan=\"6\">Нет записей за период.</td></tr>";
   s += "</tbody></table></div>";
-  s += "<p class=\"explain\">Считаются только записи с итогом «ГОДЕН» или «НЕ ГОДЕН», без повторов отчета; "
-       "записи имитации только показываются. Плата годна, если ее последняя запись за период — «ГОДЕН»; "
-       "выход с первого раза — доля плат, первая запись которых за период — «ГОДЕН». Парето считает каждый "
-       "отказавший канал и нарушенный допуск каждой записи «НЕ ГОДЕН».</p></div>";
+  const std::string good = std::string("«") + VERDICT_PASSED + "»",
+                    not_good = std::string("«") + VERDICT_FAILED + "»";
+  s += "<p class=\"explain\">Считаются только записи с итогом " + good + " или " + not_good +
+       ", без повторов отчета; записи имитации только показываются. Плата годна, если ее последняя запись за "
+       "период — " +
+       good + "; выход с первого раза — доля плат, первая запись которых за период — " + good +
+       ". Парето считает каждый отказавший канал и нарушенный допуск каждой записи " + not_good +
+       ".</p></div>";
   return s;
 }
