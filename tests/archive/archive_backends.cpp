@@ -105,3 +105,17 @@ void ExpectSameDocument(const std::string& expected, const std::string& actual) 
 
 INSTANTIATE_TEST_SUITE_P(Archive, ArchiveTest, testing::Values(Backend::Sqlite, Backend::Postgresql),
                          BackendName);
+
+std::unique_ptr<ArchiveConnection> ArchiveTest::Raw(int busy_ms) {
+  std::string error;
+  std::unique_ptr<ArchiveConnection> connection;
+  if (Server()) {
+    ArchiveServerAddress address;
+    EXPECT_TRUE(ParseServerArchiveUrl(url_, address, error)) << error;
+    connection = ArchiveConnection::OpenServer(address, error);
+  } else {
+    connection = ArchiveConnection::OpenSqlite(url_, busy_ms, error);
+  }
+  EXPECT_TRUE(connection) << error;
+  return connection;
+}

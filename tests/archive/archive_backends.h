@@ -14,6 +14,7 @@
 #include <vector>
 
 #include "platform/archive/archive.h"
+#include "platform/archive/sql_connection.h"
 
 // The verdicts these tests' entries carry and the figures count, as the program's results spell
 // them: the archive itself names none.
@@ -32,6 +33,9 @@ class ArchiveTest : public testing::TestWithParam<Backend> {
   // Opens the test's archive; fails the test when it cannot be opened.
   std::unique_ptr<Archive> Open();
   std::unique_ptr<Archive> OpenOrError(std::string& error);
+  // A connection of the test's own to its database, under the archive's code (busy_ms: how long
+  // an SQLite connection waits on another's lock).
+  std::unique_ptr<ArchiveConnection> Raw(int busy_ms = 10000);
 
   std::string folder_;  // the test's temporary folder
   std::string url_;     // the archive: a file in folder_, or a database on the test server

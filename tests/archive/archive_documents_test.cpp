@@ -24,19 +24,6 @@ std::string IndentedDocument(const std::string& serial) {
 
 class ArchiveDocumentsTest : public ArchiveTest {
  protected:
-  std::unique_ptr<ArchiveConnection> Raw() {
-    std::string error;
-    std::unique_ptr<ArchiveConnection> connection;
-    if (Server()) {
-      ArchiveServerAddress address;
-      EXPECT_TRUE(ParseServerArchiveUrl(url_, address, error)) << error;
-      connection = ArchiveConnection::OpenServer(address, error);
-    } else {
-      connection = ArchiveConnection::OpenSqlite(url_, 10000, error);
-    }
-    EXPECT_TRUE(connection) << error;
-    return connection;
-  }
   // What the database holds for the entry's document: its bytes and, on a server, channel 5's
   // average reached by SQL.
   void Stored(int64_t id, int64_t& bytes, std::string& average) {

@@ -155,20 +155,6 @@ std::vector<int64_t> Ids(const std::vector<ArchiveEntry>& entries) {
 
 class ArchiveKeptFiguresTest : public ArchiveTest {
  protected:
-  std::unique_ptr<ArchiveConnection> Raw() {
-    std::string error;
-    std::unique_ptr<ArchiveConnection> connection;
-    if (Server()) {
-      ArchiveServerAddress address;
-      EXPECT_TRUE(ParseServerArchiveUrl(url_, address, error)) << error;
-      connection = ArchiveConnection::OpenServer(address, error);
-    } else {
-      connection = ArchiveConnection::OpenSqlite(url_, 10000, error);
-    }
-    EXPECT_TRUE(connection) << error;
-    return connection;
-  }
-
   // Every entry, read back with the archive's own Id and RefersTo.
   std::vector<ArchiveEntry> Everything(Archive& archive) {
     std::string error;

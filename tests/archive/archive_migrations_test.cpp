@@ -88,20 +88,7 @@ std::string OldDocument(const OldRun& run) {
 
 class ArchiveMigrationsTest : public ArchiveTest {
  protected:
-  // A connection of our own to the test's database, under the archive's code.
-  std::unique_ptr<ArchiveConnection> Raw() {
-    std::string error;
-    std::unique_ptr<ArchiveConnection> connection;
-    if (Server()) {
-      ArchiveServerAddress address;
-      EXPECT_TRUE(ParseServerArchiveUrl(url_, address, error)) << error;
-      connection = ArchiveConnection::OpenServer(address, error);
-    } else {
-      connection = ArchiveConnection::OpenSqlite(url_, 1000, error);
-    }
-    EXPECT_TRUE(connection) << error;
-    return connection;
-  }
+  std::unique_ptr<ArchiveConnection> Raw() { return ArchiveTest::Raw(1000); }
   ArchiveDialect Dialect() const { return Server() ? ArchiveDialect::Postgresql : ArchiveDialect::Sqlite; }
   bool HasIndex(ArchiveConnection& c, const std::string& name) {
     std::vector<ArchiveRow> rows;
