@@ -32,7 +32,8 @@
 namespace {
 
 constexpr int64_t kPerDay = 12000;
-constexpr int64_t kDocumentedEntries = 20000;  // the fully documented set: bytes per entry, --journal
+constexpr int64_t kDocumentedEntries = 20000;  // the fully documented set: bytes per entry
+constexpr int64_t kJournalEntries = 1000000;   // --journal --json over the big archive lists this many
 const ArchiveCounted kCounted{"ГОДЕН", "НЕ ГОДЕН"};
 
 using Clock = std::chrono::steady_clock;
@@ -264,15 +265,18 @@ std::vector<double> EightWriters(const Place& place, int each) {
   return ms;
 }
 
-// The program's own `--journal --json` over the archive, its output thrown away: seconds and
-// the most it held resident, in MB.
-bool Journal(const std::string& program, const std::string& url, double& seconds, double& rss_mb) {
+// The program's own `--journal --json --limit N` over the archive, its output thrown away: seconds
+// and the most it held resident, in MB.
+bool Journal(const std::string& program, const std::string& url, int64_t limit, double& seconds,
+             double& rss_mb) {
+  const std::string limit_text = std::to_string(limit);
   const auto start = Clock::now();
   const pid_t pid = fork();
   if (pid == 0) {
     std::FILE* sink = std::freopen("/dev/null", "w", stdout);
     (void)sink;
-    execl(program.c_str(), program.c_str(), "--journal", "--json", "--archive", url.c_str(), nullptr);
+    execl(program.c_str(), program.c_str(), "--journal", "--json", "--limit", limit_text.c_str(), "--archive",
+          url.c_str(), nullptr);
     _exit(127);
   }
   int status = 0;
@@ -396,7 +400,7 @@ void Measure(Place& place, const std::string& program) {
   }
   Print(place, "disk_mb", static_cast<double>(DiskBytes(place.url)) / 1e6);
 
-  // The fully documented set: what one entry costs on disk, and the journal printed whole.
+  // The fully documented set: what one entry costs on disk.
   // Filed entry by entry, as stations file them, so each document is kept as the archive keeps
   // a new one.
   const int64_t documented_entries = std::min(kDocumentedEntries, place.entries);
@@ -416,9 +420,11 @@ void Measure(Place& place, const std::string& program) {
   Print(place, "bytes_per_entry",
         static_cast<double>(DiskBytes(place.documented_url) - empty_bytes) /
             static_cast<double>(documented_entries));
+  // The journal over the big archive itself, as a line's years would list it.
+  const int64_t listed = std::min(kJournalEntries, place.entries);
   double seconds = 0, rss = 0;
-  if (Journal(program, place.documented_url, seconds, rss)) {
-    Print(place, "journal_json_entries", static_cast<double>(documented_entries));
+  if (Journal(program, place.url, listed, seconds, rss)) {
+    Print(place, "journal_json_entries", static_cast<double>(listed));
     Print(place, "journal_json_s", seconds);
     Print(place, "journal_json_rss_mb", rss);
   } else {

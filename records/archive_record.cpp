@@ -64,6 +64,7 @@ ArchiveEntry Archive_Entry_Of(const RunResult& result) {
   entry.RunKey = result.RunKey;
   entry.Files = result.Files;
   entry.Document = sRun_Json(result);
+  entry.Identity = sRun_Identity_Json(result);
   entry.ChannelFigures = Archive_Channel_Figures(result);
   return entry;
 }

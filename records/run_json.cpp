@@ -213,6 +213,13 @@ std::string sRun_Json(const RunResult& result) {
   return document.dump(2, ' ', false, json::error_handler_t::replace) + "\n";
 }
 
+std::string sRun_Identity_Json(const RunResult& result) {
+  json identity = json::object();
+  JsonWriter writer{identity};
+  Describe_Identity(writer, result.Identity);
+  return identity.dump(-1, ' ', false, json::error_handler_t::replace);
+}
+
 bool bRun_Result_From_Json(const std::string& text, RunResult& result, std::string& error) {
   const json document = json::parse(text, nullptr, false);
   if (document.is_discarded() || !document.is_object() || document.value("format", "") != RUN_JSON_FORMAT) {

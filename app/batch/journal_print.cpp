@@ -113,12 +113,31 @@ class TIdentity_Reader : public nlohmann::json_sax<json> {
   std::string field_;
 };
 
-// An entry as the journal's JSON: its columns, and from its archived result the run's identity
-// (as the run wrote it; null when the document holds none) and whether the run was simulated.
-json Entry_Json(const ArchiveEntry& e, const std::string& document) {
+// The identity the archive keeps beside the entry, read by the same reader as the document's own
+// (as the "identity" of an object holding it), so that both give the same values; false when the
+// archive keeps none that reads as an object, and the document must tell.
+bool bKept_Identity(const ArchiveEntry& e, json& identity) {
+  if (e.Identity == "null") {
+    identity = nullptr;
+    return true;
+  }
+  if (e.Identity.empty()) return false;
+  TIdentity_Reader reader;
+  json::sax_parse("{\"identity\":" + e.Identity + "}", &reader);
+  if (!reader.Identity.is_object()) return false;
+  identity = std::move(reader.Identity);
+  return true;
+}
+
+json Document_Identity(const std::string& document) {
   TIdentity_Reader reader;
   json::sax_parse(document, &reader);
-  const json& identity = reader.Identity;
+  return std::move(reader.Identity);
+}
+
+// An entry as the journal's JSON: its columns, and from its archived result the run's identity
+// (as the run wrote it; null when the document holds none) and whether the run was simulated.
+json Entry_Json(const ArchiveEntry& e, const json& identity) {
   const bool simulated =
       identity.is_object() && identity.contains("simulated") && identity["simulated"].is_boolean()
           ? identity["simulated"].get<bool>()
@@ -205,10 +224,14 @@ int iJournal_Entries_Print(Archive& archive, const CommandLine& line, std::ostre
     if (!error.empty()) return cut(error);
     for (const ArchiveEntry& e : page) {
       if (line.Json) {
-        ArchiveEntry whole;
-        if (!archive.Get(e.Id, whole, error)) return cut(error);
+        json identity;
+        if (!bKept_Identity(e, identity)) {
+          ArchiveEntry whole;
+          if (!archive.Get(e.Id, whole, error)) return cut(error);
+          identity = Document_Identity(whole.Document);
+        }
         text += listed ? ",\n" : "\n";
-        text += sArray_Element(Entry_Json(e, whole.Document));
+        text += sArray_Element(Entry_Json(e, identity));
       } else {
         std::string row = sJournal_Csv_Row(e);
         if (line.Simulated) row.insert(row.size() - 1, sSimulated_Columns(e));

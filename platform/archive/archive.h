@@ -26,6 +26,10 @@ struct ArchiveEntry {
   int64_t RefersTo = 0;  // set by the archive: the Id of the first entry with this RunKey, 0 if none
   std::vector<std::string> Files;  // paths written with this entry
   std::string Document;            // the whole result as JSON text (stored as text, returned as stored)
+  // The result's "identity" object as JSON text, kept beside the entry and listed with it, so a
+  // long listing need not open the documents: "null" when the document holds none, empty when
+  // not known (then only the document tells). Given back as the database writes JSON.
+  std::string Identity;
   std::vector<ArchiveChannelFigure> ChannelFigures;  // kept as sums only; never read back into an entry
 };
 

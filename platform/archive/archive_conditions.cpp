@@ -1,5 +1,8 @@
 #include "platform/archive/archive_conditions.h"
 
+#include <set>
+#include <vector>
+
 #include "platform/archive/entry_codec.h"
 
 namespace {
@@ -38,6 +41,30 @@ std::string LiteralLike(const std::string& part) {
   return pattern + "%";
 }
 
+// The tail of the typed part a server's trigram index is asked for: the shortest that still holds
+// three distinct trigrams. The line's serials share their beginning (the plant's letters, leading
+// zeros), whose trigrams every entry holds, and the index would read their long lists whole; the
+// substring test after it keeps the match exact, as any tail of the part is in every match.
+std::string IndexedTail(const std::string& part) {
+  std::vector<size_t> starts;  // each character's first byte
+  for (size_t i = 0; i < part.size(); ++i)
+    if ((static_cast<unsigned char>(part[i]) & 0xc0) != 0x80) starts.push_back(i);
+  starts.push_back(part.size());
+  const size_t characters = starts.size() - 1;
+  const auto trigram = [&](size_t first) {
+    std::string text = part.substr(starts[first], starts[first + 3] - starts[first]);
+    for (char& c : text)
+      c = c >= 'A' && c <= 'Z' ? static_cast<char>(c - 'A' + 'a') : c;  // as the index folds
+    return text;
+  };
+  std::set<std::string> distinct;
+  for (size_t first = characters >= 3 ? characters - 3 + 1 : 0; first-- > 0;) {
+    distinct.insert(trigram(first));
+    if (distinct.size() >= 3) return part.substr(starts[first]);
+  }
+  return part;
+}
+
 }  // namespace
 
 std::string ArchiveMarks(size_t rows, const char* one_row) {
@@ -73,7 +100,7 @@ std::string ArchiveEntryCondition(const ArchiveFilter& filter, ArchiveDialect di
         params.push_back(TrigramPhrase(filter.SerialPart));
       } else {
         where += " AND " + table + "serial LIKE ?";
-        params.push_back(LiteralLike(filter.SerialPart));
+        params.push_back(LiteralLike(IndexedTail(filter.SerialPart)));
       }
     }
     where += dialect == ArchiveDialect::Sqlite ? " AND instr(" + table + "serial, ?) > 0"

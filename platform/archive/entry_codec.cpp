@@ -101,6 +101,7 @@ std::string ArchiveEntryEncoded(const ArchiveEntry& entry) {
   object["run_key"] = Q(entry.RunKey);
   object["files"] = TextsArray(entry.Files);
   object["document"] = Q(entry.Document);
+  object["identity"] = Q(entry.Identity);
   return QJsonDocument(object).toJson(QJsonDocument::Compact).toStdString();
 }
 
@@ -124,6 +125,7 @@ bool ArchiveEntryDecoded(const std::string& encoded, ArchiveEntry& entry) {
   entry.RunKey = S(object["run_key"].toString());
   entry.Files = TextsOf(object["files"].toArray());
   entry.Document = S(object["document"].toString());
+  entry.Identity = S(object["identity"].toString());
   return !entry.Uid.empty();
 }
 

@@ -9,9 +9,13 @@
 
 namespace {
 
-const char kListColumns[] =
-    "id, uid, time, serial, operator, station, board, verdict, reasons, failed_channels, "
-    "failed_tolerances, run_key, refers_to, files, judgement";
+// The listed columns, the run's identity last (jsonb on a server, read as its text).
+std::string ListColumns(ArchiveDialect dialect) {
+  return std::string(
+             "id, uid, time, serial, operator, station, board, verdict, reasons, failed_channels, "
+             "failed_tolerances, run_key, refers_to, files, judgement, ") +
+         (dialect == ArchiveDialect::Sqlite ? "run_identity" : "COALESCE(run_identity::text, '')");
+}
 
 ArchiveEntry ListedEntry(const ArchiveRow& row) {
   ArchiveEntry entry;
@@ -30,6 +34,7 @@ ArchiveEntry ListedEntry(const ArchiveRow& row) {
   entry.RefersTo = ArchiveNumber(row[12]);
   entry.Files = ArchiveTextsDecoded(row[13]);
   entry.Judgement = row[14];
+  entry.Identity = row[15];
   return entry;
 }
 
@@ -84,15 +89,16 @@ bool SqlArchive::Store(ArchiveEntry& entry, std::string& error) {
       return fail();
     if (!rows.empty()) refers_to = ArchiveNumber(rows[0][0]);
   }
-  if (!c.Query(
-          "INSERT INTO archive_entries (uid, time, time_utc, day, serial, operator, station, board, "
-          "verdict, reasons, failed_channels, failed_tolerances, run_key, refers_to, files, judgement) "
-          "VALUES (?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?) ON CONFLICT (uid) DO NOTHING RETURNING id",
-          {entry.Uid, entry.Time, time_utc, entry.Time.substr(0, 10), entry.Serial, entry.Operator,
-           entry.Station, entry.Board, entry.Verdict, ArchiveTextsEncoded(entry.Reasons),
-           ArchiveNumbersEncoded(entry.FailedChannels), ArchiveTextsEncoded(entry.FailedTolerances),
-           entry.RunKey, refers_to, ArchiveTextsEncoded(entry.Files), entry.Judgement},
-          rows, error))
+  if (!c.Query("INSERT INTO archive_entries (uid, time, time_utc, day, serial, operator, station, board, "
+               "verdict, reasons, failed_channels, failed_tolerances, run_key, refers_to, files, judgement, "
+               "run_identity) VALUES (?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, " +
+                   std::string(c.Dialect() == ArchiveDialect::Sqlite ? "?" : "archive_identity_jsonb(?)") +
+                   ") ON CONFLICT (uid) DO NOTHING RETURNING id",
+               {entry.Uid, entry.Time, time_utc, entry.Time.substr(0, 10), entry.Serial, entry.Operator,
+                entry.Station, entry.Board, entry.Verdict, ArchiveTextsEncoded(entry.Reasons),
+                ArchiveNumbersEncoded(entry.FailedChannels), ArchiveTextsEncoded(entry.FailedTolerances),
+                entry.RunKey, refers_to, ArchiveTextsEncoded(entry.Files), entry.Judgement, entry.Identity},
+               rows, error))
     return fail();
   if (rows.empty()) {  // another process stored the same entry a moment ago
     c.Rollback();
@@ -146,8 +152,8 @@ std::vector<ArchiveEntry> SqlArchive::Page(const ArchiveFilter& filter, int offs
   params.push_back(int64_t{offset < 0 ? 0 : offset});
   std::vector<ArchiveRow> rows;
   std::vector<ArchiveEntry> entries;
-  if (!connection_->Query(std::string("SELECT ") + kListColumns + " FROM archive_entries WHERE " + where +
-                              " ORDER BY time_utc DESC, id DESC LIMIT ? OFFSET ?",
+  if (!connection_->Query("SELECT " + ListColumns(connection_->Dialect()) + " FROM archive_entries WHERE " +
+                              where + " ORDER BY time_utc DESC, id DESC LIMIT ? OFFSET ?",
                           params, rows, error))
     return entries;
   entries.reserve(rows.size());
@@ -178,7 +184,7 @@ std::vector<ArchiveEntry> SqlArchive::PageAt(const ArchiveFilter& filter, const 
   std::vector<ArchiveRow> rows;
   std::vector<ArchiveEntry> entries;
   if (!connection_->Query(
-          std::string("SELECT ") + kListColumns + " FROM archive_entries WHERE " + where +
+          "SELECT " + ListColumns(connection_->Dialect()) + " FROM archive_entries WHERE " + where +
               (older ? " ORDER BY time_utc DESC, id DESC" : " ORDER BY time_utc ASC, id ASC") + " LIMIT ?",
           params, rows, error))
     return entries;
@@ -204,7 +210,7 @@ ArchiveLookup SqlArchive::Find(int64_t id, ArchiveEntry& entry, std::string& err
                               : "CASE WHEN jsonb_typeof(d.document) = 'string' THEN d.document #>> '{}' "
                                 "ELSE d.document::text END, 'text'";
   if (!connection_->Query(
-          std::string("SELECT ") + kListColumns + ", " + document +
+          "SELECT " + ListColumns(connection_->Dialect()) + ", " + document +
               " FROM archive_entries LEFT JOIN archive_documents d ON d.entry_id = archive_entries.id "
               "WHERE archive_entries.id = ?",
           {id}, rows, error))
@@ -214,8 +220,8 @@ ArchiveLookup SqlArchive::Find(int64_t id, ArchiveEntry& entry, std::string& err
     return ArchiveLookup::Absent;
   }
   entry = ListedEntry(rows[0]);
-  entry.Document = rows[0][15];
-  if (rows[0][16] == "blob" && !ArchiveDocumentUnpacked(rows[0][15], entry.Document)) {
+  entry.Document = rows[0][16];
+  if (rows[0][17] == "blob" && !ArchiveDocumentUnpacked(rows[0][16], entry.Document)) {
     error = "Документ записи " + std::to_string(id) + " в архиве " + Where() + " повреждён.";
     return ArchiveLookup::Failed;
   }

@@ -67,6 +67,8 @@ ArchiveEntry SampleEntry(const std::string& serial, const std::string& verdict, 
   entry.RunKey = NewArchiveUid();
   entry.Files = {"/home/tech/Записи/" + serial + ".csv", "/home/tech/Записи/" + serial + ".pdf"};
   entry.Document = "{\"serial\": \"" + serial + "\", \"channels\": [1.25, 2.5]}";
+  entry.Identity =
+      R"({"board":"PCI-1713 BoardID=0","simulated":false,"station":"Участок 3","end_unix":1767225600})";
   return entry;
 }
 
@@ -86,6 +88,7 @@ void ExpectSameEntry(const ArchiveEntry& expected, const ArchiveEntry& actual, b
   EXPECT_EQ(actual.RunKey, expected.RunKey);
   EXPECT_EQ(actual.RefersTo, expected.RefersTo);
   EXPECT_EQ(actual.Files, expected.Files);
+  ExpectSameDocument(expected.Identity, actual.Identity);  // a server gives back its own JSON text
   if (with_document)
     ExpectSameDocument(expected.Document, actual.Document);
   else

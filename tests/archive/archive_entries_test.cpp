@@ -108,6 +108,44 @@ TEST_P(ArchiveTest, HostileTextsAreStoredAndFoundAsTyped) {
   EXPECT_EQ(archive->Count({}, error), static_cast<int>(serials.size()));
 }
 
+// A long part is looked up in the index by a tail of it: only serials holding the whole part are
+// found, whatever their tails, their letters' case or the characters of other scripts in them.
+TEST_P(ArchiveTest, ALongPartFindsOnlySerialsHoldingItWhole) {
+  auto archive = Open();
+  ASSERT_TRUE(archive);
+  std::string error;
+  const std::vector<std::string> serials = {"KV04157303", "KV04157303-2", "XX57303",  "KV14157303",
+                                            "kv04157303", "KV0415730",    "жжы57303", "жы57303",
+                                            "Жжы57303",   "57303жжы"};
+  for (const std::string& serial : serials) {
+    ArchiveEntry entry = SampleEntry(serial, "ГОДЕН", "2026-12-16T11:53:49+03:00");
+    ASSERT_EQ(archive->Add(entry, error), ArchiveWrite::Stored) << error;
+  }
+  struct {
+    const char* part;
+    std::set<std::string> serials;
+  } cases[] = {
+      {"KV04157303", {"KV04157303", "KV04157303-2"}},
+      {"V04157303", {"KV04157303", "KV04157303-2"}},
+      {"4157303", {"KV04157303", "KV04157303-2", "KV14157303", "kv04157303"}},
+      {"жжы57303", {"жжы57303"}},
+      {"жы57303", {"жжы57303", "жы57303", "Жжы57303"}},
+      {"303жжы", {"57303жжы"}},
+      {"K%04157303", {}},
+      {"KV0_157303", {}},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.part);
+    ArchiveFilter filter;
+    filter.SerialPart = c.part;
+    std::set<std::string> found;
+    for (const ArchiveEntry& e : archive->PageAt(filter, {}, ArchiveSide::Older, 100, error))
+      found.insert(e.Serial);
+    EXPECT_EQ(error, "");
+    EXPECT_EQ(found, c.serials);
+  }
+}
+
 TEST_P(ArchiveTest, AReprintRefersToTheRunsFirstEntry) {
   auto archive = Open();
   ASSERT_TRUE(archive);

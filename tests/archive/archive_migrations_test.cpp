@@ -140,7 +140,8 @@ TEST_P(ArchiveMigrationsTest, AnOlderArchiveIsUpgradedWithItsEntries) {
     ASSERT_FALSE(HasIndex(*raw, "archive_entries_newest"));
     ASSERT_TRUE(StoredAtSchema2(*raw, entry, error)) << error;
   }
-  entry.Judgement = "";  // its document holds none
+  entry.Judgement = "";     // its document holds none
+  entry.Identity = "null";  // nor any identity
   auto archive = Open();
   ASSERT_TRUE(archive);
   std::string error;

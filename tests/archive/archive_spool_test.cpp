@@ -107,6 +107,7 @@ TEST_P(ArchiveSpoolTest, EntriesWaitWhileTheServerIsAwayAndArriveInOrderOnce) {
     const ArchiveEntry& made = made_in_order[i];
     EXPECT_EQ(got.Uid, made.Uid);
     ExpectSameDocument(made.Document, got.Document);
+    ExpectSameDocument(made.Identity, got.Identity);  // the spool keeps the identity too
   }
 }
 
