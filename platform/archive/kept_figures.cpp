@@ -405,6 +405,9 @@ void CutBoardCounted(const std::vector<CutEntry>& rows, bool home_taken, const s
 // The boards the groups cut: those with entries under more than their home whose days meet the
 // span (kept whole under their home), and those with more verdicts than the kept orders hold
 // (never kept), read in one pass over their entries.
+// Each branch on its own index: the few boards of many verdicts, the boards of the span's days.
+const std::string kCutColumns = "b.serial, b.spread, b.home_day, b.home_station, b.home_operator";
+
 bool CutBoardsRead(ArchiveConnection& c, const ArchiveFilter& filter, const ArchiveCounted& counted,
                    const ArchiveOffsets& offsets, GroupBoards (&boards)[3], std::string& error) {
   std::vector<ArchiveValue> params;
@@ -424,10 +427,11 @@ bool CutBoardsRead(ArchiveConnection& c, const ArchiveFilter& filter, const Arch
   if (!c.Query("SELECT e.serial, e.day, e.station, e.operator, e.verdict, CASE WHEN " + taken +
                    " THEN 1 ELSE 0 END, CASE WHEN b.spread = 1 AND " + home_taken +
                    " THEN 1 ELSE 0 END, b.home_day, b.home_station, b.home_operator "
-                   "FROM archive_boards b JOIN archive_entries e ON e.serial = b.serial "
-                   "WHERE (b.spread = 2 OR (" +
-                   near +
-                   ")) AND e.refers_to = 0 AND e.verdict IN (?, ?) ORDER BY b.serial, e.time_utc, e.id",
+                   "FROM (SELECT " +
+                   kCutColumns + " FROM archive_boards b WHERE b.spread = 2 UNION ALL SELECT " + kCutColumns +
+                   " FROM archive_boards b WHERE " + near +
+                   ") AS b JOIN archive_entries e ON e.serial = b.serial "
+                   "WHERE e.refers_to = 0 AND e.verdict IN (?, ?) ORDER BY b.serial, e.time_utc, e.id",
                params, rows, error))
     return false;
   std::vector<CutEntry> board;
