@@ -426,19 +426,26 @@ bool CutBoardsRead(ArchiveConnection& c, const ArchiveFilter& filter, const Arch
   std::vector<ArchiveRow> rows;
   if (!c.Query("SELECT e.serial, e.day, e.station, e.operator, e.verdict, CASE WHEN " + taken +
                    " THEN 1 ELSE 0 END, CASE WHEN b.spread = 1 AND " + home_taken +
-                   " THEN 1 ELSE 0 END, b.home_day, b.home_station, b.home_operator "
+                   " THEN 1 ELSE 0 END, b.home_day, b.home_station, b.home_operator, e.time_utc, e.id "
                    "FROM (SELECT " +
                    kCutColumns + " FROM archive_boards b WHERE b.spread = 2 UNION ALL SELECT " + kCutColumns +
                    " FROM archive_boards b WHERE " + near +
                    ") AS b JOIN archive_entries e ON e.serial = b.serial "
-                   "WHERE e.refers_to = 0 AND e.verdict IN (?, ?) ORDER BY b.serial, e.time_utc, e.id",
+                   "WHERE e.refers_to = 0 AND e.verdict IN (?, ?)",
                params, rows, error))
     return false;
+  // Each board's entries in the journal's order, sorted here: asked of the database, the order
+  // leads a server's planner to walk the whole serial index.
+  std::vector<std::tuple<std::string, int64_t, int64_t, size_t>> order;
+  order.reserve(rows.size());
+  for (size_t i = 0; i < rows.size(); ++i)
+    order.emplace_back(rows[i][0], ArchiveNumber(rows[i][10]), ArchiveNumber(rows[i][11]), i);
+  std::sort(order.begin(), order.end());
   std::vector<CutEntry> board;
-  for (size_t i = 0; i < rows.size(); ++i) {
-    const ArchiveRow& row = rows[i];
+  for (size_t k = 0; k < order.size(); ++k) {
+    const ArchiveRow& row = rows[std::get<3>(order[k])];
     board.push_back({{row[1], row[2], row[3]}, row[4] == counted.Good, row[5] == "1"});
-    if (i + 1 == rows.size() || rows[i + 1][0] != row[0]) {
+    if (k + 1 == order.size() || std::get<0>(order[k + 1]) != row[0]) {
       const std::string home[3] = {row[7], row[8], row[9]};
       CutBoardCounted(board, row[6] == "1", home, boards);
       board.clear();
