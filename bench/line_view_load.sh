@@ -1,5 +1,6 @@
 #!/usr/bin/env bash
-# The line view under load: a million-entry SQLite archive (line_view_bench --keep), the program
+# The line view under load: a million-entry SQLite archive (line_view_bench --keep, the archive
+# bench's fill; ENTRIES in the environment sets another size), the program
 # on a loopback port of its own, wrk (Debian's) with 50 connections on the Линия page over a
 # month for DURATION seconds; prints the 95th percentile, the errors and the program's resident
 # memory under the load. Loopback only; the program is stopped at the end.
@@ -15,13 +16,14 @@ cleanup() {
   rm -rf "$work"
 }
 trap cleanup EXIT
-"$build/bench/line_view_bench" --keep "$work" >/dev/null
+"$build/bench/line_view_bench" --keep "$work" --entries "${ENTRIES:-1000000}" >"$work/kept"
+month=$(sed -n 2p "$work/kept")
 port=$(python3 -c 'import socket; s=socket.socket(); s.bind(("127.0.0.1", 0)); print(s.getsockname()[1])')
 env HOME="$work" QT_QPA_PLATFORM=offscreen "$build/kivmar-line-view" --listen "127.0.0.1:$port" \
   --archive "$work/archive.sqlite3" 2>"$work/view.err" &
 view_pid=$!
 for _ in $(seq 100); do curl -sf -o /dev/null "http://127.0.0.1:$port/static/line-view.css" && break; sleep 0.1; done
-url="http://127.0.0.1:$port/?since=2026-06-01&until=2026-06-30"
+url="http://127.0.0.1:$port/?$month"
 curl -s -o /dev/null -w "one request alone: %{time_total} s, status %{http_code}\n" "$url"
 cat > "$work/report.lua" <<'LUA'
 done = function(summary, latency, requests)

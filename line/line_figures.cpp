@@ -80,23 +80,19 @@ bool LineFiguresOf(Archive& archive, const LineSpan& span, LineFigures& figures,
   const ArchiveCounted counted = Archive_Counted();
   figures.Total = archive.Figures(filter, counted, error);
   if (!error.empty()) return false;
+  ArchiveGroups groups;
+  if (!archive.GroupFigures(filter, counted, groups, error)) return false;
+  auto kept = groups.Days.begin();
   for (std::chrono::sys_days day = since; day <= until; day += std::chrono::days{1}) {
-    ArchiveFilter one = filter;
-    one.Since = one.Until = DayText(day);
-    figures.Days.push_back({one.Since, archive.Figures(one, counted, error)});
-    if (!error.empty()) return false;
+    const std::string name = DayText(day);
+    while (kept != groups.Days.end() && kept->Name < name) ++kept;
+    const bool any = kept != groups.Days.end() && kept->Name == name;
+    figures.Days.push_back({name, any ? std::move(kept->Figures) : ArchiveFigures{}});
   }
-  for (bool station : {true, false}) {
-    const std::vector<std::string> names = archive.Names(filter, station, error);
-    if (!error.empty()) return false;
-    for (const std::string& name : names) {
-      ArchiveFilter one = filter;
-      (station ? one.Station : one.Operator) = name;
-      (station ? figures.Stations : figures.Operators)
-          .push_back({name, archive.Figures(one, counted, error)});
-      if (!error.empty()) return false;
-    }
-  }
+  for (ArchiveGroupFigures& group : groups.Stations)
+    figures.Stations.push_back({group.Name, std::move(group.Figures)});
+  for (ArchiveGroupFigures& group : groups.Operators)
+    figures.Operators.push_back({group.Name, std::move(group.Figures)});
   figures.Latest = archive.Latest(span.Station, error);
   if (!error.empty()) return false;
   return true;

@@ -58,6 +58,16 @@ struct ArchiveFigures {
   std::vector<std::pair<std::string, int>> ToleranceFailures;
 };
 
+// The journal's figures of one day, station or operator (its Name), and of each of those under a
+// filter, by name.
+struct ArchiveGroupFigures {
+  std::string Name;
+  ArchiveFigures Figures;
+};
+struct ArchiveGroups {
+  std::vector<ArchiveGroupFigures> Days, Stations, Operators;
+};
+
 // A place in the journal's order (newest first): an entry's Time and Id, as a page gave them.
 // The empty key (Id 0) stands before the newest entry for ArchiveSide::Older and after the
 // oldest for ArchiveSide::Newer, so the first page is (empty, Older) and the last (empty, Newer).
@@ -94,6 +104,10 @@ class Archive {
   virtual int Count(const ArchiveFilter& filter, std::string& error) = 0;
   virtual ArchiveFigures Figures(const ArchiveFilter& filter, const ArchiveCounted& counted,
                                  std::string& error) = 0;
+  // Figures(filter narrowed to one name) of each day, station and operator with an entry
+  // (reprints and uncounted verdicts too) under filter; a day with no entry is not listed.
+  virtual bool GroupFigures(const ArchiveFilter& filter, const ArchiveCounted& counted, ArchiveGroups& groups,
+                            std::string& error) = 0;
   // The kept channel sums of the days filter.Since..filter.Until of filter.Station (all stations
   // when empty); the other fields of the filter set no condition here.
   virtual bool ChannelSums(const ArchiveFilter& filter, ArchiveChannelSums& sums, std::string& error) = 0;

@@ -340,6 +340,163 @@ ArchiveFigures FiguresKept(ArchiveConnection& c, const ArchiveFilter& filter, co
   return figures;
 }
 
+// Most first; ties in the same order on every database, whatever its collation.
+void FailuresOrdered(ArchiveFigures& figures) {
+  auto most_first = [](const auto& a, const auto& b) {
+    return a.second != b.second ? a.second > b.second : a.first < b.first;
+  };
+  std::sort(figures.ChannelFailures.begin(), figures.ChannelFailures.end(), most_first);
+  std::sort(figures.ToleranceFailures.begin(), figures.ToleranceFailures.end(), most_first);
+}
+
+enum class ArchiveGroup { Day, Station, Operator };
+
+const char* GroupColumn(ArchiveGroup group) {
+  switch (group) {
+    case ArchiveGroup::Day:
+      return "day";
+    case ArchiveGroup::Station:
+      return "station";
+    case ArchiveGroup::Operator:
+      break;
+  }
+  return "operator";
+}
+
+using GroupBoards = std::map<std::string, BoardCounts>;
+
+constexpr ArchiveGroup kGroups[] = {ArchiveGroup::Day, ArchiveGroup::Station, ArchiveGroup::Operator};
+
+// One counted entry of a board that a span cuts: its day, station and operator, whether it is good
+// and whether the filter takes it.
+struct CutEntry {
+  std::string Names[3];
+  bool Good = false, Taken = false;
+};
+
+// A board of entries the groups cut (rows in the journal's order): its kept whole comes off under
+// its home when the filter takes the home (home_taken), and in each group it is its taken entries
+// there.
+void CutBoardCounted(const std::vector<CutEntry>& rows, bool home_taken, const std::string (&home)[3],
+                     GroupBoards (&boards)[3]) {
+  if (rows.empty()) return;
+  for (int g = 0; g < 3; ++g) {
+    if (home_taken) {
+      BoardCounts& b = boards[g][home[g]];
+      b.Boards -= 1;
+      b.Good -= rows.back().Good ? 1 : 0;
+      b.FirstGood -= rows.front().Good ? 1 : 0;
+    }
+    std::map<std::string, std::pair<bool, bool>> firsts_lasts;  // by name: first good, last good
+    for (const CutEntry& e : rows) {
+      if (!e.Taken) continue;
+      auto [at, first] = firsts_lasts.try_emplace(e.Names[g], e.Good, e.Good);
+      if (!first) at->second.second = e.Good;
+    }
+    for (const auto& [name, goods] : firsts_lasts) {
+      BoardCounts& b = boards[g][name];
+      b.Boards += 1;
+      b.Good += goods.second ? 1 : 0;
+      b.FirstGood += goods.first ? 1 : 0;
+    }
+  }
+}
+
+// The boards the groups cut: those with entries under more than their home whose days meet the
+// span (kept whole under their home), and those with more verdicts than the kept orders hold
+// (never kept), read in one pass over their entries.
+// Each branch on its own index: the few boards of many verdicts, the boards of the span's days.
+const std::string kCutColumns = "b.serial, b.spread, b.home_day, b.home_station, b.home_operator";
+
+bool CutBoardsRead(ArchiveConnection& c, const ArchiveFilter& filter, const ArchiveCounted& counted,
+                   const ArchiveOffsets& offsets, GroupBoards (&boards)[3], std::string& error) {
+  std::vector<ArchiveValue> params;
+  const std::string taken = ArchiveEntryCondition(filter, c.Dialect(), offsets, "e.", params);
+  const std::string home_taken = ArchiveDayCondition(filter, "b.home_", params);
+  std::string near = "b.spread = 1";
+  if (!filter.Since.empty()) {
+    near += " AND b.last_day >= ?";
+    params.push_back(filter.Since);
+  }
+  if (!filter.Until.empty()) {
+    near += " AND b.first_day <= ?";
+    params.push_back(filter.Until);
+  }
+  params.insert(params.end(), {counted.Good, counted.NotGood});
+  std::vector<ArchiveRow> rows;
+  if (!c.Query("SELECT e.serial, e.day, e.station, e.operator, e.verdict, CASE WHEN " + taken +
+                   " THEN 1 ELSE 0 END, CASE WHEN b.spread = 1 AND " + home_taken +
+                   " THEN 1 ELSE 0 END, b.home_day, b.home_station, b.home_operator, e.time_utc, e.id "
+                   "FROM (SELECT " +
+                   kCutColumns + " FROM archive_boards b WHERE b.spread = 2 UNION ALL SELECT " + kCutColumns +
+                   " FROM archive_boards b WHERE " + near +
+                   ") AS b JOIN archive_entries e ON e.serial = b.serial "
+                   "WHERE e.refers_to = 0 AND e.verdict IN (?, ?)",
+               params, rows, error))
+    return false;
+  // Each board's entries in the journal's order, sorted here: asked of the database, the order
+  // leads a server's planner to walk the whole serial index.
+  std::vector<std::tuple<std::string, int64_t, int64_t, size_t>> order;
+  order.reserve(rows.size());
+  for (size_t i = 0; i < rows.size(); ++i)
+    order.emplace_back(rows[i][0], ArchiveNumber(rows[i][10]), ArchiveNumber(rows[i][11]), i);
+  std::sort(order.begin(), order.end());
+  std::vector<CutEntry> board;
+  for (size_t k = 0; k < order.size(); ++k) {
+    const ArchiveRow& row = rows[std::get<3>(order[k])];
+    board.push_back({{row[1], row[2], row[3]}, row[4] == counted.Good, row[5] == "1"});
+    if (k + 1 == order.size() || std::get<0>(order[k + 1]) != row[0]) {
+      const std::string home[3] = {row[7], row[8], row[9]};
+      CutBoardCounted(board, row[6] == "1", home, boards);
+      board.clear();
+    }
+  }
+  return true;
+}
+
+// The failures kept under filter's days, station and operator, by group.
+template <typename Key>
+bool GroupFailuresKept(ArchiveConnection& c, const ArchiveFilter& filter, const ArchiveCounted& counted,
+                       const std::string& group, const char* table, const char* column,
+                       std::map<std::string, ArchiveFigures>& figures, std::string& error) {
+  std::vector<ArchiveValue> params;
+  const std::string where = ArchiveDayCondition(filter, "", params) + " AND verdict = ?";
+  params.push_back(counted.NotGood);
+  std::vector<ArchiveRow> rows;
+  if (!c.Query("SELECT " + group + ", " + column + ", CAST(SUM(failures) AS BIGINT) FROM " + table +
+                   " WHERE " + where + " GROUP BY " + group + ", " + column,
+               params, rows, error))
+    return false;
+  for (const ArchiveRow& row : rows) {
+    const int n = static_cast<int>(ArchiveNumber(row[2]));
+    if (n <= 0) continue;
+    ArchiveFigures& f = figures[row[0]];
+    if constexpr (std::is_same_v<Key, int>)
+      f.ChannelFailures.emplace_back(static_cast<int>(ArchiveNumber(row[1])), n);
+    else
+      f.ToleranceFailures.emplace_back(row[1], n);
+  }
+  return true;
+}
+
+// Each name asked apart: a part of a serial or a verdict, which the kept figures do not group.
+std::vector<ArchiveGroupFigures> GroupFiguresAsked(ArchiveConnection& c, const ArchiveFilter& filter,
+                                                   const ArchiveCounted& counted, ArchiveGroup group,
+                                                   const std::vector<std::string>& names,
+                                                   std::string& error) {
+  std::vector<ArchiveGroupFigures> groups;
+  for (const std::string& name : names) {
+    ArchiveFilter one = filter;
+    if (group == ArchiveGroup::Day)
+      one.Since = one.Until = name;
+    else
+      (group == ArchiveGroup::Station ? one.Station : one.Operator) = name;
+    groups.push_back({name, ArchiveFiguresRead(c, one, counted, error)});
+    if (!error.empty()) return {};
+  }
+  return groups;
+}
+
 }  // namespace
 
 bool ArchiveKeepFigures(ArchiveConnection& c, const ArchiveEntry& entry, int64_t id, int64_t refers_to,
@@ -384,12 +541,7 @@ ArchiveFigures ArchiveFiguresRead(ArchiveConnection& c, const ArchiveFilter& fil
   } else {
     figures = FiguresKept(c, filter, counted, offsets, error);
   }
-  // Most first; ties in the same order on every database, whatever its collation.
-  auto most_first = [](const auto& a, const auto& b) {
-    return a.second != b.second ? a.second > b.second : a.first < b.first;
-  };
-  std::sort(figures.ChannelFailures.begin(), figures.ChannelFailures.end(), most_first);
-  std::sort(figures.ToleranceFailures.begin(), figures.ToleranceFailures.end(), most_first);
+  FailuresOrdered(figures);
   return figures;
 }
 
@@ -417,4 +569,79 @@ int ArchiveCountRead(ArchiveConnection& c, const ArchiveFilter& filter, std::str
       rows.empty())
     return 0;
   return static_cast<int>(ArchiveNumber(rows[0][0]));
+}
+
+bool ArchiveGroupFiguresRead(ArchiveConnection& c, const ArchiveFilter& filter, const ArchiveCounted& counted,
+                             ArchiveGroups& groups, std::string& error) {
+  error.clear();
+  groups = {};
+  std::vector<ArchiveGroupFigures>* lists[3] = {&groups.Days, &groups.Stations, &groups.Operators};
+  std::vector<ArchiveValue> day_params;
+  const std::string days = ArchiveDayCondition(filter, "", day_params);
+  std::map<std::string, ArchiveFigures> figures[3];  // by name, in bytes' order on every database
+  std::vector<ArchiveRow> rows;
+  ArchiveOffsets offsets;
+  if (!ArchiveOffsetsRead(c, offsets, error)) return false;
+  // The names: every entry, reprints too, is counted under its day, station, operator and verdict;
+  // a part of a serial only the entries know.
+  std::vector<ArchiveValue> name_params;
+  std::string names = "SELECT DISTINCT day, station, operator FROM archive_entries e WHERE " +
+                      ArchiveEntryCondition(filter, c.Dialect(), offsets, "e.", name_params);
+  if (filter.SerialPart.empty()) {
+    name_params = day_params;
+    names = "SELECT day, station, operator FROM archive_day_entries WHERE " + days;
+    if (!filter.Verdict.empty()) {
+      names += " AND verdict = ?";
+      name_params.push_back(filter.Verdict);
+    }
+  }
+  if (!c.Query(names, name_params, rows, error)) return false;
+  for (const ArchiveRow& row : rows)
+    for (int g = 0; g < 3; ++g) figures[g][row[g]];
+  if (!filter.SerialPart.empty() || !filter.Verdict.empty()) {
+    for (int g = 0; g < 3; ++g) {
+      std::vector<std::string> names;
+      for (const auto& [name, f] : figures[g]) names.push_back(name);
+      *lists[g] = GroupFiguresAsked(c, filter, counted, kGroups[g], names, error);
+      if (!error.empty()) return false;
+    }
+    return true;
+  }
+  const std::vector<std::string> counts = {counted.Good, counted.NotGood};
+  GroupBoards boards[3];
+  if (!c.Query(
+          "SELECT day, station, operator, first_order, last_order, boards FROM archive_day_boards WHERE " +
+              days,
+          day_params, rows, error))
+    return false;
+  for (const ArchiveRow& row : rows) {
+    const int64_t n = ArchiveNumber(row[5]);
+    std::string first, last;
+    if (n == 0 || !FirstCounted(row[3], counts, first) || !FirstCounted(row[4], counts, last)) continue;
+    for (int g = 0; g < 3; ++g) {
+      BoardCounts& b = boards[g][row[g]];
+      b.Boards += n;
+      b.Good += last == counted.Good ? n : 0;
+      b.FirstGood += first == counted.Good ? n : 0;
+    }
+  }
+  if (!CutBoardsRead(c, filter, counted, offsets, boards, error)) return false;
+  for (int g = 0; g < 3; ++g) {
+    const std::string column = GroupColumn(kGroups[g]);
+    if (!GroupFailuresKept<int>(c, filter, counted, column, "archive_day_channels", "channel", figures[g],
+                                error) ||
+        !GroupFailuresKept<std::string>(c, filter, counted, column, "archive_day_tolerances", "tolerance",
+                                        figures[g], error))
+      return false;
+    for (auto& [name, f] : figures[g]) {
+      const BoardCounts& b = boards[g][name];
+      f.Boards = static_cast<int>(b.Boards);
+      f.Good = static_cast<int>(b.Good);
+      f.NotGood = f.Boards - f.Good;
+      f.FirstPassYieldPercent = f.Boards == 0 ? 0.0 : 100.0 * static_cast<double>(b.FirstGood) / f.Boards;
+      FailuresOrdered(f);
+      lists[g]->push_back({name, std::move(f)});
+    }
+  }
+  return true;
 }

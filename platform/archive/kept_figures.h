@@ -19,4 +19,7 @@ bool ArchiveKeepFigures(ArchiveConnection& connection, const ArchiveEntry& entry
 // figures know nothing of, is answered from the entries through the serial's index.
 ArchiveFigures ArchiveFiguresRead(ArchiveConnection& connection, const ArchiveFilter& filter,
                                   const ArchiveCounted& counted, std::string& error);
+// GroupFigures(filter, counted, groups) of the archive.
+bool ArchiveGroupFiguresRead(ArchiveConnection& connection, const ArchiveFilter& filter,
+                             const ArchiveCounted& counted, ArchiveGroups& groups, std::string& error);
 int ArchiveCountRead(ArchiveConnection& connection, const ArchiveFilter& filter, std::string& error);

@@ -193,6 +193,13 @@ bool ServerArchive::ChannelSums(const ArchiveFilter& filter, ArchiveChannelSums&
                error);
 }
 
+bool ServerArchive::GroupFigures(const ArchiveFilter& filter, const ArchiveCounted& counted,
+                                 ArchiveGroups& groups, std::string& error) {
+  return Asked(
+      [&](SqlArchive& server, std::string& why) { return server.GroupFigures(filter, counted, groups, why); },
+      error);
+}
+
 std::vector<std::string> ServerArchive::Names(const ArchiveFilter& filter, bool station, std::string& error) {
   std::vector<std::string> names;
   Asked(

@@ -203,6 +203,11 @@ ArchiveFigures SqlArchive::Figures(const ArchiveFilter& filter, const ArchiveCou
   return ArchiveFiguresRead(*connection_, filter, counted, error);
 }
 
+bool SqlArchive::GroupFigures(const ArchiveFilter& filter, const ArchiveCounted& counted,
+                              ArchiveGroups& groups, std::string& error) {
+  return ArchiveGroupFiguresRead(*connection_, filter, counted, groups, error);
+}
+
 ArchiveLookup SqlArchive::Find(int64_t id, ArchiveEntry& entry, std::string& error) {
   std::vector<ArchiveRow> rows;
   const bool lite = connection_->Dialect() == ArchiveDialect::Sqlite;

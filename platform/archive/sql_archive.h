@@ -23,6 +23,8 @@ class SqlArchive : public Archive {
   ArchiveFigures Figures(const ArchiveFilter& filter, const ArchiveCounted& counted,
                          std::string& error) override;
   bool ChannelSums(const ArchiveFilter& filter, ArchiveChannelSums& sums, std::string& error) override;
+  bool GroupFigures(const ArchiveFilter& filter, const ArchiveCounted& counted, ArchiveGroups& groups,
+                    std::string& error) override;
   std::vector<std::string> Names(const ArchiveFilter& filter, bool station, std::string& error) override;
   std::vector<ArchiveEntry> Latest(const std::string& station, std::string& error) override;
   ArchiveLookup Find(int64_t id, ArchiveEntry& entry, std::string& error) override;

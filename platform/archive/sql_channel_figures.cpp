@@ -156,23 +156,14 @@ bool SqlArchive::ChannelSums(const ArchiveFilter& filter, ArchiveChannelSums& su
 std::vector<std::string> SqlArchive::Names(const ArchiveFilter& filter, bool station, std::string& error) {
   error.clear();
   std::vector<ArchiveValue> params;
-  std::string where = SpanCondition(filter, params);
-  // The days as a range of the indexed instant as well: a local day lies within a day either side
-  // of the same date in UTC, whatever the station's offset.
-  int64_t utc = 0;
-  if (!filter.Since.empty() && ArchiveTimeSeconds(filter.Since + "T00:00:00Z", utc)) {
-    where += " AND time_utc >= ?";
-    params.push_back(utc - 86400);
-  }
-  if (!filter.Until.empty() && ArchiveTimeSeconds(filter.Until + "T23:59:59Z", utc)) {
-    where += " AND time_utc <= ?";
-    params.push_back(utc + 86400);
-  }
+  const std::string where = SpanCondition(filter, params);
   const char* column = station ? "station" : "operator";
   std::vector<ArchiveRow> rows;
   std::vector<std::string> names;
-  if (!connection_->Query(std::string("SELECT DISTINCT ") + column + " FROM archive_entries WHERE " + where,
-                          params, rows, error))
+  // Every entry, reprints too, is counted under its day, station and operator.
+  if (!connection_->Query(
+          std::string("SELECT DISTINCT ") + column + " FROM archive_day_entries WHERE " + where, params, rows,
+          error))
     return names;
   for (const ArchiveRow& row : rows) names.push_back(row[0]);
   std::sort(names.begin(), names.end());  // by bytes, the same on every database

@@ -60,6 +60,10 @@ class DocumentsCounted : public Archive {
     ++Opened;
     return archive_.Find(id, entry, error);
   }
+  bool GroupFigures(const ArchiveFilter& filter, const ArchiveCounted& counted, ArchiveGroups& groups,
+                    std::string& error) override {
+    return archive_.GroupFigures(filter, counted, groups, error);
+  }
   std::string Where() const override { return archive_.Where(); }
 
  private:

@@ -494,6 +494,10 @@ class ArchiveStoppedAt : public Archive {
   bool ChannelSums(const ArchiveFilter& filter, ArchiveChannelSums& sums, std::string& error) override {
     return archive_.ChannelSums(filter, sums, error);
   }
+  bool GroupFigures(const ArchiveFilter& filter, const ArchiveCounted& counted, ArchiveGroups& groups,
+                    std::string& error) override {
+    return archive_.GroupFigures(filter, counted, groups, error);
+  }
   std::vector<std::string> Names(const ArchiveFilter& filter, bool station, std::string& error) override {
     return archive_.Names(filter, station, error);
   }

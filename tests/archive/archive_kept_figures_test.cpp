@@ -4,6 +4,7 @@
 // older archive brought up to the kept figures by its migration. The reference is worked out here
 // from every entry, as the figures are defined in archive.h.
 #include <algorithm>
+#include <functional>
 #include <map>
 #include <random>
 #include <set>
@@ -153,6 +154,52 @@ std::vector<int64_t> Ids(const std::vector<ArchiveEntry>& entries) {
   return ids;
 }
 
+void ExpectFiguresEqual(const ArchiveFigures& got, const ArchiveFigures& expected) {
+  EXPECT_EQ(got.Boards, expected.Boards);
+  EXPECT_EQ(got.Good, expected.Good);
+  EXPECT_EQ(got.NotGood, expected.NotGood);
+  EXPECT_DOUBLE_EQ(got.FirstPassYieldPercent, expected.FirstPassYieldPercent);
+  EXPECT_EQ(got.ChannelFailures, expected.ChannelFailures);
+  EXPECT_EQ(got.ToleranceFailures, expected.ToleranceFailures);
+}
+
+// Each day, station and operator of the filtered entries, with the figures of the filter narrowed
+// to it, as GroupFigures lists them.
+void ExpectGroupsAsWorkedOut(Archive& archive, const std::vector<ArchiveEntry>& all,
+                             const ArchiveFilter& filter) {
+  ArchiveGroups groups;
+  std::string error;
+  ASSERT_TRUE(archive.GroupFigures(filter, kCountedVerdicts, groups, error)) << error;
+  const std::vector<ArchiveEntry> taken = Journal(all, filter);
+  const struct {
+    const char* what;
+    const std::vector<ArchiveGroupFigures>& got;
+    std::function<std::string(const ArchiveEntry&)> name;
+    std::function<void(ArchiveFilter&, const std::string&)> narrow;
+  } kinds[] = {
+      {"day", groups.Days, [](const ArchiveEntry& e) { return e.Time.substr(0, 10); },
+       [](ArchiveFilter& f, const std::string& n) { f.Since = f.Until = n; }},
+      {"station", groups.Stations, [](const ArchiveEntry& e) { return e.Station; },
+       [](ArchiveFilter& f, const std::string& n) { f.Station = n; }},
+      {"operator", groups.Operators, [](const ArchiveEntry& e) { return e.Operator; },
+       [](ArchiveFilter& f, const std::string& n) { f.Operator = n; }},
+  };
+  for (const auto& kind : kinds) {
+    SCOPED_TRACE(kind.what);
+    std::set<std::string> names;
+    for (const ArchiveEntry& e : taken) names.insert(kind.name(e));
+    std::vector<std::string> got_names;
+    for (const ArchiveGroupFigures& g : kind.got) got_names.push_back(g.Name);
+    ASSERT_EQ(got_names, std::vector<std::string>(names.begin(), names.end()));
+    for (const ArchiveGroupFigures& g : kind.got) {
+      SCOPED_TRACE(g.Name);
+      ArchiveFilter one = filter;
+      kind.narrow(one, g.Name);
+      ExpectFiguresEqual(g.Figures, Reference(all, one));
+    }
+  }
+}
+
 class ArchiveKeptFiguresTest : public ArchiveTest {
  protected:
   // Every entry, read back with the archive's own Id and RefersTo.
@@ -174,12 +221,8 @@ class ArchiveKeptFiguresTest : public ArchiveTest {
       const ArchiveFigures expected = Reference(all, filter);
       const ArchiveFigures got = archive.Figures(filter, kCountedVerdicts, error);
       ASSERT_EQ(error, "");
-      EXPECT_EQ(got.Boards, expected.Boards);
-      EXPECT_EQ(got.Good, expected.Good);
-      EXPECT_EQ(got.NotGood, expected.NotGood);
-      EXPECT_DOUBLE_EQ(got.FirstPassYieldPercent, expected.FirstPassYieldPercent);
-      EXPECT_EQ(got.ChannelFailures, expected.ChannelFailures);
-      EXPECT_EQ(got.ToleranceFailures, expected.ToleranceFailures);
+      ExpectFiguresEqual(got, expected);
+      ExpectGroupsAsWorkedOut(archive, all, filter);
       const std::vector<int64_t> journal = Ids(Journal(all, filter));
       EXPECT_EQ(archive.Count(filter, error), static_cast<int>(journal.size()));
       EXPECT_EQ(Ids(archive.Page(filter, 0, 1000000, error)), journal);

@@ -357,6 +357,9 @@ class StalledArchive : public Archive {
     return Wait<ArchiveFigures>();
   }
   bool ChannelSums(const ArchiveFilter&, ArchiveChannelSums&, std::string&) override { return Wait<bool>(); }
+  bool GroupFigures(const ArchiveFilter&, const ArchiveCounted&, ArchiveGroups&, std::string&) override {
+    return Wait<bool>();
+  }
   std::vector<std::string> Names(const ArchiveFilter&, bool, std::string&) override {
     return Wait<std::vector<std::string>>();
   }

@@ -34,6 +34,11 @@ class FakeArchive : public Archive {
     error = Unasked("ChannelSums");
     return false;
   }
+  bool GroupFigures(const ArchiveFilter&, const ArchiveCounted&, ArchiveGroups&,
+                    std::string& error) override {
+    error = Unasked("GroupFigures");
+    return false;
+  }
   std::vector<std::string> Names(const ArchiveFilter&, bool, std::string& error) override {
     error = Unasked("Names");
     return {};
