@@ -113,6 +113,29 @@ bool LineView::Ask(const ArchiveJob& job, const std::string& title, HttpResponse
   return false;
 }
 
+template <class T, class Read>
+std::shared_ptr<const T> LineView::CachedRead(const std::shared_ptr<AnswerCache<T>>& cache,
+                                              const std::string& key, const std::string& title, Read read,
+                                              HttpResponse& refused) {
+  const uint64_t generation = live_.Now().Entries;  // an archive that stalls changes no figure
+  return cache->Get(key, generation, archive_wait_, [&](T& value) {
+    auto holder = std::make_shared<Holder<T>>();
+    if (!Ask(
+            [holder, read, cache, key, generation](Archive& a) {
+              if (read(a, holder->value, holder->error))
+                cache->Put(key, generation, std::make_shared<T>(holder->value));
+            },
+            title, refused))
+      return false;
+    if (!holder->error.empty()) {
+      refused = Refused(503, title, "Архив не ответил: " + holder->error);
+      return false;
+    }
+    value = std::move(holder->value);
+    return true;
+  });
+}
+
 HttpResponse LineView::Line(const HttpRequest& request) {
   const char* title = "Линия";
   SpanQuery span;
@@ -123,25 +146,12 @@ HttpResponse LineView::Line(const HttpRequest& request) {
   HttpResponse refused;
   // Kept while no entry is filed: "how long ago" then ages by at most the cache's few seconds.
   const std::string key = span.Since + "/" + span.Until + "/" + today;
-  const uint64_t generation = live_.Now().Entries;  // an archive that stalls changes no figure
-  std::shared_ptr<AnswerCache<LineData>> cache = line_cache_;
-  const std::shared_ptr<const LineData> data =
-      cache->Get(key, generation, archive_wait_, [&](LineData& read) {
-        auto holder = std::make_shared<Holder<LineData>>();
-        if (!Ask(
-                [holder, span, today, now, cache, key, generation](Archive& a) {
-                  if (bLine_Data_Read(a, span, today, now, holder->value, holder->error))
-                    cache->Put(key, generation, std::make_shared<LineData>(holder->value));
-                },
-                title, refused))
-          return false;
-        if (!holder->error.empty()) {
-          refused = Refused(503, title, "Архив не ответил: " + holder->error);
-          return false;
-        }
-        read = std::move(holder->value);
-        return true;
-      });
+  const std::shared_ptr<const LineData> data = CachedRead(
+      line_cache_, key, title,
+      [span, today, now](Archive& a, LineData& read, std::string& why) {
+        return bLine_Data_Read(a, span, today, now, read, why);
+      },
+      refused);
   if (!data) return refused.Status != 200 ? refused : Refused(503, title, std::string("Архив не отвечает."));
   return Page(title, "/", static_cast<int>(LivePage::Line), sLine_Main_Html(*data));
 }
@@ -153,25 +163,12 @@ HttpResponse LineView::Channels(const HttpRequest& request) {
   if (!bSpan_Query(request.Query, clock_.Today(), span, error)) return Refused(400, title, error);
   HttpResponse refused;
   const std::string key = span.Since + "/" + span.Until;
-  const uint64_t generation = live_.Now().Entries;  // an archive that stalls changes no figure
-  std::shared_ptr<AnswerCache<ChannelsData>> cache = channels_cache_;
-  const std::shared_ptr<const ChannelsData> data =
-      cache->Get(key, generation, archive_wait_, [&](ChannelsData& read) {
-        auto holder = std::make_shared<Holder<ChannelsData>>();
-        if (!Ask(
-                [holder, span, cache, key, generation](Archive& a) {
-                  if (bChannels_Data_Read(a, span, holder->value, holder->error))
-                    cache->Put(key, generation, std::make_shared<ChannelsData>(holder->value));
-                },
-                title, refused))
-          return false;
-        if (!holder->error.empty()) {
-          refused = Refused(503, title, "Архив не ответил: " + holder->error);
-          return false;
-        }
-        read = std::move(holder->value);
-        return true;
-      });
+  const std::shared_ptr<const ChannelsData> data = CachedRead(
+      channels_cache_, key, title,
+      [span](Archive& a, ChannelsData& read, std::string& why) {
+        return bChannels_Data_Read(a, span, read, why);
+      },
+      refused);
   if (!data) return refused.Status != 200 ? refused : Refused(503, title, std::string("Архив не отвечает."));
   return Page(title, "/channels", 0, sChannels_Main_Html(*data));
 }

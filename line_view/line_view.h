@@ -39,6 +39,11 @@ class LineView {
   HttpResponse Refused(int status, const std::string& title, const std::string& reason);
   // Runs job on an archive within the bound; false with the answer to give when it did not end.
   bool Ask(const ArchiveJob& job, const std::string& title, HttpResponse& refused);
+  // A page's reading through its cache: read(archive, data, error) on an archive within the
+  // bound, kept while no entry is filed; null with the answer to give in refused when none came.
+  template <class T, class Read>
+  std::shared_ptr<const T> CachedRead(const std::shared_ptr<AnswerCache<T>>& cache, const std::string& key,
+                                      const std::string& title, Read read, HttpResponse& refused);
   HttpResponse Line(const HttpRequest& request);
   HttpResponse Channels(const HttpRequest& request);
   HttpResponse Journal(const HttpRequest& request);
