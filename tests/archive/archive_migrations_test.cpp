@@ -351,9 +351,20 @@ TEST_P(ArchiveMigrationsTest, APartOfASerialIsFoundThroughTheTrigramIndex) {
   filter.SerialPart = "Kb-0412";
   std::vector<ArchiveValue> params;
   const std::string where = ArchiveEntryCondition(filter, ArchiveDialect::Postgresql, {}, "", params);
+  // EXPLAIN takes no parameters: the test's own values written in (no quote among them).
+  std::string sql = "EXPLAIN SELECT id FROM archive_entries WHERE ";
+  size_t next = 0;
+  for (char c : where) {
+    if (c != '?') {
+      sql += c;
+      continue;
+    }
+    ASSERT_LT(next, params.size());
+    ASSERT_EQ(params[next].Text.find('\''), std::string::npos);
+    sql += "'" + params[next++].Text + "'";
+  }
   std::vector<ArchiveRow> rows;
-  ASSERT_TRUE(raw->Query("EXPLAIN SELECT id FROM archive_entries WHERE " + where, params, rows, error))
-      << error;
+  ASSERT_TRUE(raw->Query(sql, {}, rows, error)) << error;
   std::string plan;
   for (const ArchiveRow& row : rows) plan += row[0] + "\n";
   EXPECT_NE(plan.find("archive_entries_serial_part"), std::string::npos) << plan;
