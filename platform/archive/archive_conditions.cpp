@@ -99,7 +99,8 @@ std::string ArchiveEntryCondition(const ArchiveFilter& filter, ArchiveDialect di
         where += " AND " + table + "id IN (SELECT rowid FROM archive_serials WHERE archive_serials MATCH ?)";
         params.push_back(TrigramPhrase(filter.SerialPart));
       } else {
-        where += " AND " + table + "serial LIKE ?";
+        // The index holds the serial in lower case (its trigrams fold so anyway).
+        where += " AND lower(" + table + "serial) LIKE lower(?)";
         params.push_back(LiteralLike(IndexedTail(filter.SerialPart)));
       }
     }

@@ -6,6 +6,7 @@
 #include <nlohmann/json.hpp>
 
 #include "archive_backends.h"
+#include "platform/archive/archive_conditions.h"
 #include "platform/archive/entry_codec.h"
 #include "platform/archive/migrations.h"
 #include "platform/archive/sql_archive.h"
@@ -313,6 +314,60 @@ TEST_P(ArchiveMigrationsTest, AnUpgradeLinksNoEntriesWhoseDocumentsAreNotARunsOw
     EXPECT_EQ(got.RefersTo, 0);
     EXPECT_EQ(got.Judgement, "");
   }
+}
+
+// A board looked up by its whole serial must go to the serial's own index: a trigram index over
+// the bare column answers equality too, and the planner takes it, reading for each board the long
+// lists of the trigrams every serial of the line shares.
+TEST_P(ArchiveMigrationsTest, OnlyTheSerialsOwnIndexAnswersAWholeSerial) {
+  if (!Server()) GTEST_SKIP() << "a server's trigram index";
+  ASSERT_TRUE(Open());
+  auto raw = Raw();
+  ASSERT_TRUE(raw);
+  std::vector<ArchiveRow> rows;
+  std::string error;
+  ASSERT_TRUE(
+      raw->Query("SELECT a.amname FROM pg_index i JOIN pg_class c ON c.oid = i.indexrelid "
+                 "JOIN pg_am a ON a.oid = c.relam JOIN pg_attribute t ON t.attrelid = i.indrelid "
+                 "AND t.attnum = ANY (CAST(i.indkey AS int2[])) "
+                 "WHERE i.indrelid = CAST('archive_entries' AS regclass) AND t.attname = 'serial'",
+                 {}, rows, error))
+      << error;
+  ASSERT_EQ(rows.size(), 1u);
+  EXPECT_EQ(rows[0][0], "btree");
+}
+
+// A part of a serial still reaches the trigram index: with every other way of reading the entries
+// priced out, the plan is the index's.
+TEST_P(ArchiveMigrationsTest, APartOfASerialIsFoundThroughTheTrigramIndex) {
+  if (!Server()) GTEST_SKIP() << "a server's trigram index";
+  ASSERT_TRUE(Open());
+  auto raw = Raw();
+  ASSERT_TRUE(raw);
+  std::string error;
+  ASSERT_TRUE(raw->Exec("SET enable_seqscan = off", {}, error)) << error;
+  ASSERT_TRUE(raw->Exec("SET enable_indexscan = off", {}, error)) << error;
+  ArchiveFilter filter;
+  filter.SerialPart = "Kb-0412";
+  std::vector<ArchiveValue> params;
+  const std::string where = ArchiveEntryCondition(filter, ArchiveDialect::Postgresql, {}, "", params);
+  // EXPLAIN takes no parameters: the test's own values written in (no quote among them).
+  std::string sql = "EXPLAIN SELECT id FROM archive_entries WHERE ";
+  size_t next = 0;
+  for (char c : where) {
+    if (c != '?') {
+      sql += c;
+      continue;
+    }
+    ASSERT_LT(next, params.size());
+    ASSERT_EQ(params[next].Text.find('\''), std::string::npos);
+    sql += "'" + params[next++].Text + "'";
+  }
+  std::vector<ArchiveRow> rows;
+  ASSERT_TRUE(raw->Query(sql, {}, rows, error)) << error;
+  std::string plan;
+  for (const ArchiveRow& row : rows) plan += row[0] + "\n";
+  EXPECT_NE(plan.find("archive_entries_serial_part"), std::string::npos) << plan;
 }
 
 INSTANTIATE_TEST_SUITE_P(Archive, ArchiveMigrationsTest,
