@@ -45,26 +45,26 @@ INSERT INTO archive_station_latest (station, time_utc, entry_id)
 -- judged. Error e = average − expected, units u = e / the average-spread tolerance; spread s =
 -- the largest spread, units v = s / the largest-spread tolerance; a bin is floor(units · 10)
 -- within −21..20.
--- A document that is not JSON (none the program wrote) counts for nothing rather than stopping
--- the upgrade; the document is read as its text, whether the column holds text or jsonb.
-CREATE FUNCTION pg_temp.archive_document_json(document TEXT) RETURNS jsonb AS $$ BEGIN RETURN document::jsonb; EXCEPTION WHEN others THEN RETURN NULL; END $$ LANGUAGE plpgsql IMMUTABLE;
+-- The documents are jsonb since the version before (a text that was not JSON became a JSON
+-- string, which names no format), so each is read as it is stored: parsing it again, in a
+-- function the planner calls once per figure it takes, made this upgrade hours long on a line's
+-- archive.
 CREATE TEMP TABLE archive_channel_rows ON COMMIT DROP AS
   SELECT day, station, channel, e, e / te AS u, s, s / ts AS v FROM (
     SELECT e.day AS day, e.station AS station, (c.value ->> 'index')::integer AS channel,
            (c.value ->> 'average')::float8 - (c.value ->> 'expected')::float8 AS e,
            (c.value ->> 'spread_max')::float8 AS s,
-           (j.doc -> 'tolerances' ->> 'delta_averages')::float8 AS te,
-           (j.doc -> 'tolerances' ->> 'deltas')::float8 AS ts
+           (d.document -> 'tolerances' ->> 'delta_averages')::float8 AS te,
+           (d.document -> 'tolerances' ->> 'deltas')::float8 AS ts
     FROM archive_entries e JOIN archive_documents d ON d.entry_id = e.id
-         CROSS JOIN LATERAL (SELECT pg_temp.archive_document_json(d.document::text) AS doc) j
-         CROSS JOIN LATERAL jsonb_array_elements(CASE WHEN jsonb_typeof(j.doc -> 'channels') = 'array'
-                                                      THEN j.doc -> 'channels' ELSE '[]'::jsonb END) c
-    WHERE e.refers_to = 0 AND e.verdict IN ('ГОДЕН', 'НЕ ГОДЕН') AND j.doc IS NOT NULL
-      AND j.doc ->> 'format' = 'kivmar-run/1'
-      AND j.doc -> 'identity' -> 'simulated' = 'false'::jsonb
-      AND j.doc -> 'choices' -> 'offset_zero_mode' = 'false'::jsonb
-      AND jsonb_typeof(j.doc -> 'tolerances' -> 'delta_averages') = 'number'
-      AND jsonb_typeof(j.doc -> 'tolerances' -> 'deltas') = 'number'
+         CROSS JOIN LATERAL jsonb_array_elements(CASE WHEN jsonb_typeof(d.document -> 'channels') = 'array'
+                                                      THEN d.document -> 'channels' ELSE '[]'::jsonb END) c
+    WHERE e.refers_to = 0 AND e.verdict IN ('ГОДЕН', 'НЕ ГОДЕН')
+      AND jsonb_typeof(d.document) = 'object' AND d.document ->> 'format' = 'kivmar-run/1'
+      AND d.document -> 'identity' -> 'simulated' = 'false'::jsonb
+      AND d.document -> 'choices' -> 'offset_zero_mode' = 'false'::jsonb
+      AND jsonb_typeof(d.document -> 'tolerances' -> 'delta_averages') = 'number'
+      AND jsonb_typeof(d.document -> 'tolerances' -> 'deltas') = 'number'
       AND c.value -> 'measured' = 'true'::jsonb AND c.value -> 'judged' = 'true'::jsonb
       AND jsonb_typeof(c.value -> 'average') = 'number' AND jsonb_typeof(c.value -> 'expected') = 'number'
       AND jsonb_typeof(c.value -> 'spread_max') = 'number') AS f
