@@ -8,9 +8,12 @@
 //
 //   line_view_bench [--entries N] [--sqlite-only | --postgresql-only]
 //   line_view_bench --keep DIR [--entries N]
+//   line_view_bench --archive URL [--entries N]
 // `--keep DIR` fills DIR/archive.sqlite3 only, upgrades it and leaves it there for a load test of
 // the program itself (bench/line_view_load.sh); it prints the archive's path and then the month's
-// query.
+// query. `--archive URL` measures an archive of one's own (a server set up as the line's is): it is
+// filled first only when it holds no entries yet, so it can be measured again as it grows or is
+// tuned.
 #include <unistd.h>
 
 #include <algorithm>
@@ -52,8 +55,16 @@ void Print(const Place& place, const std::string& name, double value) {
 
 // Filled, then opened once: the upgrade builds the kept figures, and the statistics are made as
 // the server's own autovacuum would have them.
+bool Filled(const Place& place) {
+  std::string error;
+  auto c = ArchiveBenchConnect(place.url, error);
+  std::vector<ArchiveRow> rows;
+  return c && c->Query("SELECT COUNT(*) FROM archive_entries", {}, rows, error) && !rows.empty() &&
+         rows[0][0] != "0";
+}
+
 bool Prepare(const Place& place, std::string& error) {
-  if (!ArchiveBenchFill(place.url, place.entries, 20, error)) return false;
+  if (!Filled(place) && !ArchiveBenchFill(place.url, place.entries, 20, error)) return false;
   SetArchiveServerWait(std::chrono::hours(1));
   bool ok = OpenArchive(place.url, "", error) != nullptr;
   auto c = ok ? ArchiveBenchConnect(place.url, error) : nullptr;
@@ -118,19 +129,23 @@ void Measure(const Place& place) {
 int main(int argc, char** argv) {
   int64_t entries = 0;
   bool sqlite = true, postgresql = true;
-  std::string keep;
+  std::string keep, url;
   for (int i = 1; i < argc; ++i) {
     if (std::strcmp(argv[i], "--entries") == 0 && i + 1 < argc)
       entries = std::atoll(argv[++i]);
     else if (std::strcmp(argv[i], "--keep") == 0 && i + 1 < argc)
       keep = argv[++i];
+    else if (std::strcmp(argv[i], "--archive") == 0 && i + 1 < argc)
+      url = argv[++i];
     else if (std::strcmp(argv[i], "--sqlite-only") == 0)
       postgresql = false;
     else if (std::strcmp(argv[i], "--postgresql-only") == 0)
       sqlite = false;
     else {
-      std::fprintf(stderr, "usage: %s [--entries N] [--sqlite-only | --postgresql-only] [--keep DIR]\n",
-                   argv[0]);
+      std::fprintf(
+          stderr,
+          "usage: %s [--entries N] [--sqlite-only | --postgresql-only] [--keep DIR] [--archive URL]\n",
+          argv[0]);
       return 2;
     }
   }
@@ -144,6 +159,16 @@ int main(int argc, char** argv) {
     const QueryPairs month = Month(place.entries);
     std::printf("%s\nsince=%s&until=%s\n", place.url.c_str(), month[0].second.c_str(),
                 month[1].second.c_str());
+    return 0;
+  }
+  if (!url.empty()) {
+    const Place place{IsServerArchiveUrl(url) ? "postgresql" : "sqlite", url,
+                      entries > 0 ? entries : 10000000};
+    if (!Prepare(place, error)) {
+      std::fprintf(stderr, "filling %s: %s\n", url.c_str(), error.c_str());
+      return 1;
+    }
+    Measure(place);
     return 0;
   }
   char made[] = "/tmp/kivmar-line-view-bench-XXXXXX";

@@ -241,9 +241,11 @@ bool ArchiveConnection::Run(const std::string& sql, const std::vector<ArchiveVal
   stalled_ = false;
   if (ok && rows != nullptr) {
     rows->clear();
+    // The record is built anew at each asking, field by field: asked once, not for every row of a
+    // result of thousands.
+    const int columns = query->record().count();
     while (query->next()) {
       ArchiveRow row;
-      const int columns = query->record().count();
       row.reserve(static_cast<size_t>(columns));
       for (int i = 0; i < columns; ++i) {
         const QVariant value = query->value(i);

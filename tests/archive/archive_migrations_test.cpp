@@ -337,6 +337,32 @@ TEST_P(ArchiveMigrationsTest, OnlyTheSerialsOwnIndexAnswersAWholeSerial) {
   EXPECT_EQ(rows[0][0], "btree");
 }
 
+// The line's figures read each entry of the boards a span cuts by its serial, and only these
+// columns of it: the serial's index answers them alone, never the entries' own pages.
+TEST_P(ArchiveMigrationsTest, TheSerialsIndexCarriesWhatTheCutBoardsRead) {
+  ASSERT_TRUE(Open());
+  auto raw = Raw();
+  ASSERT_TRUE(raw);
+  std::string error;
+  if (Server()) {
+    ASSERT_TRUE(raw->Exec("SET enable_seqscan = off", {}, error)) << error;
+    ASSERT_TRUE(raw->Exec("SET enable_bitmapscan = off", {}, error)) << error;
+  }
+  std::vector<ArchiveRow> rows;
+  ASSERT_TRUE(
+      raw->Query(std::string(Server() ? "EXPLAIN" : "EXPLAIN QUERY PLAN") +
+                     " SELECT serial, day, station, operator, verdict, time_utc, id FROM archive_entries "
+                     "WHERE serial = 'SN-1' AND refers_to = 0 AND verdict IN ('ГОДЕН', 'НЕ ГОДЕН')",
+                 {}, rows, error))
+      << error;
+  std::string plan;
+  for (const ArchiveRow& row : rows) plan += row.back() + "\n";
+  EXPECT_NE(plan.find(Server() ? "Index Only Scan using archive_entries_serial "
+                               : "USING COVERING INDEX archive_entries_serial "),
+            std::string::npos)
+      << plan;
+}
+
 // A part of a serial still reaches the trigram index: with every other way of reading the entries
 // priced out, the plan is the index's.
 TEST_P(ArchiveMigrationsTest, APartOfASerialIsFoundThroughTheTrigramIndex) {
@@ -347,6 +373,7 @@ TEST_P(ArchiveMigrationsTest, APartOfASerialIsFoundThroughTheTrigramIndex) {
   std::string error;
   ASSERT_TRUE(raw->Exec("SET enable_seqscan = off", {}, error)) << error;
   ASSERT_TRUE(raw->Exec("SET enable_indexscan = off", {}, error)) << error;
+  ASSERT_TRUE(raw->Exec("SET enable_indexonlyscan = off", {}, error)) << error;
   ArchiveFilter filter;
   filter.SerialPart = "Kb-0412";
   std::vector<ArchiveValue> params;
