@@ -3,7 +3,9 @@
 # bench's fill; ENTRIES in the environment sets another size), the program
 # on a loopback port of its own, wrk (Debian's) with 50 connections on the Линия page over a
 # month for DURATION seconds; prints the 95th percentile, the errors and the program's resident
-# memory under the load. Loopback only; the program is stopped at the end.
+# memory under the load. Loopback only; the program is stopped at the end. ARCHIVE in the
+# environment names an archive of one's own instead (a server's URL too), filled as the bench fills
+# with ENTRIES entries (line_view_bench --archive), whose last month is asked.
 #   bench/line_view_load.sh BUILD_DIR [DURATION]
 set -euo pipefail
 build=$1
@@ -16,11 +18,19 @@ cleanup() {
   rm -rf "$work"
 }
 trap cleanup EXIT
-"$build/bench/line_view_bench" --keep "$work" --entries "${ENTRIES:-1000000}" >"$work/kept"
-month=$(sed -n 2p "$work/kept")
+entries=${ENTRIES:-1000000}
+if [ -n "${ARCHIVE:-}" ]; then
+  archive=$ARCHIVE
+  month=$(python3 -c 'import datetime, sys; n = -(-int(sys.argv[1]) // 12000); d = datetime.date(2026, 1, 1)
+print("since=%s&until=%s" % (d + datetime.timedelta(max(0, n - 30)), d + datetime.timedelta(n - 1)))' "$entries")
+else
+  "$build/bench/line_view_bench" --keep "$work" --entries "$entries" >"$work/kept"
+  archive=$(sed -n 1p "$work/kept")
+  month=$(sed -n 2p "$work/kept")
+fi
 port=$(python3 -c 'import socket; s=socket.socket(); s.bind(("127.0.0.1", 0)); print(s.getsockname()[1])')
 env HOME="$work" QT_QPA_PLATFORM=offscreen "$build/kivmar-line-view" --listen "127.0.0.1:$port" \
-  --archive "$work/archive.sqlite3" 2>"$work/view.err" &
+  --archive "$archive" 2>"$work/view.err" &
 view_pid=$!
 for _ in $(seq 100); do curl -sf -o /dev/null "http://127.0.0.1:$port/static/line-view.css" && break; sleep 0.1; done
 url="http://127.0.0.1:$port/?$month"

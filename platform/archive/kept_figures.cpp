@@ -367,21 +367,50 @@ using GroupBoards = std::map<std::string, BoardCounts>;
 
 constexpr ArchiveGroup kGroups[] = {ArchiveGroup::Day, ArchiveGroup::Station, ArchiveGroup::Operator};
 
+// One counted entry of a board that a span cuts: its day, station and operator, whether it is good
+// and whether the filter takes it.
+struct CutEntry {
+  std::string Names[3];
+  bool Good = false, Taken = false;
+};
+
+// A board of entries the groups cut (rows in the journal's order): its kept whole comes off under
+// its home when the filter takes the home (home_taken), and in each group it is its taken entries
+// there.
+void CutBoardCounted(const std::vector<CutEntry>& rows, bool home_taken, const std::string (&home)[3],
+                     GroupBoards (&boards)[3]) {
+  if (rows.empty()) return;
+  for (int g = 0; g < 3; ++g) {
+    if (home_taken) {
+      BoardCounts& b = boards[g][home[g]];
+      b.Boards -= 1;
+      b.Good -= rows.back().Good ? 1 : 0;
+      b.FirstGood -= rows.front().Good ? 1 : 0;
+    }
+    std::map<std::string, std::pair<bool, bool>> firsts_lasts;  // by name: first good, last good
+    for (const CutEntry& e : rows) {
+      if (!e.Taken) continue;
+      auto [at, first] = firsts_lasts.try_emplace(e.Names[g], e.Good, e.Good);
+      if (!first) at->second.second = e.Good;
+    }
+    for (const auto& [name, goods] : firsts_lasts) {
+      BoardCounts& b = boards[g][name];
+      b.Boards += 1;
+      b.Good += goods.second ? 1 : 0;
+      b.FirstGood += goods.first ? 1 : 0;
+    }
+  }
+}
+
 // The boards the groups cut: those with entries under more than their home whose days meet the
 // span (kept whole under their home), and those with more verdicts than the kept orders hold
-// (never kept). Each such board's kept whole comes off under its home when the filter takes the
-// home, and in each group it counts by its taken entries there: a board once per name, good by its
-// last taken entry there, first-pass good by its first. The database works this out over their
-// entries and answers a row a name (side 0) and a row a home (side 1): a line's month cuts some
-// ten thousand boards, whose entries sent one by one took longer than all the rest of its figures.
-// Each branch of the boards on its own index: the few boards of many verdicts, the boards of the
-// span's days; the entries are gathered first, so that the orders below never lead a server's
-// planner to walk the whole serial index.
+// (never kept), read in one pass over their entries.
+// Each branch on its own index: the few boards of many verdicts, the boards of the span's days.
 const std::string kCutColumns = "b.serial, b.spread, b.home_day, b.home_station, b.home_operator";
 
 bool CutBoardsRead(ArchiveConnection& c, const ArchiveFilter& filter, const ArchiveCounted& counted,
                    const ArchiveOffsets& offsets, GroupBoards (&boards)[3], std::string& error) {
-  std::vector<ArchiveValue> params = {counted.Good};
+  std::vector<ArchiveValue> params;
   const std::string taken = ArchiveEntryCondition(filter, c.Dialect(), offsets, "e.", params);
   const std::string home_taken = ArchiveDayCondition(filter, "b.home_", params);
   std::string near = "b.spread = 1";
@@ -394,52 +423,32 @@ bool CutBoardsRead(ArchiveConnection& c, const ArchiveFilter& filter, const Arch
     params.push_back(filter.Until);
   }
   params.insert(params.end(), {counted.Good, counted.NotGood});
-  const std::string journal_order =
-      "ORDER BY time_utc, id ROWS BETWEEN UNBOUNDED PRECEDING AND UNBOUNDED FOLLOWING";
-  const std::string sql =
-      "WITH cut AS MATERIALIZED (SELECT e.serial AS serial, e.day AS day, e.station AS station, "
-      "e.operator AS operator, CASE WHEN e.verdict = ? THEN 1 ELSE 0 END AS good, CASE WHEN " +
-      taken + " THEN 1 ELSE 0 END AS taken, CASE WHEN b.spread = 1 AND " + home_taken +
-      " THEN 1 ELSE 0 END AS home_taken, b.home_day AS home_day, b.home_station AS home_station, "
-      "b.home_operator AS home_operator, e.time_utc AS time_utc, e.id AS id FROM (SELECT " +
-      kCutColumns + " FROM archive_boards b WHERE b.spread = 2 UNION ALL SELECT " + kCutColumns +
-      " FROM archive_boards b WHERE " + near +
-      ") AS b JOIN archive_entries e ON e.serial = b.serial WHERE e.refers_to = 0 AND e.verdict IN (?, ?)), "
-      "places AS (SELECT 0 AS g, day AS name, serial, good, time_utc, id FROM cut WHERE taken = 1 "
-      "UNION ALL SELECT 1, station, serial, good, time_utc, id FROM cut WHERE taken = 1 "
-      "UNION ALL SELECT 2, operator, serial, good, time_utc, id FROM cut WHERE taken = 1), "
-      "named AS (SELECT g, name, FIRST_VALUE(good) OVER w AS first_good, LAST_VALUE(good) OVER w AS "
-      "last_good, "
-      "ROW_NUMBER() OVER w AS nth FROM places WINDOW w AS (PARTITION BY g, name, serial " +
-      journal_order +
-      ")), "
-      "homes AS (SELECT home_day, home_station, home_operator, FIRST_VALUE(good) OVER w AS first_good, "
-      "LAST_VALUE(good) OVER w AS last_good, ROW_NUMBER() OVER w AS nth FROM cut WHERE home_taken = 1 "
-      "WINDOW w AS (PARTITION BY serial " +
-      journal_order +
-      ")) "
-      "SELECT 0, g, name, '', '', COUNT(*), CAST(SUM(last_good) AS BIGINT), CAST(SUM(first_good) AS BIGINT) "
-      "FROM named WHERE nth = 1 GROUP BY g, name "
-      "UNION ALL SELECT 1, 0, home_day, home_station, home_operator, COUNT(*), CAST(SUM(last_good) AS "
-      "BIGINT), "
-      "CAST(SUM(first_good) AS BIGINT) FROM homes WHERE nth = 1 GROUP BY home_day, home_station, "
-      "home_operator";
   std::vector<ArchiveRow> rows;
-  if (!c.Query(sql, params, rows, error)) return false;
-  for (const ArchiveRow& row : rows) {
-    const BoardCounts n{ArchiveNumber(row[5]), ArchiveNumber(row[6]), ArchiveNumber(row[7])};
-    if (row[0] == "0") {
-      BoardCounts& b = boards[std::clamp<int64_t>(ArchiveNumber(row[1]), 0, 2)][row[2]];
-      b.Boards += n.Boards;
-      b.Good += n.Good;
-      b.FirstGood += n.FirstGood;
-      continue;
-    }
-    for (int g = 0; g < 3; ++g) {
-      BoardCounts& b = boards[g][row[2 + g]];
-      b.Boards -= n.Boards;
-      b.Good -= n.Good;
-      b.FirstGood -= n.FirstGood;
+  if (!c.Query("SELECT e.serial, e.day, e.station, e.operator, e.verdict, CASE WHEN " + taken +
+                   " THEN 1 ELSE 0 END, CASE WHEN b.spread = 1 AND " + home_taken +
+                   " THEN 1 ELSE 0 END, b.home_day, b.home_station, b.home_operator, e.time_utc, e.id "
+                   "FROM (SELECT " +
+                   kCutColumns + " FROM archive_boards b WHERE b.spread = 2 UNION ALL SELECT " + kCutColumns +
+                   " FROM archive_boards b WHERE " + near +
+                   ") AS b JOIN archive_entries e ON e.serial = b.serial "
+                   "WHERE e.refers_to = 0 AND e.verdict IN (?, ?)",
+               params, rows, error))
+    return false;
+  // Each board's entries in the journal's order, sorted here: asked of the database, the order
+  // leads a server's planner to walk the whole serial index.
+  std::vector<std::tuple<std::string, int64_t, int64_t, size_t>> order;
+  order.reserve(rows.size());
+  for (size_t i = 0; i < rows.size(); ++i)
+    order.emplace_back(rows[i][0], ArchiveNumber(rows[i][10]), ArchiveNumber(rows[i][11]), i);
+  std::sort(order.begin(), order.end());
+  std::vector<CutEntry> board;
+  for (size_t k = 0; k < order.size(); ++k) {
+    const ArchiveRow& row = rows[std::get<3>(order[k])];
+    board.push_back({{row[1], row[2], row[3]}, row[4] == counted.Good, row[5] == "1"});
+    if (k + 1 == order.size() || std::get<0>(order[k + 1]) != row[0]) {
+      const std::string home[3] = {row[7], row[8], row[9]};
+      CutBoardCounted(board, row[6] == "1", home, boards);
+      board.clear();
     }
   }
   return true;
