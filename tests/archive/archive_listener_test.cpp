@@ -52,14 +52,34 @@ class ArchiveListenerTest : public testing::Test {
 };
 
 TEST_F(ArchiveListenerTest, HearsAnEntryAnotherConnectionFiles) {
-  std::string error;
-  ASSERT_EQ(listener_->Wait(10s, error), ArchiveNotice::Filed) << error;  // listening begins
-  EXPECT_EQ(listener_->Wait(100ms, error), ArchiveNotice::Quiet);
-  File("SN-HEARD");
-  const auto filed = Clock::now();
-  EXPECT_EQ(listener_->Wait(10s, error), ArchiveNotice::Filed) << error;
-  EXPECT_LT(Clock::now() - filed, 2s);
-  EXPECT_EQ(listener_->Wait(100ms, error), ArchiveNotice::Quiet);  // one entry, one notice
+  // The line's view is given a role whose every transaction is read-only; it listens all the same.
+  for (const bool read_only : {false, true}) {
+    SCOPED_TRACE(read_only ? "read-only sessions" : "the writers' sessions");
+    std::string error;
+    if (read_only) {
+      ArchiveServerAddress address;
+      ASSERT_TRUE(ParseServerArchiveUrl(url_, address, error)) << error;
+      auto raw = ArchiveConnection::OpenServer(address, error);
+      ASSERT_TRUE(raw) << error;
+      ASSERT_TRUE(raw->Exec(
+          "ALTER DATABASE \"" + address.Database + "\" SET default_transaction_read_only = on", {}, error))
+          << error;
+      auto session = ArchiveConnection::OpenServer(address, error);  // a new session, as the listener's
+      ASSERT_TRUE(session) << error;
+      std::vector<ArchiveRow> rows;
+      ASSERT_TRUE(session->Query("SELECT current_setting('transaction_read_only')", {}, rows, error))
+          << error;
+      ASSERT_EQ(rows.at(0).at(0), "on");
+    }
+    auto listener = ArchiveListenerFor(url_);
+    ASSERT_EQ(listener->Wait(10s, error), ArchiveNotice::Filed) << error;  // listening begins
+    EXPECT_EQ(listener->Wait(100ms, error), ArchiveNotice::Quiet);
+    File(std::string("SN-HEARD-") + (read_only ? "R" : "W"));
+    const auto filed = Clock::now();
+    EXPECT_EQ(listener->Wait(10s, error), ArchiveNotice::Filed) << error;
+    EXPECT_LT(Clock::now() - filed, 2s);
+    EXPECT_EQ(listener->Wait(100ms, error), ArchiveNotice::Quiet);  // one entry, one notice
+  }
 }
 
 struct Cut {
