@@ -12,6 +12,7 @@
 
 struct pg_conn;
 
+// The channel the trigger of migrations/postgresql/0008_entry_filed_notice.sql notifies.
 inline constexpr const char* kArchiveFiledChannel = "kivmar_archive_entries";
 
 enum class ArchiveNotice {
