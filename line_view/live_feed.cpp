@@ -1,11 +1,19 @@
 #include "line_view/live_feed.h"
 
-#include <memory>
-
 #include "line_view/line_data.h"
 
 LiveFeed::LiveFeed(ArchiveWorkers& workers, std::chrono::milliseconds period, std::chrono::milliseconds wait)
-    : workers_(workers), period_(period), wait_(wait), thread_([this] { Watch(); }) {}
+    : LiveFeed(workers, nullptr, period, period, wait) {}
+
+LiveFeed::LiveFeed(ArchiveWorkers& workers, std::unique_ptr<ArchiveListener> listener,
+                   std::chrono::milliseconds period, std::chrono::milliseconds check,
+                   std::chrono::milliseconds wait)
+    : workers_(workers),
+      listener_(std::move(listener)),
+      period_(period),
+      check_(check),
+      wait_(wait),
+      thread_([this] { Watch(); }) {}
 
 LiveFeed::~LiveFeed() {
   {
@@ -13,6 +21,7 @@ LiveFeed::~LiveFeed() {
     state_.Stopping = true;
   }
   changed_.notify_all();
+  if (listener_) listener_->Stop();
   thread_.join();
 }
 
@@ -27,36 +36,57 @@ LiveState LiveFeed::Now() {
   return state_;
 }
 
-void LiveFeed::Watch() {
-  for (;;) {
-    {
-      std::unique_lock lock(mutex_);
-      if (changed_.wait_for(lock, period_, [&] { return state_.Stopping; })) return;
-    }
-    // The answer lands in a holder the job owns, so a late answer after a stall touches nothing freed.
-    auto answer = std::make_shared<std::pair<ArchiveKey, std::string>>();
-    std::string error;
-    const bool answered =
-        workers_.Run([answer](Archive& archive) { bNewest_Key_Read(archive, answer->first, answer->second); },
-                     wait_, error);
-    const bool ok = answered && answer->second.empty();
+bool LiveFeed::Pause(std::chrono::milliseconds time) {
+  std::unique_lock lock(mutex_);
+  return !changed_.wait_for(lock, time, [&] { return state_.Stopping; });
+}
+
+bool LiveFeed::Next(bool& listening, std::chrono::steady_clock::time_point& listen_again) {
+  if (!listener_ || (!listening && std::chrono::steady_clock::now() < listen_again)) return Pause(period_);
+  std::string error;
+  const ArchiveNotice notice = listener_->Wait(check_, error);
+  if (notice == ArchiveNotice::Stopped) return false;
+  listening = notice != ArchiveNotice::Lost;
+  {
     std::lock_guard lock(mutex_);
-    bool change = false;
-    if (ok) {
-      const ArchiveKey& key = answer->first;
-      if (!known_ || key.Id != newest_.Id || key.Time != newest_.Time) {
-        change = known_;  // the first answer is the page's own starting point
-        if (known_) ++state_.Entries;
-        newest_ = key;
-        known_ = true;
-        state_.NewestId = key.Id;
-      }
+    state_.Listening = listening;
+  }
+  if (listening) return true;
+  // Asked as a file is until the listener is tried again; a server that stays away is not called
+  // at every question.
+  listen_again = std::chrono::steady_clock::now() + check_;
+  return Pause(period_);
+}
+
+void LiveFeed::Watch() {
+  bool listening = false;
+  auto listen_again = std::chrono::steady_clock::now();
+  while (Next(listening, listen_again)) Ask();
+}
+
+void LiveFeed::Ask() {
+  // The answer lands in a holder the job owns, so a late answer after a stall touches nothing freed.
+  auto answer = std::make_shared<std::pair<ArchiveKey, std::string>>();
+  std::string error;
+  const bool answered = workers_.Run(
+      [answer](Archive& archive) { bNewest_Key_Read(archive, answer->first, answer->second); }, wait_, error);
+  const bool ok = answered && answer->second.empty();
+  std::lock_guard lock(mutex_);
+  bool change = false;
+  if (ok) {
+    const ArchiveKey& key = answer->first;
+    if (!known_ || key.Id != newest_.Id || key.Time != newest_.Time) {
+      change = known_;  // the first answer is the page's own starting point
+      if (known_) ++state_.Entries;
+      newest_ = key;
+      known_ = true;
+      state_.NewestId = key.Id;
     }
-    if (state_.Stalled != !ok) change = true;
-    state_.Stalled = !ok;
-    if (change) {
-      ++state_.Generation;
-      changed_.notify_all();
-    }
+  }
+  if (state_.Stalled != !ok) change = true;
+  state_.Stalled = !ok;
+  if (change) {
+    ++state_.Generation;
+    changed_.notify_all();
   }
 }

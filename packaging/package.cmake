@@ -79,7 +79,7 @@ kivmar-line-view serves a line's archive as read-only web pages for the
 process engineer: yields, Pareto charts, each channel's capability and control
 chart, the journal and each board's history (a systemd service, shipped
 disabled, meant to sit behind nginx).")
-# The libraries the program links come from dpkg-shlibdeps (comedilib among them). Named besides,
+# The libraries the program links come from dpkg-shlibdeps (comedilib and libpq among them). Named besides,
 # as nothing links them: Qt's SQLite driver (the archive and the spool of every run), the window's
 # fonts (its narrow face DejaVu Sans Condensed is in fonts-dejavu-extra), Qt's Russian texts and
 # the plug-in that draws the window's SVG icon. Qt's PostgreSQL driver serves a line's shared

@@ -48,7 +48,8 @@ dpkg-deb --ctrl-tarfile "$deb" | tar -xO ./conffiles 2>/dev/null | grep -qx /etc
 depends=$(dpkg-deb -f "$deb" Depends)
 count=$(tr ',' '\n' <<<"$depends" | grep -Ec '^ *libcomedi0( |$)' || true)
 [ "$count" -eq 1 ] || fail "Depends names libcomedi0 $count times: $depends"
-for needed in libqt6sql6-sqlite qt6-translations-l10n libqt6svg6 fonts-dejavu-core fonts-dejavu-extra; do
+# libpq5 is linked (the line view's listener), so dpkg-shlibdeps names it; the rest are listed.
+for needed in libpq5 libqt6sql6-sqlite qt6-translations-l10n libqt6svg6 fonts-dejavu-core fonts-dejavu-extra; do
   grep -Eq "(^|, )$needed(\$|[ ,])" <<<"$depends" || fail "Depends lacks $needed: $depends"
 done
 recommends=$(dpkg-deb -f "$deb" Recommends)

@@ -3,7 +3,8 @@
 #   install-deps.sh run    building the program file and running it (scripts/run.sh)
 #   install-deps.sh test   the above, and building and running every test, the benchmarks, the
 #                          fuzz targets and the package's check (scripts/test.sh, package.sh, CI)
-# Running needs, besides the compilers and libraries: Qt's SQLite driver (the archive and the
+# Building links libpq itself (the line's view listens on its own server connection for the
+# archive's notices of new entries). Running needs, besides the compilers and libraries: Qt's SQLite driver (the archive and the
 # spool of every run), Qt's Russian texts and its SVG plug-in (the window's dialogs and icon),
 # and the window's faces (DejaVu Sans, its narrow DejaVu Sans Condensed, Liberation).
 # Testing needs besides: GoogleTest, PostgreSQL's server and Qt's driver for it (the archive's
@@ -17,6 +18,7 @@ set -euo pipefail
 purpose=${1:-test}
 run_packages=(cmake g++ make pkg-config qt6-base-dev qt6-charts-dev libqt6opengl6-dev libasound2-dev
               libxrandr-dev libx11-dev libxcb1-dev libcomedi-dev nlohmann-json3-dev libmicrohttpd-dev
+              libpq-dev
               libqt6sql6-sqlite qt6-translations-l10n libqt6svg6
               fonts-dejavu-core fonts-dejavu-extra fonts-liberation2)
 test_packages=(ccache clang-format-14 qt6-qpa-plugins libgtest-dev libgmock-dev libbenchmark-dev clang-14 libclang-rt-14-dev

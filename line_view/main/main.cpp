@@ -16,6 +16,7 @@
 #include "line_view/line_view.h"
 #include "line_view/line_view_options.h"
 #include "line_view/live_feed.h"
+#include "platform/archive/archive_listener.h"
 #include "platform/archive/sql_connection.h"
 #include "platform/forms_qt/qt_view.h"
 #include "platform/http/http_server.h"
@@ -31,6 +32,11 @@ constexpr size_t kQueueLimit = 64;
 constexpr auto kArchiveWait = std::chrono::milliseconds(5000);
 constexpr auto kServerStatementBound = std::chrono::milliseconds(6000);
 constexpr auto kReportWait = std::chrono::seconds(20);
+// The live pages: an SQLite archive, or a server whose notices are not heard, is asked twice a
+// second; a server that notifies is asked at each notice and besides every few seconds, so a
+// stalled one is still shown as stalled.
+constexpr auto kLivePeriod = std::chrono::milliseconds(500);
+constexpr auto kLiveCheck = std::chrono::milliseconds(3000);
 
 // Jobs for the first thread, which alone draws reports.
 class FirstThreadJobs {
@@ -132,7 +138,7 @@ int main(int argc, char** argv) {
   FirstThreadJobs first_thread;
   ArchiveWorkers workers([url](std::string& error) { return OpenExistingArchive(url, "", error); }, kWorkers,
                          kQueueLimit);
-  LiveFeed live(workers, std::chrono::milliseconds(500), kArchiveWait);
+  LiveFeed live(workers, ArchiveListenerFor(url), kLivePeriod, kLiveCheck, kArchiveWait);
   LineViewClock clock{TodayLocal, [] { return static_cast<int64_t>(std::time(nullptr)); }};
   ReportDrawer drawer = [&first_thread](const RunResult& result, std::string& pdf, std::string& error) {
     auto answer = std::make_shared<std::pair<bool, std::pair<std::string, std::string>>>();

@@ -100,6 +100,29 @@ int64_t ArchiveNumber(const std::string& text) {
   return std::strtoll(text.c_str(), nullptr, 10);
 }
 
+std::string ArchiveServerWhere(const ArchiveServerAddress& address) {
+  std::string where = "postgresql://";
+  if (!address.User.empty()) where += address.User + "@";
+  where += address.Host.find('/') == std::string::npos ? address.Host : "";
+  where += address.Port.empty() ? "" : ":" + address.Port;
+  where += "/" + address.Database;
+  if (address.Host.find('/') != std::string::npos) where += "?host=" + address.Host;
+  return where;
+}
+
+std::vector<std::pair<std::string, std::string>> ArchiveServerOptions(const ArchiveServerAddress& address) {
+  // A server that is away must not hold the station up for long; the values were checked to be
+  // plain words and numbers when the URL was read.
+  std::vector<std::pair<std::string, std::string>> options{{"connect_timeout", "5"}};
+  for (const auto& [key, value] : address.Options) {
+    if (key == "connect_timeout") options[0].second = value;
+  }
+  for (const auto& [key, value] : address.Options) {
+    if (key != "connect_timeout") options.emplace_back(key, value);
+  }
+  return options;
+}
+
 std::chrono::milliseconds ArchiveServerWait() {
   return std::chrono::milliseconds(ServerWaitMs.load());
 }
@@ -149,12 +172,7 @@ std::unique_ptr<ArchiveConnection> ArchiveConnection::OpenSqlite(const std::stri
 
 std::unique_ptr<ArchiveConnection> ArchiveConnection::OpenServer(const ArchiveServerAddress& address,
                                                                  std::string& error) {
-  std::string where = "postgresql://";
-  if (!address.User.empty()) where += address.User + "@";
-  where += address.Host.find('/') == std::string::npos ? address.Host : "";
-  where += address.Port.empty() ? "" : ":" + address.Port;
-  where += "/" + address.Database;
-  if (address.Host.find('/') != std::string::npos) where += "?host=" + address.Host;
+  const std::string where = ArchiveServerWhere(address);
   std::unique_ptr<ArchiveConnection> connection(
       new ArchiveConnection(ArchiveDialect::Postgresql, NewConnectionName(), where));
   QSqlDatabase db = QSqlDatabase::addDatabase("QPSQL", Q(connection->name_));
@@ -166,15 +184,9 @@ std::unique_ptr<ArchiveConnection> ArchiveConnection::OpenServer(const ArchiveSe
   db.setDatabaseName(Q(address.Database));
   db.setUserName(Q(address.User));
   if (!address.Port.empty()) db.setPort(std::atoi(address.Port.c_str()));
-  // A server that is away must not hold the station up for long; the values were checked to be
-  // plain words and numbers when the URL was read.
-  std::string options = "connect_timeout=5";
-  for (const auto& [key, value] : address.Options) {
-    if (key == "connect_timeout") options = "connect_timeout=" + value;
-  }
-  for (const auto& [key, value] : address.Options) {
-    if (key != "connect_timeout") options += ";" + key + "=" + value;
-  }
+  std::string options;
+  for (const auto& [key, value] : ArchiveServerOptions(address))
+    options += (options.empty() ? "" : ";") + key + "=" + value;
   db.setConnectOptions(Q(options));
   if (!db.open()) {
     error = "Сервер архива " + where + " недоступен: " + Reason(db.lastError(), ArchiveDialect::Postgresql);

@@ -83,6 +83,13 @@ class ArchiveConnection {
 
 int64_t ArchiveNumber(const std::string& text);
 
+// A server as messages name it: its URL without options (a URL never holds a password).
+std::string ArchiveServerWhere(const ArchiveServerAddress& address);
+// The connection keywords beside the host, port, user and database that every connection to a
+// server is made with: connect_timeout (5 s unless the URL gives one) first, then the URL's other
+// checked options.
+std::vector<std::pair<std::string, std::string>> ArchiveServerOptions(const ArchiveServerAddress& address);
+
 // How long a statement may run or wait on a server before it is abandoned: 10 s, so neither the
 // window nor a batch run hangs behind a table another program holds. Tests make it shorter; it
 // applies to connections made after it is set.

@@ -17,6 +17,21 @@ std::string MakeTempFolder() {
   return mkdtemp(folder) ? folder : "";
 }
 
+void EndListeningSessions(const std::string& url) {
+  std::string error;
+  ArchiveServerAddress address;
+  ASSERT_TRUE(ParseServerArchiveUrl(url, address, error)) << error;
+  auto raw = ArchiveConnection::OpenServer(address, error);
+  ASSERT_TRUE(raw) << error;
+  std::vector<ArchiveRow> rows;
+  ASSERT_TRUE(
+      raw->Query("SELECT pg_terminate_backend(pid) FROM pg_stat_activity "
+                 "WHERE datname = current_database() AND query LIKE ?",
+                 {std::string("LISTEN %")}, rows, error))
+      << error;
+  ASSERT_EQ(rows.size(), 1u);
+}
+
 void ArchiveTest::SetUp() {
   folder_ = MakeTempFolder();
   ASSERT_FALSE(folder_.empty());

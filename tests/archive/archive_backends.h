@@ -63,3 +63,7 @@ int InChild(Body body) {
 }
 
 std::string MakeTempFolder();
+
+// Ends every session on the server database of url that listens for the archive's notices, as
+// an administrator's pg_terminate_backend would; fails the test unless there was one.
+void EndListeningSessions(const std::string& url);
