@@ -32,6 +32,23 @@ void EndListeningSessions(const std::string& url) {
   ASSERT_EQ(rows.size(), 1u);
 }
 
+void ServerArchiveTest::SetUp() {
+  PgTestServer& server = PgTestServer::Shared();
+  ASSERT_TRUE(server.Ok()) << "the test's PostgreSQL server did not start: " << server.Error();
+  std::string error;
+  url_ = server.NewDatabase(error);
+  ASSERT_FALSE(url_.empty()) << error;
+  archive_ = OpenArchive(url_, "", error);
+  ASSERT_TRUE(archive_) << error;
+}
+
+int64_t ServerArchiveTest::File(const std::string& serial) {
+  ArchiveEntry entry = SampleEntry(serial, "ГОДЕН", "2027-01-02T03:04:05+03:00");
+  std::string error;
+  EXPECT_EQ(archive_->Add(entry, error), ArchiveWrite::Stored) << error;
+  return entry.Id;
+}
+
 void ArchiveTest::SetUp() {
   folder_ = MakeTempFolder();
   ASSERT_FALSE(folder_.empty());

@@ -67,3 +67,15 @@ std::string MakeTempFolder();
 // Ends every session on the server database of url that listens for the archive's notices, as
 // an administrator's pg_terminate_backend would; fails the test unless there was one.
 void EndListeningSessions(const std::string& url);
+
+// A fresh database on the test's own PostgreSQL server, opened as a station opens its archive,
+// for the cases that only a server has (its notices of entries filed).
+class ServerArchiveTest : public testing::Test {
+ protected:
+  void SetUp() override;
+  // Files an entry over the archive's own connection, as another station would; its id.
+  int64_t File(const std::string& serial);
+
+  std::string url_;
+  std::unique_ptr<Archive> archive_;
+};

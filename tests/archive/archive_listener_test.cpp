@@ -21,16 +21,11 @@ namespace {
 using namespace std::chrono_literals;
 using Clock = std::chrono::steady_clock;
 
-class ArchiveListenerTest : public testing::Test {
+class ArchiveListenerTest : public ServerArchiveTest {
  protected:
   void SetUp() override {
-    PgTestServer& server = PgTestServer::Shared();
-    ASSERT_TRUE(server.Ok()) << "the test's PostgreSQL server did not start: " << server.Error();
-    std::string error;
-    url_ = server.NewDatabase(error);
-    ASSERT_FALSE(url_.empty()) << error;
-    archive_ = OpenArchive(url_, "", error);
-    ASSERT_TRUE(archive_) << error;
+    ServerArchiveTest::SetUp();
+    if (HasFatalFailure()) return;
     listener_ = ArchiveListenerFor(url_);
     ASSERT_TRUE(listener_);
   }
@@ -39,15 +34,6 @@ class ArchiveListenerTest : public testing::Test {
     PgTestServer::Shared().Start(error);  // a case that stopped it and failed midway
   }
 
-  // Files an entry over the archive's own connection, as another station would.
-  void File(const std::string& serial) {
-    ArchiveEntry entry = SampleEntry(serial, "ГОДЕН", "2027-01-02T03:04:05+03:00");
-    std::string error;
-    ASSERT_EQ(archive_->Add(entry, error), ArchiveWrite::Stored) << error;
-  }
-
-  std::string url_;
-  std::unique_ptr<Archive> archive_;
   std::unique_ptr<ArchiveListener> listener_;
 };
 

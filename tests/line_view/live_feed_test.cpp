@@ -15,16 +15,11 @@ namespace {
 using namespace std::chrono_literals;
 using Clock = std::chrono::steady_clock;
 
-class LiveFeedServerTest : public testing::Test {
+class LiveFeedServerTest : public ServerArchiveTest {
  protected:
   void SetUp() override {
-    PgTestServer& server = PgTestServer::Shared();
-    ASSERT_TRUE(server.Ok()) << "the test's PostgreSQL server did not start: " << server.Error();
-    std::string error;
-    url_ = server.NewDatabase(error);
-    ASSERT_FALSE(url_.empty()) << error;
-    archive_ = OpenArchive(url_, "", error);
-    ASSERT_TRUE(archive_) << error;
+    ServerArchiveTest::SetUp();
+    if (HasFatalFailure()) return;
     first_ = File("SN-FIRST");
     const std::string url = url_;
     workers_ = std::make_unique<ArchiveWorkers>(
@@ -35,13 +30,6 @@ class LiveFeedServerTest : public testing::Test {
     workers_.reset();
   }
 
-  // Files an entry from a connection of its own, as a station would; its id.
-  int64_t File(const std::string& serial) {
-    ArchiveEntry entry = SampleEntry(serial, "ГОДЕН", "2027-01-02T03:04:05+03:00");
-    std::string error;
-    EXPECT_EQ(archive_->Add(entry, error), ArchiveWrite::Stored) << error;
-    return entry.Id;
-  }
   void Start(std::chrono::milliseconds period, std::chrono::milliseconds check) {
     feed_ = std::make_unique<LiveFeed>(*workers_, ArchiveListenerFor(url_), period, check, 5s);
   }
@@ -67,8 +55,6 @@ class LiveFeedServerTest : public testing::Test {
     return Clock::now() - filed;
   }
 
-  std::string url_;
-  std::unique_ptr<Archive> archive_;
   int64_t first_ = 0;
   std::unique_ptr<ArchiveWorkers> workers_;
   std::unique_ptr<LiveFeed> feed_;
