@@ -7,6 +7,9 @@
 // archive's interface. Prints one figure a line, `archive_<back end>_<name> <value>`.
 //
 //   archive_bench [--entries N] [--sqlite-only | --postgresql-only]
+//   archive_bench --archive URL [--entries N]
+// `--archive URL` measures an archive of one's own as the big one (filled first only when it
+// holds no entries; --entries says how many it holds), beside small ones made as usual.
 #include <sys/resource.h>
 #include <sys/stat.h>
 #include <sys/wait.h>
@@ -293,15 +296,19 @@ void Measure(Place& place, const std::string& program) {
 int main(int argc, char** argv) {
   int64_t entries = 0;
   bool sqlite = true, postgresql = true;
+  std::string own;
   for (int i = 1; i < argc; ++i) {
     if (std::strcmp(argv[i], "--entries") == 0 && i + 1 < argc)
       entries = std::atoll(argv[++i]);
+    else if (std::strcmp(argv[i], "--archive") == 0 && i + 1 < argc)
+      own = argv[++i];
     else if (std::strcmp(argv[i], "--sqlite-only") == 0)
       postgresql = false;
     else if (std::strcmp(argv[i], "--postgresql-only") == 0)
       sqlite = false;
     else {
-      std::fprintf(stderr, "usage: %s [--entries N] [--sqlite-only | --postgresql-only]\n", argv[0]);
+      std::fprintf(stderr, "usage: %s [--entries N] [--sqlite-only | --postgresql-only] [--archive URL]\n",
+                   argv[0]);
       return 2;
     }
   }
@@ -312,6 +319,10 @@ int main(int argc, char** argv) {
   if (!mkdtemp(made)) return 1;
   const std::string folder = made;
   std::vector<Place> places;
+  if (!own.empty()) {
+    sqlite = !IsServerArchiveUrl(own);
+    postgresql = !sqlite;
+  }
   if (sqlite) {
     places.push_back({"sqlite", folder + "/archive.sqlite3", folder + "/documented.sqlite3",
                       folder + "/empty.sqlite3", "", entries > 0 ? entries : 1000000});
@@ -328,15 +339,17 @@ int main(int argc, char** argv) {
     else
       places.push_back(place);
   }
+  if (!own.empty() && !places.empty()) places.front().url = own;
   for (Place& place : places) {
     std::string error;
     const auto start = Clock::now();
-    if (!ArchiveBenchFill(place.url, place.entries, 20, error)) {
+    const bool kept = !own.empty() && ArchiveBenchFilled(place.url);
+    if (!kept && !ArchiveBenchFill(place.url, place.entries, 20, error)) {
       std::fprintf(stderr, "%s: filling: %s\n", place.name.c_str(), error.c_str());
       continue;
     }
     Print(place, "entries", static_cast<double>(place.entries));
-    Print(place, "fill_s", Ms(start) / 1000.0);
+    if (!kept) Print(place, "fill_s", Ms(start) / 1000.0);
     Measure(place, program);
   }
   std::error_code ec;

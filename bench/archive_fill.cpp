@@ -149,6 +149,14 @@ bool ArchiveBenchFill(const std::string& url, int64_t n, int64_t share, std::str
   return ok;
 }
 
+bool ArchiveBenchFilled(const std::string& url) {
+  std::string error;
+  auto c = ArchiveBenchConnect(url, error);
+  std::vector<ArchiveRow> rows;
+  return c && c->Query("SELECT COUNT(*) FROM archive_entries", {}, rows, error) && !rows.empty() &&
+         rows[0][0] != "0";
+}
+
 std::string ArchiveBenchDay(int64_t d) {
   const time_t t = 1767225600 + d * 86400;
   char text[16];

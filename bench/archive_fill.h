@@ -23,5 +23,8 @@ std::unique_ptr<ArchiveConnection> ArchiveBenchConnect(const std::string& url, s
 // rest with a short one.
 bool ArchiveBenchFill(const std::string& url, int64_t n, int64_t share, std::string& error);
 
+// Whether the archive at url holds entries already (an archive of one's own, filled before).
+bool ArchiveBenchFilled(const std::string& url);
+
 // The local day "YYYY-MM-DD" of the fill's day d (0 is the first).
 std::string ArchiveBenchDay(int64_t d);

@@ -55,16 +55,8 @@ void Print(const Place& place, const std::string& name, double value) {
 
 // Filled, then opened once: the upgrade builds the kept figures, and the statistics are made as
 // the server's own autovacuum would have them.
-bool Filled(const Place& place) {
-  std::string error;
-  auto c = ArchiveBenchConnect(place.url, error);
-  std::vector<ArchiveRow> rows;
-  return c && c->Query("SELECT COUNT(*) FROM archive_entries", {}, rows, error) && !rows.empty() &&
-         rows[0][0] != "0";
-}
-
 bool Prepare(const Place& place, std::string& error) {
-  if (!Filled(place) && !ArchiveBenchFill(place.url, place.entries, 20, error)) return false;
+  if (!ArchiveBenchFilled(place.url) && !ArchiveBenchFill(place.url, place.entries, 20, error)) return false;
   SetArchiveServerWait(std::chrono::hours(1));
   bool ok = OpenArchive(place.url, "", error) != nullptr;
   auto c = ok ? ArchiveBenchConnect(place.url, error) : nullptr;
