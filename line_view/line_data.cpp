@@ -81,10 +81,3 @@ bool bBoard_Data_Read(Archive& archive, const std::string& serial, BoardData& da
     key = {page.back().Time, page.back().Id};
   }
 }
-
-bool bNewest_Key_Read(Archive& archive, ArchiveKey& key, std::string& error) {
-  const std::vector<ArchiveEntry> newest = archive.PageAt({}, {}, ArchiveSide::Older, 1, error);
-  if (!error.empty()) return false;
-  key = newest.empty() ? ArchiveKey{} : ArchiveKey{newest.front().Time, newest.front().Id};
-  return true;
-}

@@ -44,5 +44,3 @@ bool bLine_Data_Read(Archive& archive, const SpanQuery& span, const std::string&
 bool bChannels_Data_Read(Archive& archive, const SpanQuery& span, ChannelsData& data, std::string& error);
 bool bJournal_Data_Read(Archive& archive, const JournalQuery& query, JournalData& data, std::string& error);
 bool bBoard_Data_Read(Archive& archive, const std::string& serial, BoardData& data, std::string& error);
-// The newest entry's place (empty key when the archive holds none): what the live pages watch.
-bool bNewest_Key_Read(Archive& archive, ArchiveKey& key, std::string& error);

@@ -1,6 +1,6 @@
 #include "line_view/live_feed.h"
 
-#include "line_view/line_data.h"
+#include <utility>
 
 LiveFeed::LiveFeed(ArchiveWorkers& workers, std::chrono::milliseconds period, std::chrono::milliseconds wait)
     : LiveFeed(workers, nullptr, period, period, wait) {}
@@ -41,12 +41,14 @@ bool LiveFeed::Pause(std::chrono::milliseconds time) {
   return !changed_.wait_for(lock, time, [&] { return state_.Stopping; });
 }
 
-bool LiveFeed::Next(bool& listening, std::chrono::steady_clock::time_point& listen_again) {
+bool LiveFeed::Next(bool& listening, std::chrono::steady_clock::time_point& listen_again, bool& noticed) {
+  noticed = false;
   if (!listener_ || (!listening && std::chrono::steady_clock::now() < listen_again)) return Pause(period_);
   std::string error;
   const ArchiveNotice notice = listener_->Wait(check_, error);
   if (notice == ArchiveNotice::Stopped) return false;
   listening = notice != ArchiveNotice::Lost;
+  noticed = notice == ArchiveNotice::Filed;
   {
     std::lock_guard lock(mutex_);
     state_.Listening = listening;
@@ -61,27 +63,26 @@ bool LiveFeed::Next(bool& listening, std::chrono::steady_clock::time_point& list
 void LiveFeed::Watch() {
   bool listening = false;
   auto listen_again = std::chrono::steady_clock::now();
-  while (Next(listening, listen_again)) Ask();
+  bool noticed = false;
+  while (Next(listening, listen_again, noticed)) Ask(noticed);
 }
 
-void LiveFeed::Ask() {
+void LiveFeed::Ask(bool noticed) {
   // The answer lands in a holder the job owns, so a late answer after a stall touches nothing freed.
-  auto answer = std::make_shared<std::pair<ArchiveKey, std::string>>();
+  auto answer = std::make_shared<std::pair<int64_t, std::string>>();
   std::string error;
   const bool answered = workers_.Run(
-      [answer](Archive& archive) { bNewest_Key_Read(archive, answer->first, answer->second); }, wait_, error);
+      [answer](Archive& archive) { answer->first = archive.LastFiled(answer->second); }, wait_, error);
   const bool ok = answered && answer->second.empty();
   std::lock_guard lock(mutex_);
   bool change = false;
-  if (ok) {
-    const ArchiveKey& key = answer->first;
-    if (!known_ || key.Id != newest_.Id || key.Time != newest_.Time) {
-      change = known_;  // the first answer is the page's own starting point
-      if (known_) ++state_.Entries;
-      newest_ = key;
-      known_ = true;
-      state_.NewestId = key.Id;
-    }
+  // A notice is a change even when the last id is not new: two stations' entries may commit in
+  // the other order than their ids were given. The first answer is the pages' starting point.
+  if (ok && (!known_ || answer->first != state_.NewestId || noticed)) {
+    change = known_;
+    if (known_) ++state_.Entries;
+    known_ = true;
+    state_.NewestId = answer->first;
   }
   if (state_.Stalled != !ok) change = true;
   state_.Stalled = !ok;

@@ -1,8 +1,9 @@
-// What the live pages wait on: one watcher learns of the archive's newest entry and wakes every
-// open page's event stream when it changes or when the archive stops answering. On a server it
-// wakes at the server's notice of each entry filed and asks besides every few seconds (so a
-// stalled archive is still seen); on a file, or while the notices do not come, it asks twice a
-// second. Either way the question is an index's first row, whatever the number of readers.
+// What the live pages wait on: one watcher learns of each entry filed and wakes every open page's
+// event stream then, or when the archive stops answering. On a server a notice of an entry filed
+// is a change itself, and it asks besides every few seconds (so a stalled archive is still seen);
+// on a file, or while the notices do not come, it asks twice a second. The question is the id of
+// the entry filed last, an index's last row whatever the number of readers: the journal's newest
+// would hide every entry filed after one whose station's clock ran ahead.
 #pragma once
 
 #include <chrono>
@@ -18,10 +19,10 @@
 
 struct LiveState {
   uint64_t Generation = 0;  // grows at every change a page should see
-  uint64_t Entries = 0;     // grows at every new newest entry alone
-  int64_t NewestId = 0;
-  bool Stalled = false;    // the last question was not answered
-  bool Listening = false;  // the server's notices of new entries are heard
+  uint64_t Entries = 0;     // grows at every entry filed alone
+  int64_t NewestId = 0;     // the entry filed last
+  bool Stalled = false;     // the last question was not answered
+  bool Listening = false;   // the server's notices of new entries are heard
   bool Stopping = false;
 };
 
@@ -41,9 +42,10 @@ class LiveFeed {
  private:
   void Watch();
   // Waits for the next time to ask; false when stopping.
-  bool Next(bool& listening, std::chrono::steady_clock::time_point& listen_again);
+  // noticed: the server told of an entry filed.
+  bool Next(bool& listening, std::chrono::steady_clock::time_point& listen_again, bool& noticed);
   bool Pause(std::chrono::milliseconds time);
-  void Ask();
+  void Ask(bool noticed);
 
   ArchiveWorkers& workers_;
   std::unique_ptr<ArchiveListener> listener_;
@@ -51,7 +53,6 @@ class LiveFeed {
   std::mutex mutex_;
   std::condition_variable changed_;
   LiveState state_;
-  ArchiveKey newest_;
   bool known_ = false;
   std::thread thread_;
 };

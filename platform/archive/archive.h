@@ -117,6 +117,9 @@ class Archive {
   // Each station's newest entry (the journal's order; reprints and uncounted verdicts too), or
   // only the named station's, Document left empty.
   virtual std::vector<ArchiveEntry> Latest(const std::string& station, std::string& error) = 0;
+  // The id of the entry filed last (0 when none), whatever instant it names: it grows with every
+  // entry filed, where the journal's newest stays one whose station's clock ran ahead.
+  virtual int64_t LastFiled(std::string& error) = 0;
   // The entry with its Document; the reason in error when it is not Found (Absent too).
   virtual ArchiveLookup Find(int64_t id, ArchiveEntry& entry, std::string& error) = 0;
   bool Get(int64_t id, ArchiveEntry& entry, std::string& error) {

@@ -175,6 +175,17 @@ int ServerArchive::Count(const ArchiveFilter& filter, std::string& error) {
   return count;
 }
 
+int64_t ServerArchive::LastFiled(std::string& error) {
+  int64_t id = 0;
+  Asked(
+      [&](SqlArchive& server, std::string& why) {
+        id = server.LastFiled(why);
+        return why.empty();
+      },
+      error);
+  return id;
+}
+
 ArchiveFigures ServerArchive::Figures(const ArchiveFilter& filter, const ArchiveCounted& counted,
                                       std::string& error) {
   ArchiveFigures figures;

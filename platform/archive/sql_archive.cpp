@@ -198,6 +198,15 @@ int SqlArchive::Count(const ArchiveFilter& filter, std::string& error) {
   return ArchiveCountRead(*connection_, filter, error);
 }
 
+int64_t SqlArchive::LastFiled(std::string& error) {
+  error.clear();
+  std::vector<ArchiveRow> rows;
+  if (!connection_->Query("SELECT COALESCE(MAX(id), 0) FROM archive_entries", {}, rows, error) ||
+      rows.empty())
+    return 0;
+  return ArchiveNumber(rows[0][0]);
+}
+
 ArchiveFigures SqlArchive::Figures(const ArchiveFilter& filter, const ArchiveCounted& counted,
                                    std::string& error) {
   return ArchiveFiguresRead(*connection_, filter, counted, error);

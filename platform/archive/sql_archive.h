@@ -20,6 +20,7 @@ class SqlArchive : public Archive {
   std::vector<ArchiveEntry> PageAt(const ArchiveFilter& filter, const ArchiveKey& key, ArchiveSide side,
                                    int limit, std::string& error) override;
   int Count(const ArchiveFilter& filter, std::string& error) override;
+  int64_t LastFiled(std::string& error) override;
   ArchiveFigures Figures(const ArchiveFilter& filter, const ArchiveCounted& counted,
                          std::string& error) override;
   bool ChannelSums(const ArchiveFilter& filter, ArchiveChannelSums& sums, std::string& error) override;

@@ -14,6 +14,7 @@
 #include "platform/archive/migrations.h"
 #include "platform/archive/sql_connection.h"
 #include "records/archive_record.h"
+#include "tests/support/fake_archive.h"
 #include "tests/support/pg_test_server.h"
 
 namespace {
@@ -26,45 +27,23 @@ CommandLine JsonJournal() {
 
 // The archive as the listing asks it, counting the documents opened; when forgetful, the kept
 // identities are withheld, so that every identity comes from its document.
-class DocumentsCounted : public Archive {
+class DocumentsCounted : public ForwardingArchive {
  public:
-  DocumentsCounted(Archive& archive, bool forgetful) : archive_(archive), forgetful_(forgetful) {}
+  DocumentsCounted(Archive& archive, bool forgetful) : ForwardingArchive(archive), forgetful_(forgetful) {}
   int Opened = 0;
 
-  ArchiveWrite Add(ArchiveEntry& entry, std::string& error) override { return archive_.Add(entry, error); }
   std::vector<ArchiveEntry> Page(const ArchiveFilter& filter, int offset, int limit,
                                  std::string& error) override {
-    return Listed(archive_.Page(filter, offset, limit, error));
+    return Listed(ForwardingArchive::Page(filter, offset, limit, error));
   }
   std::vector<ArchiveEntry> PageAt(const ArchiveFilter& filter, const ArchiveKey& key, ArchiveSide side,
                                    int limit, std::string& error) override {
-    return Listed(archive_.PageAt(filter, key, side, limit, error));
-  }
-  int Count(const ArchiveFilter& filter, std::string& error) override {
-    return archive_.Count(filter, error);
-  }
-  ArchiveFigures Figures(const ArchiveFilter& filter, const ArchiveCounted& counted,
-                         std::string& error) override {
-    return archive_.Figures(filter, counted, error);
-  }
-  bool ChannelSums(const ArchiveFilter& filter, ArchiveChannelSums& sums, std::string& error) override {
-    return archive_.ChannelSums(filter, sums, error);
-  }
-  std::vector<std::string> Names(const ArchiveFilter& filter, bool station, std::string& error) override {
-    return archive_.Names(filter, station, error);
-  }
-  std::vector<ArchiveEntry> Latest(const std::string& station, std::string& error) override {
-    return archive_.Latest(station, error);
+    return Listed(ForwardingArchive::PageAt(filter, key, side, limit, error));
   }
   ArchiveLookup Find(int64_t id, ArchiveEntry& entry, std::string& error) override {
     ++Opened;
-    return archive_.Find(id, entry, error);
+    return ForwardingArchive::Find(id, entry, error);
   }
-  bool GroupFigures(const ArchiveFilter& filter, const ArchiveCounted& counted, ArchiveGroups& groups,
-                    std::string& error) override {
-    return archive_.GroupFigures(filter, counted, groups, error);
-  }
-  std::string Where() const override { return archive_.Where(); }
 
  private:
   std::vector<ArchiveEntry> Listed(std::vector<ArchiveEntry> entries) const {
@@ -72,7 +51,6 @@ class DocumentsCounted : public Archive {
       for (ArchiveEntry& e : entries) e.Identity.clear();
     return entries;
   }
-  Archive& archive_;
   bool forgetful_;
 };
 

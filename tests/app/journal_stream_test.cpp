@@ -467,47 +467,17 @@ INSTANTIATE_TEST_SUITE_P(BothBackEnds, JournalStreamArchive,
                          });
 
 // The archive as the listing asks it, with something done before a given page is asked.
-class ArchiveStoppedAt : public Archive {
+class ArchiveStoppedAt : public ForwardingArchive {
  public:
   ArchiveStoppedAt(Archive& archive, size_t page, std::function<void()> stop)
-      : archive_(archive), page_(page), stop_(std::move(stop)) {}
-  ArchiveWrite Add(ArchiveEntry& entry, std::string& error) override { return archive_.Add(entry, error); }
-  std::vector<ArchiveEntry> Page(const ArchiveFilter& filter, int offset, int limit,
-                                 std::string& error) override {
-    return archive_.Page(filter, offset, limit, error);
-  }
+      : ForwardingArchive(archive), page_(page), stop_(std::move(stop)) {}
   std::vector<ArchiveEntry> PageAt(const ArchiveFilter& filter, const ArchiveKey& key, ArchiveSide side,
                                    int limit, std::string& error) override {
     if (++asked_ == page_) stop_();
-    return archive_.PageAt(filter, key, side, limit, error);
+    return ForwardingArchive::PageAt(filter, key, side, limit, error);
   }
-  int Count(const ArchiveFilter& filter, std::string& error) override {
-    return archive_.Count(filter, error);
-  }
-  ArchiveFigures Figures(const ArchiveFilter& filter, const ArchiveCounted& counted,
-                         std::string& error) override {
-    return archive_.Figures(filter, counted, error);
-  }
-  ArchiveLookup Find(int64_t id, ArchiveEntry& entry, std::string& error) override {
-    return archive_.Find(id, entry, error);
-  }
-  bool ChannelSums(const ArchiveFilter& filter, ArchiveChannelSums& sums, std::string& error) override {
-    return archive_.ChannelSums(filter, sums, error);
-  }
-  bool GroupFigures(const ArchiveFilter& filter, const ArchiveCounted& counted, ArchiveGroups& groups,
-                    std::string& error) override {
-    return archive_.GroupFigures(filter, counted, groups, error);
-  }
-  std::vector<std::string> Names(const ArchiveFilter& filter, bool station, std::string& error) override {
-    return archive_.Names(filter, station, error);
-  }
-  std::vector<ArchiveEntry> Latest(const std::string& station, std::string& error) override {
-    return archive_.Latest(station, error);
-  }
-  std::string Where() const override { return archive_.Where(); }
 
  private:
-  Archive& archive_;
   size_t page_, asked_ = 0;
   std::function<void()> stop_;
 };

@@ -42,8 +42,8 @@ void ServerArchiveTest::SetUp() {
   ASSERT_TRUE(archive_) << error;
 }
 
-int64_t ServerArchiveTest::File(const std::string& serial) {
-  ArchiveEntry entry = SampleEntry(serial, "ГОДЕН", "2027-01-02T03:04:05+03:00");
+int64_t ServerArchiveTest::File(const std::string& serial, const std::string& time) {
+  ArchiveEntry entry = SampleEntry(serial, "ГОДЕН", time);
   std::string error;
   EXPECT_EQ(archive_->Add(entry, error), ArchiveWrite::Stored) << error;
   return entry.Id;

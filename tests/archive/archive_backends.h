@@ -74,7 +74,7 @@ class ServerArchiveTest : public testing::Test {
  protected:
   void SetUp() override;
   // Files an entry over the archive's own connection, as another station would; its id.
-  int64_t File(const std::string& serial);
+  int64_t File(const std::string& serial, const std::string& time = "2027-01-02T03:04:05+03:00");
 
   std::string url_;
   std::unique_ptr<Archive> archive_;

@@ -313,17 +313,22 @@ TEST_P(LineViewTest, LiveStreamTellsOfANewEntry) {
   ASSERT_TRUE(r.Stream(chunk));
   EXPECT_EQ(chunk.rfind("retry: 1000\nevent: hello\n", 0), 0u) << chunk;
   auto archive = Open();
-  ArchiveEntry e = SampleEntry("LIVE-1", "ГОДЕН", today_ + "T23:59:00+00:00");
-  std::string error;
-  ASSERT_EQ(archive->Add(e, error), ArchiveWrite::Stored) << error;
-  const auto start = std::chrono::steady_clock::now();
-  std::string told;
-  while (told.find("event: entry") == std::string::npos && std::chrono::steady_clock::now() - start < 2s) {
-    chunk.clear();
-    ASSERT_TRUE(r.Stream(chunk));
-    told += chunk;
+  // The newest entry, then one older than every other (a station whose clock runs behind): each
+  // is told, though the journal's newest stays the first.
+  for (const std::string& time : {today_ + "T23:59:00+00:00", std::string("2020-01-01T00:00:00+00:00")}) {
+    SCOPED_TRACE(time);
+    ArchiveEntry e = SampleEntry("LIVE-1", "ГОДЕН", time);
+    std::string error;
+    ASSERT_EQ(archive->Add(e, error), ArchiveWrite::Stored) << error;
+    const auto start = std::chrono::steady_clock::now();
+    std::string told;
+    while (told.find("event: entry") == std::string::npos && std::chrono::steady_clock::now() - start < 2s) {
+      chunk.clear();
+      ASSERT_TRUE(r.Stream(chunk));
+      told += chunk;
+    }
+    EXPECT_NE(told.find("event: entry\ndata: " + std::to_string(e.Id) + "\n\n"), std::string::npos) << told;
   }
-  EXPECT_NE(told.find("event: entry\ndata: " + std::to_string(e.Id) + "\n\n"), std::string::npos) << told;
 }
 
 // An archive whose every question waits until the test lets it go.
@@ -353,6 +358,7 @@ class StalledArchive : public Archive {
     return Wait<std::vector<ArchiveEntry>>();
   }
   int Count(const ArchiveFilter&, std::string&) override { return Wait<int>(); }
+  int64_t LastFiled(std::string&) override { return Wait<int64_t>(); }
   ArchiveFigures Figures(const ArchiveFilter&, const ArchiveCounted&, std::string&) override {
     return Wait<ArchiveFigures>();
   }

@@ -44,10 +44,11 @@ class LiveFeedServerTest : public ServerArchiveTest {
     return true;
   }
   // Files an entry and waits for the feed to show it; how long that took.
-  Clock::duration FiledAndSeen(const std::string& serial) {
+  Clock::duration FiledAndSeen(const std::string& serial,
+                               const std::string& time = "2027-01-02T03:04:05+03:00") {
     const uint64_t seen = feed_->Now().Generation;
     const auto filed = Clock::now();
-    const int64_t id = File(serial);
+    const int64_t id = File(serial, time);
     LiveState state = feed_->WaitChange(seen, 10s);
     while (state.NewestId != id && Clock::now() - filed < 10s)
       state = feed_->WaitChange(state.Generation, 10s);
@@ -64,7 +65,9 @@ TEST_F(LiveFeedServerTest, ANoticeWakesTheFeedThoughItAsksOnlyEveryHalfMinute) {
   Start(30s, 30s);
   ASSERT_TRUE(Until([&](const LiveState& s) { return s.Listening && s.NewestId == first_; }));
   EXPECT_LT(FiledAndSeen("SN-NOTICED"), 2s);
-  EXPECT_EQ(feed_->Now().Entries, 1u);
+  // A station whose clock runs behind files an entry older than the journal's newest.
+  EXPECT_LT(FiledAndSeen("SN-CLOCK-BEHIND", "2026-03-01T08:00:00+03:00"), 2s);
+  EXPECT_EQ(feed_->Now().Entries, 2u);
   EXPECT_FALSE(feed_->Now().Stalled);
   // Ended while it waits for the next notice.
   const auto ending = Clock::now();
