@@ -89,10 +89,8 @@ bool LineFiguresOf(Archive& archive, const LineSpan& span, LineFigures& figures,
     const bool any = kept != groups.Days.end() && kept->Name == name;
     figures.Days.push_back({name, any ? std::move(kept->Figures) : ArchiveFigures{}});
   }
-  for (ArchiveGroupFigures& group : groups.Stations)
-    figures.Stations.push_back({group.Name, std::move(group.Figures)});
-  for (ArchiveGroupFigures& group : groups.Operators)
-    figures.Operators.push_back({group.Name, std::move(group.Figures)});
+  figures.Stations = std::move(groups.Stations);
+  figures.Operators = std::move(groups.Operators);
   figures.Latest = archive.Latest(span.Station, error);
   if (!error.empty()) return false;
   return true;

@@ -36,10 +36,8 @@ struct LineSpan {
   std::string Since, Until, Station;
 };
 
-struct LineGroupFigures {
-  std::string Name;  // the day, the station or the operator
-  ArchiveFigures Figures;
-};
+// A day's, a station's or an operator's figures, as the archive groups them.
+using LineGroupFigures = ArchiveGroupFigures;
 
 struct LineFigures {
   ArchiveFigures Total;                     // over the whole span
