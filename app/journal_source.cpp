@@ -105,7 +105,8 @@ std::string sJournal_Csv_Row(const ArchiveEntry& entry) {
          (entry.RefersTo ? std::to_string(entry.RefersTo) : std::string()) + "\n";
 }
 
-bool TArchiveJournal::Export(const TJournalFilter& filter, const std::string& path, std::string& error) {
+bool TArchiveJournalReader::Export(const TJournalFilter& filter, const std::string& path,
+                                   std::string& error) {
   TFileReplace file(path);
   file.Write(sJournal_Csv_Header());
   const ArchiveFilter wanted = Archive_Filter_Of(filter);

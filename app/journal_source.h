@@ -1,6 +1,6 @@
-// The journal window's view of the archive: rows by key, the count and the figures, each
-// reader of the window's threads on an archive connection of its own; a reprint of an entry's
-// report from its archived result, and the filtered rows exported as CSV.
+// The journal window's view of the archive: rows by key, the count, the figures and the filtered
+// rows exported as CSV, each reader of the window's threads on an archive connection of its own;
+// a reprint of an entry's report from its archived result.
 #pragma once
 
 #include <functional>
@@ -15,14 +15,13 @@ using ArchiveOpener = std::function<std::unique_ptr<Archive>(std::string& error)
 
 class TArchiveJournal : public TJournalSource {
  public:
-  // archive serves the reprints and the export on the window's thread; open, the readers.
+  // archive serves the reprints on the window's thread; open, the readers.
   explicit TArchiveJournal(std::unique_ptr<Archive> archive, ArchiveOpener open = pArchive_Open)
       : archive_(std::move(archive)), open_(std::move(open)) {}
   std::unique_ptr<TJournalReader> NewReader(std::string& error) override;
   std::vector<std::string> Verdicts() const override;
   std::string FailedVerdict() const override;
   void Reprint(int64_t id) override;
-  bool Export(const TJournalFilter& filter, const std::string& path, std::string& error) override;
 
  private:
   std::unique_ptr<Archive> archive_;
@@ -37,6 +36,7 @@ class TArchiveJournalReader : public TJournalReader {
                                 int limit, std::string& error) override;
   int Count(const TJournalFilter& filter, std::string& error) override;
   TJournalFigures Figures(const TJournalFilter& filter, std::string& error) override;
+  bool Export(const TJournalFilter& filter, const std::string& path, std::string& error) override;
 
  private:
   std::unique_ptr<Archive> archive_;

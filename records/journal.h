@@ -1,7 +1,7 @@
 // The journal of tests as a window shows it: rows page by page next to a row it already shows,
 // the count and the figures over the filtered rows, and what the operator can ask of a row or of
 // the whole list. Whoever owns the archive gives the journal; the window only asks, and asks
-// the slow questions (count, figures) off its own thread, through readers of their own.
+// the slow questions (count, figures, the export) off its own thread, through readers of their own.
 #pragma once
 
 #include <cstdint>
@@ -51,6 +51,9 @@ class TJournalReader {
                                         TJournalSide side, int limit, std::string& error) = 0;
   virtual int Count(const TJournalFilter& filter, std::string& error) = 0;
   virtual TJournalFigures Figures(const TJournalFilter& filter, std::string& error) = 0;
+  // Every filtered row to a file the operator named, as CSV: the file written whole or not at all
+  // (what it held before stays); false with the reason.
+  virtual bool Export(const TJournalFilter& filter, const std::string& path, std::string& error) = 0;
 };
 
 class TJournalSource {
@@ -65,6 +68,4 @@ class TJournalSource {
   virtual std::string FailedVerdict() const = 0;
   // A row chosen for a reprint (a double click), on the window's thread.
   virtual void Reprint(int64_t id) = 0;
-  // Every filtered row to a file the operator named, on the window's thread; false with the reason.
-  virtual bool Export(const TJournalFilter& filter, const std::string& path, std::string& error) = 0;
 };

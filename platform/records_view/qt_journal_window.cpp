@@ -75,7 +75,12 @@ void ShowFailureBars(QChartView* view, const QString& title, const QString& fail
 }
 
 TQtJournalWindow::TQtJournalWindow(std::shared_ptr<TJournalSource> source, QWidget* parent)
-    : QWidget(parent, Qt::Window), source_(std::move(source)) {
+    : QWidget(parent, Qt::Window),
+      source_(std::move(source)),
+      export_lane_(source_, [this](TJournalLane::Answer answer) {
+        // Posted to the window's thread; the lane stops delivering before the window goes.
+        QMetaObject::invokeMethod(this, std::move(answer), Qt::QueuedConnection);
+      }) {
   setAttribute(Qt::WA_DeleteOnClose);
   setWindowTitle(Text("Журнал проверок"));
   resize(1100, 760);
@@ -232,7 +237,7 @@ void TQtJournalWindow::ApplyFilter() {
   typing_->stop();
   // The figures of an earlier filter are not this one's: empty charts until this one's come.
   figures_shown_ = false;
-  export_reason_.clear();
+  if (!exporting_) export_reason_.clear();
   ShowFigures(TJournalFigures{});
   figures_->setText(Text("Показатели считаются…"));
   model_->SetFilter(FilterShown());
@@ -291,10 +296,23 @@ void TQtJournalWindow::ShowFigures(const TJournalFigures& figures) {
 void TQtJournalWindow::Export() {
   std::string path = "journal.csv";
   if (!ask_path_(path)) return;
-  std::string error;
-  export_reason_ = source_->Export(FilterShown(), path, error)
-                       ? QString()
-                       : Text("Экспорт не удался: ") + ToQString(error);
+  const TJournalFilter filter = FilterShown();
+  exporting_ = true;
+  export_->setEnabled(false);
+  export_reason_ = Text("Экспорт в ") + ToQString(path) + Text("…");
+  ShowStatus();
+  // One export at a time (the button waits for its end): none is ever dropped for a newer one.
+  export_lane_.Ask(0, [this, filter, path](TJournalReader* reader, const std::string& reader_error) {
+    std::string error = reader_error;
+    const bool written = reader && reader->Export(filter, path, error);
+    return [this, written, error] { ExportEnded(written, error); };
+  });
+}
+
+void TQtJournalWindow::ExportEnded(bool written, const std::string& error) {
+  exporting_ = false;
+  export_->setEnabled(true);
+  export_reason_ = written ? QString() : Text("Экспорт не удался: ") + ToQString(error);
   ShowStatus();
 }
 

@@ -4,8 +4,9 @@
 // newest first, a page at a time, and a scroll bar of the whole journal that jumps to any place
 // in it. The window never waits on the journal: the first page shows as soon as it is read, the
 // count and the figures when they are worked out. A double click asks for a reprint of the row;
-// "Экспорт…" asks a file name and exports the filtered rows. The window never shows a modal box:
-// a reason goes into its status line.
+// "Экспорт…" asks a file name and exports the filtered rows on a thread of its own: the window
+// stays usable meanwhile, the button waits for the export's end and the status line says where it
+// writes. The window never shows a modal box: a reason goes into its status line.
 #pragma once
 
 #include <QString>
@@ -14,6 +15,7 @@
 #include <memory>
 #include <string>
 
+#include "platform/records_view/journal_lane.h"
 #include "records/journal.h"
 
 class QChartView;
@@ -32,7 +34,8 @@ class TQtJournalWindow : public QWidget {
  public:
   explicit TQtJournalWindow(std::shared_ptr<TJournalSource> source, QWidget* parent = nullptr);
 
-  // Asks where to export; false when the operator cancels. A file dialog unless replaced.
+  // Asks where to export; false when the operator cancels. A file dialog unless replaced. The
+  // filter shown then is the one exported, whatever the operator filters while it is written.
   using PathAsker = std::function<bool(std::string& path)>;
   void SetPathAsker(PathAsker asker) { ask_path_ = std::move(asker); }
 
@@ -60,12 +63,15 @@ class TQtJournalWindow : public QWidget {
   QScrollBar* PlaceBar() const { return place_; }
 
  private:
+  // Asks the export on its lane; its end comes back to ExportEnded.
   void Export();
+  void ExportEnded(bool written, const std::string& error);
   void ShowFigures(const TJournalFigures& figures);
   // What the journal has answered so far: figures, count, the place, a reason.
   void ShowAnswers();
   void ShowPlace();
-  // The status line: why the journal did not answer, else why the export failed, else nothing.
+  // The status line: why the journal did not answer, else the export under way or why it failed,
+  // else nothing.
   void ShowStatus();
   // The table scrolled to an end of the rows held: newer or older pages are asked.
   void TableScrolled();
@@ -90,7 +96,11 @@ class TQtJournalWindow : public QWidget {
   QTimer* typing_ = nullptr;
   bool figures_shown_ = false;  // the figures of the filter asked, not of an earlier one
   QString export_reason_;
+  bool exporting_ = false;  // a filter changed meanwhile leaves the export's line as it is
   PathAsker ask_path_;
+  // Last: it stops delivering before the rest goes (an export still written is finished on its
+  // thread, whole, its end told to no window).
+  TJournalLane export_lane_;
 };
 
 // A bar chart of (caption, count) pairs, in their order: what a journal's figures show; its bars

@@ -10,6 +10,7 @@
 #include <algorithm>
 #include <filesystem>
 #include <fstream>
+#include <iterator>
 #include <limits>
 #include <thread>
 
@@ -156,7 +157,8 @@ TEST(JournalSourceReader, AJournalThatCannotBeOpenedGivesNoReaderAndSaysWhy) {
   EXPECT_EQ(error, "Сервер архива недоступен");
 }
 
-// An archive in memory whose pages by offset are refused: the export must page by key.
+// An archive in memory whose pages by offset are refused: the export must page by key. A server
+// that stops answering fails from the page stall_at on.
 class KeyedOnlyArchive : public FakeArchive {
  public:
   explicit KeyedOnlyArchive(int entries) {
@@ -182,6 +184,10 @@ class KeyedOnlyArchive : public FakeArchive {
                                    std::string& error) override {
     error.clear();
     keys.push_back(key);
+    if (keys.size() > stall_at) {
+      error = "сервер архива не ответил за 10 с";
+      return {};
+    }
     std::vector<ArchiveEntry> page;
     if (side != ArchiveSide::Older) return page;
     for (const ArchiveEntry& entry : all)  // one time: the order is the Id's
@@ -205,6 +211,7 @@ class KeyedOnlyArchive : public FakeArchive {
   std::vector<ArchiveEntry> all;
   std::vector<ArchiveKey> keys;
   int offset_pages = 0;
+  size_t stall_at = std::numeric_limits<size_t>::max();  // pages answered before the server stalls
 };
 
 TEST(JournalSourceExport, EveryRowIsExportedOncePageAfterPageByKey) {
@@ -213,9 +220,9 @@ TEST(JournalSourceExport, EveryRowIsExportedOncePageAfterPageByKey) {
   const std::string path = std::string(folder) + "/journal.csv";
   auto archive = std::make_unique<KeyedOnlyArchive>(2345);
   KeyedOnlyArchive& kept = *archive;
-  TArchiveJournal journal(std::move(archive), nullptr);
+  TArchiveJournalReader reader(std::move(archive));
   std::string error;
-  ASSERT_TRUE(journal.Export({}, path, error)) << error;
+  ASSERT_TRUE(reader.Export({}, path, error)) << error;
   EXPECT_EQ(kept.offset_pages, 0);
   ASSERT_EQ(kept.keys.size(), 3u);
   EXPECT_EQ(kept.keys[0].Id, 0);
@@ -231,6 +238,25 @@ TEST(JournalSourceExport, EveryRowIsExportedOncePageAfterPageByKey) {
     --expected;
   }
   EXPECT_EQ(expected, 0);
+  std::error_code ignored;
+  std::filesystem::remove_all(folder, ignored);
+}
+
+TEST(JournalSourceExport, AServerThatStallsMidwayLeavesTheFileAsItWas) {
+  char folder[] = "/tmp/kivmar-journal-export-XXXXXX";
+  ASSERT_NE(mkdtemp(folder), nullptr);
+  const std::string path = std::string(folder) + "/journal.csv";
+  std::ofstream(path) << "прежний журнал\n";
+  auto archive = std::make_unique<KeyedOnlyArchive>(2345);
+  archive->stall_at = 1;  // the first page of a thousand rows comes, then none
+  TArchiveJournalReader reader(std::move(archive));
+  std::string error;
+  EXPECT_FALSE(reader.Export({}, path, error));
+  EXPECT_NE(error.find("не ответил за 10 с"), std::string::npos) << error;
+  std::ifstream file(path);
+  const std::string kept((std::istreambuf_iterator<char>(file)), std::istreambuf_iterator<char>());
+  EXPECT_EQ(kept, "прежний журнал\n") << "never half a journal";
+  EXPECT_EQ(std::distance(std::filesystem::directory_iterator(folder), {}), 1) << "no temporary file left";
   std::error_code ignored;
   std::filesystem::remove_all(folder, ignored);
 }

@@ -2,7 +2,7 @@
 // way, a jump that reads only where it lands, the filters it asks with, the figures and charts it
 // shows, a reprint on a double click, the export; and a window that never waits: the first page
 // while the count and the figures are still worked out, a journal that stalls, answers to an
-// older filter dropped.
+// older filter dropped, an export written on a thread of its own.
 #include <QBarCategoryAxis>
 #include <QBarSeries>
 #include <QBarSet>
@@ -18,8 +18,10 @@
 #include <QPushButton>
 #include <QScrollBar>
 #include <QTableView>
+#include <QTemporaryDir>
 #include <QTest>
 #include <condition_variable>
+#include <fstream>
 #include <map>
 #include <mutex>
 #include <optional>
@@ -80,7 +82,8 @@ struct Asked {
 
 // A journal in memory, newest first: row n has serial "SN-<n>", Id 1000 + n and a time n
 // minutes before the newest, every fifth НЕ ГОДЕН. Filters by serial part and verdict, pages by
-// key as the archive does; records what it was asked, from whichever thread asked it.
+// key as the archive does; records what it was asked, from whichever thread asked it. An export
+// writes the serials of the filtered rows, one a line.
 class MemoryJournal : public TJournalSource {
  public:
   explicit MemoryJournal(int rows = 250) {
@@ -153,6 +156,16 @@ class MemoryJournal : public TJournalSource {
       figures.ToleranceFailures = {{"Uср. макс.", 40}, {"Uразбр. макс.", 10}};
       return figures;
     }
+    bool Export(const TJournalFilter& f, const std::string& path, std::string& error) override {
+      journal_.export_gate.Pass();
+      std::lock_guard<std::mutex> lock(journal_.mutex_);
+      journal_.exports.emplace_back(f, path);
+      error = journal_.export_fail;
+      if (!error.empty()) return false;
+      std::ofstream file(path);
+      for (const TJournalRow& r : journal_.Matching(f)) file << r.Serial << "\n";
+      return true;
+    }
 
    private:
     MemoryJournal& journal_;
@@ -176,11 +189,6 @@ class MemoryJournal : public TJournalSource {
   std::vector<std::string> Verdicts() const override { return verdicts; }
   std::string FailedVerdict() const override { return failed_verdict; }
   void Reprint(int64_t id) override { reprints.push_back(id); }
-  bool Export(const TJournalFilter& f, const std::string& path, std::string& error) override {
-    exports.emplace_back(f, path);
-    error = export_fail;
-    return export_fail.empty();
-  }
 
   // Spelled as the records spell them; a journal may spell them otherwise (Spell).
   std::vector<std::string> verdicts{"ГОДЕН", "НЕ ГОДЕН"};
@@ -208,6 +216,20 @@ class MemoryJournal : public TJournalSource {
     std::lock_guard<std::mutex> lock(mutex_);
     return rows_read;
   }
+  std::vector<std::pair<TJournalFilter, std::string>> Exports() {
+    std::lock_guard<std::mutex> lock(mutex_);
+    return exports;
+  }
+  void SetExportFail(const std::string& reason) {
+    std::lock_guard<std::mutex> lock(mutex_);
+    export_fail = reason;
+  }
+  // The serials an export under this filter writes.
+  std::vector<std::string> SerialsOf(const TJournalFilter& f) {
+    std::vector<std::string> serials;
+    for (const TJournalRow& r : Matching(f)) serials.push_back(r.Serial);
+    return serials;
+  }
   void SetFail(const std::string& reason) {
     std::lock_guard<std::mutex> lock(mutex_);
     fail = reason;
@@ -217,6 +239,7 @@ class MemoryJournal : public TJournalSource {
   Gate& Counts(const std::string& serial_part = "") { return GateOf(count_gates, serial_part); }
   Gate& FiguresGate(const std::string& serial_part = "") { return GateOf(figures_gates, serial_part); }
   void OpenEveryGate() {
+    export_gate.Open();
     std::lock_guard<std::mutex> lock(mutex_);  // a reader may be adding a gate
     for (auto* gates : {&pages_gates, &count_gates, &figures_gates})
       for (auto& [part, gate] : *gates) gate.Open();
@@ -224,8 +247,7 @@ class MemoryJournal : public TJournalSource {
 
   std::vector<TJournalRow> all;
   std::vector<int64_t> reprints;
-  std::vector<std::pair<TJournalFilter, std::string>> exports;
-  std::string export_fail;
+  Gate export_gate;  // closed, it holds every export
 
  private:
   std::vector<TJournalRow> Matching(const TJournalFilter& f) const {
@@ -249,6 +271,8 @@ class MemoryJournal : public TJournalSource {
   std::map<std::string, Gate> pages_gates, count_gates, figures_gates;
   std::vector<Asked> asked;
   std::vector<TJournalFilter> counted, figured;
+  std::vector<std::pair<TJournalFilter, std::string>> exports;
+  std::string export_fail;
   int rows_read = 0;
   int readers = 0;
 };
@@ -280,6 +304,21 @@ class QtJournal : public QtFormFixture {
   QString Cell(int row, int column) const {
     return model->data(model->index(row, column), Qt::DisplayRole).toString();
   }
+  // Exports go to this path; the file's lines.
+  std::string ExportPathAnswered() {
+    const std::string path = folder.filePath(QString::fromUtf8("журнал.csv")).toStdString();
+    window->SetPathAsker([path](std::string& chosen) {
+      chosen = path;
+      return true;
+    });
+    return path;
+  }
+  static std::vector<std::string> Lines(const std::string& path) {
+    std::vector<std::string> lines;
+    std::ifstream file(path);
+    for (std::string line; std::getline(file, line);) lines.push_back(line);
+    return lines;
+  }
   // The rows held agree with the journal at their place in it.
   void ExpectRowsInPlace() const {
     for (int r = 0; r < model->rowCount(); ++r) {
@@ -299,6 +338,7 @@ class QtJournal : public QtFormFixture {
     ASSERT_TRUE(Until([&] { return !model->PageAsked(); }));
   }
 
+  QTemporaryDir folder;
   std::shared_ptr<MemoryJournal> journal;
   std::unique_ptr<QtRecordViews> views;
   TQtJournalWindow* window = nullptr;
@@ -446,27 +486,103 @@ TEST_F(QtJournal, ADoubleClickAsksForTheRowsReprint) {
 }
 
 TEST_F(QtJournal, ExportAsksAFileNameAndSaysWhyItFailed) {
-  std::optional<std::string> answer = "/tmp/журнал.csv";
+  const std::string chosen = folder.filePath(QString::fromUtf8("журнал.csv")).toStdString();
+  std::optional<std::string> answer = chosen;
   window->SetPathAsker([&](std::string& path) {
     if (!answer) return false;
     path = *answer;
     return true;
   });
+  // The export ends on its own thread: the button comes back then.
+  auto export_and_wait = [&] {
+    QTest::mouseClick(window->ExportButton(), Qt::LeftButton);
+    return Until([&] { return window->ExportButton()->isEnabled(); });
+  };
+  ASSERT_TRUE(Until([&] { return model->rowCount() > 0 && model->Figures(); }));  // the window's readers
+  // No reader for the export: its reason, while the window's own readers answer on.
+  journal->SetRefuseReaders("Сервер архива archive-host недоступен");
+  ASSERT_TRUE(export_and_wait());
+  EXPECT_EQ(window->StatusLabel()->text().toStdString(),
+            "Экспорт не удался: Сервер архива archive-host недоступен");
+  EXPECT_TRUE(journal->Exports().empty());
+  journal->SetRefuseReaders("");
+
   window->SerialEdit()->setText("SN-2");
   window->ApplyFilter();
-  QTest::mouseClick(window->ExportButton(), Qt::LeftButton);
-  ASSERT_EQ(journal->exports.size(), 1u);
-  EXPECT_EQ(journal->exports[0].second, "/tmp/журнал.csv");
-  EXPECT_EQ(journal->exports[0].first.SerialPart, "SN-2");
+  ASSERT_TRUE(export_and_wait());
+  std::vector<std::pair<TJournalFilter, std::string>> exports = journal->Exports();
+  ASSERT_EQ(exports.size(), 1u);
+  EXPECT_EQ(exports[0].second, chosen);
+  EXPECT_EQ(exports[0].first.SerialPart, "SN-2");
   EXPECT_EQ(window->StatusLabel()->text(), "");
 
-  journal->export_fail = "нет места на диске";
-  QTest::mouseClick(window->ExportButton(), Qt::LeftButton);
+  journal->SetExportFail("нет места на диске");
+  ASSERT_TRUE(export_and_wait());
   EXPECT_TRUE(window->StatusLabel()->text().contains(QString::fromUtf8("нет места на диске")));
 
   answer.reset();  // cancelled: nothing exported
   QTest::mouseClick(window->ExportButton(), Qt::LeftButton);
-  EXPECT_EQ(journal->exports.size(), 2u);
+  EXPECT_TRUE(window->ExportButton()->isEnabled());
+  QCoreApplication::processEvents();
+  EXPECT_EQ(journal->Exports().size(), 2u);
+}
+
+TEST_F(QtJournal, AnExportIsWrittenOffTheWindowsThreadUnderTheFilterShownWhenAsked) {
+  window->show();
+  const std::string path = ExportPathAnswered();
+  window->SerialEdit()->setText("SN-2");
+  window->ApplyFilter();
+  const TJournalFilter asked{"SN-2", "", "", "", ""};
+  journal->export_gate.Close();
+  QElapsedTimer clicked;
+  clicked.start();
+  QTest::mouseClick(window->ExportButton(), Qt::LeftButton);
+  EXPECT_LT(clicked.elapsed(), 2000) << "the click does not wait for the export";
+  ASSERT_TRUE(Until([&] { return journal->export_gate.Entered() == 1; }));
+  const std::string under_way = "Экспорт в " + path + "…";
+  EXPECT_EQ(window->StatusLabel()->text().toStdString(), under_way);
+  EXPECT_FALSE(window->ExportButton()->isEnabled());
+
+  // Meanwhile the window filters and pages on; the export's line and button stay as they are.
+  window->SerialEdit()->setText("SN-1");
+  window->ApplyFilter();
+  ASSERT_TRUE(Until([&] { return model->rowCount() == TQtJournalModel::kPageRows && model->Total(); }));
+  EXPECT_EQ(*model->Total(), 111);  // SN-1, SN-10..19, SN-100..199
+  EXPECT_EQ(model->Row(0).Serial, "SN-1");
+  ASSERT_NO_FATAL_FAILURE(ScrollAndWait(true));
+  EXPECT_EQ(model->rowCount(), 111) << "the next page, read while the export is held";
+  EXPECT_EQ(window->StatusLabel()->text().toStdString(), under_way);
+  EXPECT_FALSE(window->ExportButton()->isEnabled());
+  QTest::mouseClick(window->ExportButton(), Qt::LeftButton);  // waits for the export's end
+  QCoreApplication::processEvents();
+  EXPECT_EQ(journal->export_gate.Entered(), 1) << "no second export while one is written";
+
+  journal->export_gate.Open();
+  ASSERT_TRUE(Until([&] { return window->ExportButton()->isEnabled(); }));
+  EXPECT_EQ(window->StatusLabel()->text(), "");
+  const std::vector<std::pair<TJournalFilter, std::string>> exports = journal->Exports();
+  ASSERT_EQ(exports.size(), 1u);
+  EXPECT_EQ(exports[0].first, asked) << "the filter shown when the button was pressed";
+  EXPECT_EQ(Lines(path), journal->SerialsOf(asked));
+}
+
+TEST_F(QtJournal, ClosingTheWindowWhileAnExportIsHeldLeavesItToBeFinishedWhole) {
+  window->show();
+  const std::string path = ExportPathAnswered();
+  journal->export_gate.Close();
+  QTest::mouseClick(window->ExportButton(), Qt::LeftButton);
+  ASSERT_TRUE(Until([&] { return journal->export_gate.Entered() == 1; }));
+  QElapsedTimer closing;
+  closing.start();
+  window->close();
+  QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+  EXPECT_TRUE(views->JournalWindows().empty());
+  EXPECT_LT(closing.elapsed(), 2000) << "the window does not wait for the export";
+  // The program's end waits for it: the file is whole once the lanes are finished.
+  journal->export_gate.Open();
+  JournalLanesFinish();
+  EXPECT_EQ(Lines(path), journal->SerialsOf({}));
+  QCoreApplication::sendPostedEvents();  // its end reaches no window
 }
 
 TEST_F(QtJournal, AJournalThatDoesNotAnswerSaysWhyAndShowsNoRows) {
