@@ -146,7 +146,6 @@ TQtJournalWindow::TQtJournalWindow(std::shared_ptr<TJournalSource> source, QWidg
   rows->addWidget(table_, 1);
   rows->addWidget(place_);
   status_ = new QLabel(this);
-  status_->setStyleSheet("color: #b00000;");
 
   auto* layout = new QVBoxLayout(this);
   layout->addLayout(filters);
@@ -320,4 +319,6 @@ void TQtJournalWindow::ShowStatus() {
   // The journal's silence first: it says why the rows or the figures are missing.
   const std::string& reason = model_->Error();
   status_->setText(reason.empty() ? export_reason_ : Text("Журнал не ответил: ") + ToQString(reason));
+  // Red says something went wrong; an export under way is only news.
+  status_->setStyleSheet(reason.empty() && exporting_ ? QString() : QString("color: #b00000;"));
 }

@@ -504,6 +504,7 @@ TEST_F(QtJournal, ExportAsksAFileNameAndSaysWhyItFailed) {
   ASSERT_TRUE(export_and_wait());
   EXPECT_EQ(window->StatusLabel()->text().toStdString(),
             "Экспорт не удался: Сервер архива archive-host недоступен");
+  EXPECT_TRUE(window->StatusLabel()->styleSheet().contains("#b00000")) << "a failure in red";
   EXPECT_TRUE(journal->Exports().empty());
   journal->SetRefuseReaders("");
 
@@ -541,6 +542,7 @@ TEST_F(QtJournal, AnExportIsWrittenOffTheWindowsThreadUnderTheFilterShownWhenAsk
   ASSERT_TRUE(Until([&] { return journal->export_gate.Entered() == 1; }));
   const std::string under_way = "Экспорт в " + path + "…";
   EXPECT_EQ(window->StatusLabel()->text().toStdString(), under_way);
+  EXPECT_FALSE(window->StatusLabel()->styleSheet().contains("#b00000")) << "news, not a failure";
   EXPECT_FALSE(window->ExportButton()->isEnabled());
 
   // Meanwhile the window filters and pages on; the export's line and button stay as they are.
