@@ -352,10 +352,8 @@ class JournalStreamArchive : public testing::TestWithParam<Backend> {
     folder_ = folder;
     url_ = folder_ + "/archive.sqlite3";
     if (GetParam() == Backend::Postgresql) {
-      PgTestServer& server = PgTestServer::Shared();
-      ASSERT_TRUE(server.Ok()) << "the test's PostgreSQL server did not start: " << server.Error();
       std::string error;
-      url_ = server.NewDatabase(error);
+      url_ = PgTestServer::Shared().NewDatabase(error);
       ASSERT_FALSE(url_.empty()) << error;
     }
     std::string error;

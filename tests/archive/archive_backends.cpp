@@ -33,10 +33,8 @@ void EndListeningSessions(const std::string& url) {
 }
 
 void ServerArchiveTest::SetUp() {
-  PgTestServer& server = PgTestServer::Shared();
-  ASSERT_TRUE(server.Ok()) << "the test's PostgreSQL server did not start: " << server.Error();
   std::string error;
-  url_ = server.NewDatabase(error);
+  url_ = PgTestServer::Shared().NewDatabase(error);
   ASSERT_FALSE(url_.empty()) << error;
   archive_ = OpenArchive(url_, "", error);
   ASSERT_TRUE(archive_) << error;
@@ -57,10 +55,8 @@ void ArchiveTest::SetUp() {
     url_ = folder_ + "/archive.sqlite3";
     return;
   }
-  PgTestServer& server = PgTestServer::Shared();
-  ASSERT_TRUE(server.Ok()) << "the test's PostgreSQL server did not start: " << server.Error();
   std::string error;
-  url_ = server.NewDatabase(error);
+  url_ = PgTestServer::Shared().NewDatabase(error);
   ASSERT_FALSE(url_.empty()) << error;
 }
 

@@ -31,10 +31,8 @@ class LineArchiveTest : public testing::TestWithParam<Backend> {
       url_ = folder_ + "/archive.sqlite3";
       return;
     }
-    PgTestServer& server = PgTestServer::Shared();
-    ASSERT_TRUE(server.Ok()) << "the test's PostgreSQL server did not start: " << server.Error();
     std::string error;
-    url_ = server.NewDatabase(error);
+    url_ = PgTestServer::Shared().NewDatabase(error);
     ASSERT_FALSE(url_.empty()) << error;
   }
   void TearDown() override {

@@ -204,7 +204,7 @@ bool PgTestServer::Stop(std::string& error) {
 
 std::string PgTestServer::NewDatabase(std::string& error) {
   if (!Ok()) {
-    error = error_;
+    error = "the test's PostgreSQL server did not start: " + error_;
     return {};
   }
   const std::string name = "archive_" + std::to_string(getpid()) + "_" + std::to_string(++databases_);

@@ -17,7 +17,8 @@ class PgTestServer {
   bool Ok() const { return error_.empty(); }
   const std::string& Error() const { return error_; }
 
-  // A new empty database owned by the test's role; its URL, or empty with a reason.
+  // A new empty database owned by the test's role; its URL, or empty with a reason (why the
+  // server did not start, too).
   std::string NewDatabase(std::string& error);
   // Stops and starts the same server, as an administrator would.
   bool Stop(std::string& error);
